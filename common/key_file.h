@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+#include "platform/atomic_file.h"
+#include "platform/dos_path.h"
+
+namespace common {
+
+inline constexpr int k_line_count = 768;
+using KeyTable = std::array<std::int16_t, k_line_count>;
+
+// The fixed texts of a key file, code page 437 (0x82 is é).
+inline constexpr std::string_view k_key_title = " Clef de cryptage pour SSTV TESSELOR version 4.0";
+inline constexpr std::string_view k_mirror_heading = " Clef de second niveau:";
+inline constexpr std::string_view k_permutation_heading = " Clef de premier niveau:";
+inline constexpr std::string_view k_inverse_heading = "Clef de decryptage (fonction r\x82" "ciproque) :";
+
+// Writes a key file item by item in the order its layout gives. The file is
+// created readable and writable by its owner only; its bytes go to a
+// temporary file beside it and replace an existing key file of that name only
+// on close(), so a fatal error leaves the old key untouched.
+class KeyFileWriter {
+public:
+    explicit KeyFileWriter(const platform::ResolvedPath& path);
+    // Writes the text's bytes, then CR LF.
+    void write_line(std::string_view text);
+    // Writes the value in number text form, with no line end.
+    void write_number(int value);
+    // Writes out everything and moves the file into place; appends nothing.
+    void close();
+
+private:
+    platform::AtomicFile m_file;
+    std::string m_buffer;
+};
+
+// What the restorer takes from a key file: the mirror flags and the
+// permutation table, which holds the inverse permutation once the file is
+// read (the line permutation is read into it first and then overwritten).
+struct KeyFileContents {
+    KeyTable mirror_flags{};
+    KeyTable permutation_table{};
+};
+
+// Reads the 2308 items of a key file with the text item rules: two strings,
+// 768 flags, a string, 768 permutation entries, a string, 768 inverse
+// entries. Checks no value. "File not found" when there is no such file;
+// "Input past end of file" and "Overflow" as the rules give them.
+KeyFileContents read_key_file(const platform::ResolvedPath& path);
+
+}  // namespace common

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace common {
+
+// Reads DOS text one item per request, as BASIC's INPUT # does: string items
+// and signed 16-bit integer items, separated by commas and line ends (CR or
+// CR LF; an LF alone ends nothing), integers also by blanks. The text ends at
+// its physical end or at the first 0x1A.
+class TextItemReader {
+public:
+    // `text` is the file's bytes; `source` names the file in error details
+    // (the DOS path and the host path).
+    TextItemReader(std::string text, std::string source);
+
+    // The next string item. "Input past end of file" when the text ends
+    // before an item starts.
+    std::string read_string();
+    // The next integer item, rounded half to even. "Overflow" outside -32768
+    // to 32767; "Input past end of file" when the text ends before an item.
+    std::int16_t read_integer();
+
+    // Whether the LF-alone line end is what stands in the way: the text holds
+    // LF bytes and no CR at all. Lets a message say what to change.
+    bool has_lf_only_line_ends() const;
+
+private:
+    std::string m_text;
+    std::size_t m_position = 0;
+    std::string m_source;
+};
+
+// A typed line cleaned as a string item is: the name, and whether anything
+// other than blanks and tabs followed it (a comma, text after a closing
+// quote), in which case the line is to be typed again ("Redo from start").
+struct TypedItem {
+    std::string value;
+    bool extra_text = false;
+};
+TypedItem clean_typed_item(std::string_view line);
+
+}  // namespace common

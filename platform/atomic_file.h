@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <sys/types.h>
+
+#include "platform/dos_path.h"
+
+namespace platform {
+
+// A file that replaces its target only when it is complete. The bytes go to a
+// temporary file beside the target (in the same directory, so the move is
+// atomic); commit() moves it into place. A symlinked target is followed (the
+// link's target is replaced); an existing file's mode is kept, a new file gets
+// `new_file_mode`. Until commit() the target is untouched, and the temporary
+// file is removed by the destructor and on a fatal signal. The host path is
+// fixed at construction, so a later change of directory does not move it.
+class AtomicFile {
+public:
+    AtomicFile(const ResolvedPath& target, mode_t new_file_mode, std::string operation);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Fails with "Path/File access error" when the target could not be
+    // replaced by this user: a read-only target or a directory without write
+    // permission. Call it before any work that a refusal would waste.
+    static void check_writable(const ResolvedPath& target, std::string operation);
+
+    // Appends bytes ("Disk full" when the file system refuses them).
+    void write(std::span<const std::uint8_t> bytes);
+    void write(std::string_view bytes);
+    // Writes at `offset` of the temporary file, extending it as needed.
+    void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+
+    // Flushes, closes and moves the file into place.
+    void commit();
+
+    const std::filesystem::path& target_host_path() const { return m_target; }
+
+private:
+    std::filesystem::path m_target;
+    std::filesystem::path m_temporary;
+    std::string m_description;
+    std::string m_operation;
+    int m_fd = -1;
+    std::uint64_t m_position = 0;
+    bool m_committed = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/dos_path.h"
+
+namespace platform {
+
+// How a byte access file is opened.
+enum class ByteAccess {
+    // DOS binary access: read and write, an absent file is created empty, an
+    // existing one is never truncated; where read and write is refused, falls
+    // back to write alone, then to read alone.
+    read_write_create,
+    // Reading an existing file only; an absent file fails with "File not found".
+    read_existing,
+};
+
+// An open file with DOS byte access semantics: a read returns 0x00 for every
+// byte beyond the end of the file, without error; a write overwrites in place
+// and extends the file. Errors throw DosError naming the DOS and host path.
+class ByteFile {
+public:
+    ByteFile(const ResolvedPath& path, ByteAccess access, std::string operation);
+    ~ByteFile();
+    ByteFile(ByteFile&& other) noexcept;
+    ByteFile& operator=(ByteFile&& other) noexcept;
+    ByteFile(const ByteFile&) = delete;
+    ByteFile& operator=(const ByteFile&) = delete;
+
+    // Fills `out` from the current position; bytes beyond the end are 0x00.
+    // The position advances by the bytes the file really held.
+    void read(std::span<std::uint8_t> out);
+    // Fills `out` from `offset`; the current position is left alone.
+    void read_at(std::uint64_t offset, std::span<std::uint8_t> out);
+    // Writes at the current position and advances it by the whole size. A
+    // write that stores fewer bytes than asked fails with "Disk full".
+    void write(std::span<const std::uint8_t> bytes);
+    // Writes at `offset`; the current position is left alone.
+    void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+
+    std::uint64_t length() const;
+    std::uint64_t position() const { return m_position; }
+    void close();
+
+private:
+    int m_fd = -1;
+    std::uint64_t m_position = 0;
+    std::string m_description;  // DOS path and host path, for error details
+    std::string m_operation;
+};
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// What a command did, as the interpreter would have said it on screen. The
+// DOS programs never look at it; a caller that must be sure of an effect may.
+struct CommandOutcome {
+    bool succeeded = true;
+    std::string message;  // empty on success, else e.g. "Duplicate file name or file not found"
+};
+
+// The DOS command interpreter as the programs use it: one command line of at
+// most 124 characters at a time, run to its end, sharing the program's
+// current directory.
+class CommandInterpreter {
+public:
+    virtual ~CommandInterpreter() = default;
+    virtual CommandOutcome run(std::string_view command_line) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "platform/vga_screen.h"
+
+namespace platform {
+
+// How the screen is shown: a window, a terminal, nowhere. A backend is handed
+// finished frames and never draws by itself.
+class DisplayBackend {
+public:
+    virtual ~DisplayBackend() = default;
+    // Enters the 320 x 200 256-colour mode. False: this machine cannot show it.
+    virtual bool open() = 0;
+    // Shows `screen` as it stands.
+    virtual void present(const VgaScreen& screen) = 0;
+    // Takes one waiting key out, without waiting. True if there was one.
+    virtual bool poll_key() = 0;
+    // Waits up to `timeout` (forever when nothing) for a key and takes it out.
+    // True if a key came.
+    virtual bool wait_key(std::optional<std::chrono::milliseconds> timeout) = 0;
+    // Discards keys typed ahead.
+    virtual void flush_keys() = 0;
+    // Leaves the mode: closes the window, gives the terminal back.
+    virtual void close() = 0;
+};
+
+// What the environment asks of the display, beside the backend.
+struct DisplaySettings {
+    std::optional<std::filesystem::path> screenshot;  // PICMEND_SCREENSHOT
+    std::optional<std::chrono::milliseconds> hold;     // PICMEND_HOLD
+};
+
+// The VGA display as the programs use it: drawing goes into the screen model,
+// which is the truth; the backend presents it at most every ~20 ms, and
+// always before a wait for a key and when the display returns to its start
+// mode.
+class Display {
+public:
+    Display(std::unique_ptr<DisplayBackend> backend, DisplaySettings settings);
+    ~Display();  // returns to the start mode if still in graphics mode
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    // Switches to mode 13h. False when the machine has no VGA.
+    bool set_graphics_mode();
+    bool in_graphics_mode() const;
+
+    void fill_rectangle(int x1, int y1, int x2, int y2, std::uint8_t colour);
+    void draw_outline(int x1, int y1, int x2, int y2, std::uint8_t colour);
+    void set_pixel(int x, int y, std::uint8_t colour);
+    void load_palette(const Palette& registers);
+    // Writes text over the picture as DOS does in mode 13h: 8 x 8 cells of a
+    // 40 x 25 grid from a text cursor that starts at column 1 of row 1,
+    // glyphs in colour 15 on 0, '\n' a line break, wrapping at column 40.
+    void write_text(std::string_view cp437);
+
+    // Takes one waiting key out, without waiting.
+    bool poll_key();
+    // Presents, discards keys typed ahead and waits for one key.
+    void flush_and_wait_key();
+
+    // Presents the final screen, keeps it shown for the hold time (or until a
+    // key), writes the screenshot when asked for, and leaves the mode.
+    void return_to_start_mode();
+
+    const VgaScreen& screen() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// The display that PICMEND_VIDEO asks for (auto, window, terminal, headless,
+// none), with PICMEND_SCREENSHOT, PICMEND_HOLD and PICMEND_TERMINAL_GRAPHICS.
+// An unknown value fails with a message naming the variable.
+std::unique_ptr<Display> make_display_from_environment();
+
+// A display that keeps its screen in memory only (PICMEND_VIDEO=headless).
+std::unique_ptr<DisplayBackend> make_headless_backend();
+// A machine without VGA (PICMEND_VIDEO=none): open() always fails.
+std::unique_ptr<DisplayBackend> make_no_vga_backend();
+
+}  // namespace platform

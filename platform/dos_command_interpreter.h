@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+#include <string_view>
+
+#include "platform/command_interpreter.h"
+#include "platform/dos_path.h"
+
+namespace platform {
+
+// The in-process interpreter: MD/MKDIR, CD/CHDIR, REN/RENAME, DEL/ERASE and
+// RD/RMDIR with the effects DOS gives them, case-insensitive, on the real
+// current directory of the process (a real chdir). No shell is ever started,
+// so nothing in a name can become a command. REN never overwrites an existing
+// file and expands wildcards positionally; names it writes are upper case.
+class DosCommandInterpreter final : public CommandInterpreter {
+public:
+    explicit DosCommandInterpreter(const DosFileSystem& file_system);
+    CommandOutcome run(std::string_view command_line) override;
+
+private:
+    const DosFileSystem& m_file_system;
+};
+
+// Splits a command line into its command word and arguments, as COMMAND.COM
+// does (blanks, tabs, commas, semicolons and '=' separate; a switch "/X"
+// starts a new argument). Exposed for tests and fuzzing.
+struct ParsedCommand {
+    std::string word;                 // upper case
+    std::vector<std::string> arguments;
+};
+ParsedCommand parse_command_line(std::string_view command_line);
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+#include "platform/dos_error.h"
+
+#include <cerrno>
+
+#include "platform/dos_messages.h"
+
+namespace platform {
+
+namespace {
+
+std::string compose(std::string_view message_text, const std::string& operation,
+                    const std::string& detail) {
+    std::string text(message_text);
+    if (!operation.empty()) {
+        text += " (";
+        text += operation;
+        text += ")";
+    }
+    if (!detail.empty()) {
+        text += ": ";
+        text += detail;
+    }
+    return text;
+}
+
+}  // namespace
+
+DosError::DosError(std::string_view message_text, std::string operation, std::string detail)
+    : std::runtime_error(compose(message_text, operation, detail)),
+      m_message_text(message_text),
+      m_operation(std::move(operation)),
+      m_detail(std::move(detail)) {}
+
+std::string fatal_report_line(const DosError& error, std::string_view program) {
+    std::string line = error.message_text();
+    line += " in ";
+    line += program;
+    if (!error.operation().empty()) {
+        line += ": ";
+        line += error.operation();
+    }
+    if (!error.detail().empty()) {
+        line += error.operation().empty() ? ": " : " ";
+        line += error.detail();
+    }
+    return line;
+}
+
+std::string describe_path(std::string_view dos_path, std::string_view host_path) {
+    std::string text(dos_path);
+    if (!host_path.empty() && host_path != dos_path) {
+        text += " (";
+        text += host_path;
+        text += ")";
+    }
+    return text;
+}
+
+std::string_view message_for_errno(int error_number) {
+    switch (error_number) {
+    case ENOENT:
+        return messages::k_file_not_found;
+    case ENOTDIR:
+        return messages::k_path_not_found;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return messages::k_disk_full;
+    case EBUSY:
+    case EWOULDBLOCK:
+        return messages::k_permission_denied;
+    case ENAMETOOLONG:
+        return messages::k_bad_file_name;
+    default:
+        return messages::k_path_file_access_error;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/drive_map.h"
+
+namespace platform {
+
+// How a name that does not exist yet is spelt when it is created: as the user
+// gave it (paths of the run configuration, the typed key name), or in upper
+// case as DOS stores names (the names the programs make up themselves).
+enum class NewNameCase { as_given, upper };
+
+// A DOS path and the host path it stands for.
+struct ResolvedPath {
+    std::string dos;               // as given (code page 437 bytes)
+    std::filesystem::path host;    // absolute host path
+    bool exists = false;           // whether the last component exists on the host
+};
+
+// Turns DOS paths into host paths. DOS paths have an optional drive letter
+// and colon, `\` or `/` between names, and are relative to the process's
+// current directory unless they begin with `\` or `/`. A rooted path without
+// a drive is taken on the current drive (the mapped drive whose root holds the
+// current directory), or as a host absolute path when no drive holds it.
+// Bytes are code page 437 and become UTF-8 host names. Existing names are
+// found whatever their case on the host.
+class DosFileSystem {
+public:
+    explicit DosFileSystem(DriveMap drives);
+
+    // Resolves `dos_path`. Every directory on the way must exist ("Path not
+    // found"); the last component may be missing, and is then spelt as
+    // `new_name_case` says. Fails with "Bad file name or number" for an empty
+    // path, "Bad file name" for wildcards, control characters or `"<>|`,
+    // "Device unavailable" for an unmapped drive or a mapping that names no
+    // directory (naming its DOS_DRIVE_ variable), and with a message naming
+    // both spellings when two host names differ only in case and neither is
+    // the exact spelling.
+    ResolvedPath resolve(std::string_view dos_path, NewNameCase new_name_case) const;
+
+    // The host directory of the current directory (getcwd).
+    std::filesystem::path current_directory() const;
+
+    const DriveMap& drives() const { return m_drives; }
+
+private:
+    DriveMap m_drives;
+};
+
+// Code page 437 bytes to UTF-8 (0x82 becomes "é"); bytes below 0x80 stay.
+std::string cp437_to_utf8(std::string_view cp437);
+
+// UTF-8 to code page 437, for names shown on DOS screens; characters that
+// code page 437 lacks become '?'.
+std::string utf8_to_cp437(std::string_view utf8);
+
+// DOS upper case of a code page 437 name (ASCII letters only, as DOS does).
+std::string dos_upper(std::string_view name);
+
+}  // namespace platform
