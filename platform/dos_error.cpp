@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/dos_messages.h"
+#include "platform/dos_path.h"
 
 namespace platform {
 
@@ -47,8 +48,8 @@ std::string fatal_report_line(const DosError& error, std::string_view program) {
 }
 
 std::string describe_path(std::string_view dos_path, std::string_view host_path) {
-    std::string text(dos_path);
-    if (!host_path.empty() && host_path != dos_path) {
+    std::string text = cp437_to_utf8(dos_path);
+    if (!host_path.empty() && host_path != text) {
         text += " (";
         text += host_path;
         text += ")";

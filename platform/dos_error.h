@@ -9,7 +9,8 @@ namespace platform {
 // The one error of both programs: a failed operation throws it, and the top
 // of each program turns it into the fatal error report. It carries the fixed
 // DOS message text (platform/dos_messages.h), the operation that failed and,
-// for file errors, where it looked (the DOS path and the host path).
+// for file errors, where it looked (the DOS path and the host path). All its
+// texts are UTF-8; a DOS screen converts them back to code page 437.
 class DosError : public std::runtime_error {
 public:
     DosError(std::string_view message_text, std::string operation, std::string detail = {});
@@ -32,8 +33,9 @@ private:
 // "File not found in picmend: opening the key file C:\K.KEY (/srv/c/K.KEY)".
 std::string fatal_report_line(const DosError& error, std::string_view program);
 
-// Describes a file for an error detail: the DOS path as given and the host
-// path it resolved to, "C:\K.KEY (/srv/c/K.KEY)".
+// Describes a file for an error detail: the DOS path as given (code page
+// 437, shown in UTF-8) and the host path it resolved to,
+// "C:\K.KEY (/srv/c/K.KEY)".
 std::string describe_path(std::string_view dos_path, std::string_view host_path);
 
 // Maps a host errno from a file operation to its DOS message text: ENOENT to
