@@ -19,4 +19,7 @@ inline constexpr std::string_view k_overflow = "Overflow";
 inline constexpr std::string_view k_illegal_function_call = "Illegal function call";
 inline constexpr std::string_view k_out_of_memory = "Out of memory";
 
+// The last words of a fatal error report on an interactive console.
+inline constexpr std::string_view k_hit_any_key = "Hit any key to return to system";
+
 }  // namespace platform::messages
