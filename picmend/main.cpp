@@ -1,1 +1,49 @@
-int main() { return 0; }
+#include <csignal>
+#include <iostream>
+#include <memory>
+#include <new>
+
+#include "picmend/fatal_report.h"
+#include "picmend/run_state.h"
+#include "platform/display.h"
+#include "platform/dos_command_interpreter.h"
+#include "platform/dos_error.h"
+#include "platform/dos_messages.h"
+#include "platform/dos_path.h"
+#include "platform/signal_cleanup.h"
+
+namespace {
+
+std::filesystem::path program_directory() {
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : program.parent_path();
+}
+
+}  // namespace
+
+int main() {
+    platform::install_signal_cleanup();
+    // A file size limit is one more way for the disk to be full: let the
+    // write fail with EFBIG instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    std::unique_ptr<platform::Display> display;
+    try {
+        platform::DosFileSystem file_system(platform::DriveMap::from_environment());
+        platform::DosCommandInterpreter interpreter(file_system);
+        display = platform::make_display_from_environment();
+        int status = 0;
+        {
+            picmend::RunState run({file_system, interpreter, *display, program_directory(), std::cout});
+            status = run.run();
+        }
+        display->return_to_start_mode();
+        return status;
+    } catch (const platform::DosError& error) {
+        return picmend::write_fatal_report(error, display.get(), std::cout);
+    } catch (const std::bad_alloc&) {
+        return picmend::write_fatal_report(
+            platform::DosError(platform::messages::k_out_of_memory, "running"), display.get(), std::cout);
+    }
+}

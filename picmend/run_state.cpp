@@ -1,0 +1,250 @@
+#include "picmend/run_state.h"
+
+#include <algorithm>
+
+#include "picmend/line_file_names.h"
+#include "picmend/run_configuration.h"
+#include "picmend/splash_lookup.h"
+#include "picmend/splash_reader.h"
+#include "platform/dos_error.h"
+#include "platform/dos_messages.h"
+
+namespace picmend {
+
+namespace fs = std::filesystem;
+namespace messages = platform::messages;
+
+namespace {
+
+constexpr std::string_view k_splash_picture_name = "mixolane.DAT";
+
+}  // namespace
+
+RunState::RunState(RunPieces pieces)
+    : m_pieces(pieces), m_start_directory(pieces.file_system.current_directory()) {
+    // The tables are filled from the key before any use; the buffers start as
+    // blanks, as the program always had them.
+    m_row_buffer.fill(0x20);
+    for (auto& plane : m_plane_buffers) {
+        plane.fill(0x20);
+    }
+    m_colours = ProgressColours{.bar = 93, .outline = 223, .frame_fill = 63};
+    m_splash_name = std::string(k_splash_picture_name);
+}
+
+RunState::~RunState() = default;
+
+int RunState::run() {
+    splash_reader();
+    if (m_splash_refusal) {
+        m_pieces.text_screen << *m_splash_refusal << "\n" << std::flush;
+        return 1;
+    }
+    close_all_files();
+    read_run_configuration();
+    progress_display();
+    open_pictures_and_read_key();
+    m_progress_phase = 1;
+    split_stage();
+    m_progress_phase = 2;
+    renaming_stage();
+    mirror_stage();
+    m_progress_phase = 3;
+    reassembly_stage();
+    close_all_files();
+    clean_up();
+    return 0;
+}
+
+void RunState::splash_reader() {
+    auto file = find_splash_picture(m_splash_name, m_pieces.file_system, m_pieces.program_directory);
+    if (auto refusal = show_splash(file, m_pieces.display)) {
+        m_splash_refusal = std::string(*refusal);
+    }
+}
+
+void RunState::close_all_files() {
+    m_input_picture.reset();
+    // An output picture not yet moved into place is no picture: dropping it
+    // removes its temporary file.
+    m_output_picture.reset();
+}
+
+void RunState::read_run_configuration() {
+    RunConfiguration configuration = picmend::read_run_configuration(m_pieces.file_system);
+    m_input_path_text = configuration.input_path;
+    m_output_path_text = configuration.output_path;
+    m_key_path_text = configuration.key_path;
+}
+
+void RunState::progress_display() {
+    draw_progress(m_pieces.display, m_progress_phase, m_line_counter, m_colours);
+}
+
+platform::ResolvedPath RunState::resolve_run_path(const std::string& dos_path, std::string_view operation) const {
+    platform::ResolvedPath path;
+    try {
+        path = m_pieces.file_system.resolve(dos_path, platform::NewNameCase::as_given);
+    } catch (const platform::DosError& error) {
+        throw platform::DosError(error.message_text(), std::string(operation), error.detail());
+    }
+    // The clean-up deletes every .IMG file in TMP: no file of the user's may be there.
+    if (lies_in_work_directory(path.host, m_start_directory)) {
+        throw platform::DosError(messages::k_path_file_access_error, std::string(operation),
+                                 platform::describe_path(path.dos, path.host.string()) +
+                                     " lies in the work directory TMP, which the run empties; "
+                                     "choose a path outside it");
+    }
+    return path;
+}
+
+void RunState::open_pictures_and_read_key() {
+    // The input picture is only read: an absent one is an error, not a new file.
+    platform::ResolvedPath input = resolve_run_path(m_input_path_text, "opening the input picture");
+    m_input_picture.emplace(input, platform::ByteAccess::read_existing, "opening the input picture");
+
+    platform::ResolvedPath output = resolve_run_path(m_output_path_text, "opening the output picture");
+    platform::AtomicFile::check_writable(output, "opening the output picture");
+    m_output_picture = std::make_unique<platform::AtomicFile>(output, 0644, "writing the output picture");
+
+    m_input_picture->read(m_picture_header);
+
+    platform::ResolvedPath key = resolve_run_path(m_key_path_text, "reading the key file");
+    common::KeyFileContents contents = common::read_key_file(key);
+    m_mirror_flags = contents.mirror_flags;
+    m_permutation_table = contents.permutation_table;
+    check_inverse_permutation();
+}
+
+void RunState::check_inverse_permutation() const {
+    // A table that is not a permutation would rename two lines onto one name
+    // and lose one of them: such a key restores no picture.
+    std::array<int, k_line_count> first_index{};
+    first_index.fill(-1);
+    for (int index = 0; index < k_line_count; ++index) {
+        int value = m_permutation_table[index];
+        std::string problem;
+        if (value < 0 || value >= k_line_count) {
+            problem = "is outside 0 to 767";
+        } else if (first_index[value] >= 0) {
+            problem = "repeats entry " + std::to_string(first_index[value]);
+        } else {
+            first_index[value] = index;
+            continue;
+        }
+        platform::ResolvedPath key = m_pieces.file_system.resolve(m_key_path_text, platform::NewNameCase::as_given);
+        throw platform::DosError(messages::k_illegal_function_call, "checking the key file",
+                                 platform::describe_path(key.dos, key.host.string()) +
+                                     ": its inverse permutation is no permutation of 0 to 767: entry " +
+                                     std::to_string(index) + " (" + std::to_string(value) + ") " + problem);
+    }
+}
+
+platform::ResolvedPath RunState::line_file_path(int line_index) const {
+    return m_pieces.file_system.resolve(line_file_name(line_index), platform::NewNameCase::upper);
+}
+
+void RunState::write_line_file(int line_index, const std::array<std::uint8_t, k_line_bytes>& bytes) {
+    platform::ByteFile file(line_file_path(line_index), platform::ByteAccess::read_write_create,
+                            "writing a line file");
+    file.write_at(0, bytes);
+}
+
+void RunState::read_line_file(int line_index, std::array<std::uint8_t, k_line_bytes>& bytes) {
+    platform::ByteFile file(line_file_path(line_index), platform::ByteAccess::read_write_create,
+                            "reading a line file");
+    file.read_at(0, bytes);
+}
+
+void RunState::run_checked(const std::string& command, std::string_view operation) {
+    platform::CommandOutcome outcome = m_pieces.interpreter.run(command);
+    if (!outcome.succeeded) {
+        throw platform::DosError(messages::k_path_file_access_error, std::string(operation),
+                                 "\"" + command + "\" had no effect in " +
+                                     m_pieces.file_system.current_directory().string() + ": " + outcome.message);
+    }
+}
+
+void RunState::split_stage() {
+    // "md tmp" fails harmlessly when TMP exists; whether TMP is usable is
+    // checked once it has been entered, before any line file is written.
+    m_pieces.interpreter.run("md tmp");
+    m_pieces.interpreter.run("CD TMP");
+    m_work_directory = std::make_unique<WorkDirectory>(m_pieces.file_system, m_start_directory);
+
+    m_line_counter = -1;
+    for (int row = 0; row < k_row_count; ++row) {
+        m_input_picture->read(m_row_buffer);
+        for (int x = 0; x < k_line_bytes; ++x) {
+            for (int plane = 0; plane < 3; ++plane) {
+                m_plane_buffers[plane][x] = m_row_buffer[3 * x + plane];
+            }
+        }
+        ++m_line_counter;
+        write_line_file(m_line_counter, m_plane_buffers[0]);
+        ++m_line_counter;
+        write_line_file(m_line_counter, m_plane_buffers[1]);
+        ++m_line_counter;
+        progress_display();
+        write_line_file(m_line_counter, m_plane_buffers[2]);
+    }
+}
+
+void RunState::renaming_stage() {
+    for (int line = 0; line < k_line_count; ++line) {
+        m_line_counter = static_cast<std::int16_t>(line);
+        run_checked("REN " + line_file_name(line) + " " + moved_line_file_name(m_permutation_table[line]),
+                    "renaming a line file");
+        progress_display();
+    }
+    run_checked("ren kign*.IMG lign*.IMG", "renaming the line files back");
+}
+
+void RunState::mirror_stage() {
+    std::array<std::uint8_t, k_line_bytes> line_bytes{};
+    for (int line = 0; line < k_line_count; ++line) {
+        m_line_counter = static_cast<std::int16_t>(line);
+        platform::ByteFile file(line_file_path(line), platform::ByteAccess::read_write_create,
+                                "mirroring a line file");
+        file.read_at(0, line_bytes);
+        if (m_mirror_flags[line] == 1) {
+            std::reverse(line_bytes.begin(), line_bytes.end());
+            file.write_at(0, line_bytes);
+        }
+    }
+}
+
+void RunState::reassembly_stage() {
+    m_output_picture->write_at(0, m_picture_header);
+    std::uint64_t position = k_header_bytes;
+    m_line_counter = -1;
+    for (int row = 0; row < k_row_count; ++row) {
+        ++m_line_counter;
+        read_line_file(m_line_counter, m_plane_buffers[0]);
+        ++m_line_counter;
+        read_line_file(m_line_counter, m_plane_buffers[1]);
+        ++m_line_counter;
+        progress_display();
+        read_line_file(m_line_counter, m_plane_buffers[2]);
+        for (int x = 0; x < k_line_bytes; ++x) {
+            for (int plane = 0; plane < 3; ++plane) {
+                m_row_buffer[3 * x + plane] = m_plane_buffers[plane][x];
+            }
+        }
+        m_output_picture->write_at(position, m_row_buffer);
+        position += k_row_bytes;
+    }
+    // The restored picture replaces an existing one only now, complete.
+    m_output_picture->commit();
+}
+
+void RunState::clean_up() {
+    // A failing clean-up command is no failure: a file of another extension
+    // left in TMP keeps "RD TMP" from removing it, and that is all.
+    m_pieces.interpreter.run("del *.img");
+    m_pieces.interpreter.run("CD ..");
+    m_pieces.interpreter.run("RD TMP");
+    m_work_directory.reset();
+}
+
+}  // namespace picmend

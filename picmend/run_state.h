@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "common/key_file.h"
+#include "picmend/progress_display.h"
+#include "picmend/work_directory.h"
+#include "platform/atomic_file.h"
+#include "platform/byte_file.h"
+#include "platform/command_interpreter.h"
+#include "platform/display.h"
+#include "platform/dos_path.h"
+
+namespace picmend {
+
+inline constexpr int k_line_count = 768;
+inline constexpr int k_line_bytes = 320;
+inline constexpr int k_row_count = 256;
+inline constexpr int k_row_bytes = 960;
+inline constexpr int k_header_bytes = 18;
+inline constexpr std::uint64_t k_picture_bytes = k_header_bytes + std::uint64_t{k_row_count} * k_row_bytes;
+
+// The platform pieces a run is given: the real ones in main, test ones in tests.
+struct RunPieces {
+    const platform::DosFileSystem& file_system;
+    platform::CommandInterpreter& interpreter;
+    platform::Display& display;
+    std::filesystem::path program_directory;  // where the splash picture is looked for next
+    std::ostream& text_screen;                // the DOS text screen: the splash refusals
+};
+
+// The restorer's whole run: the values and tables that every operation
+// shares, and the operations in the order the run calls them. Operations take
+// no arguments and leave their results in the state.
+class RunState {
+public:
+    // Start-up: the tables, the buffers, the colours, the splash picture name.
+    explicit RunState(RunPieces pieces);
+    ~RunState();
+    RunState(const RunState&) = delete;
+    RunState& operator=(const RunState&) = delete;
+
+    // The run sequence, from the splash screen to the clean-up. Returns the
+    // exit status of a run that met no fatal error: 0 when the picture was
+    // restored, 1 when the splash reader refused (its message was printed).
+    // A fatal error escapes as platform::DosError.
+    int run();
+
+    // The operations, in run order.
+    void splash_reader();
+    void close_all_files();
+    void read_run_configuration();
+    void progress_display();
+    void open_pictures_and_read_key();
+    void split_stage();
+    void renaming_stage();
+    void mirror_stage();
+    void reassembly_stage();
+    void clean_up();
+
+    std::int16_t line_counter() const { return m_line_counter; }
+    std::int16_t progress_phase() const { return m_progress_phase; }
+
+private:
+    platform::ResolvedPath line_file_path(int line_index) const;
+    void write_line_file(int line_index, const std::array<std::uint8_t, k_line_bytes>& bytes);
+    void read_line_file(int line_index, std::array<std::uint8_t, k_line_bytes>& bytes);
+    platform::ResolvedPath resolve_run_path(const std::string& dos_path, std::string_view operation) const;
+    void run_checked(const std::string& command, std::string_view operation);
+    void check_inverse_permutation() const;
+
+    RunPieces m_pieces;
+    std::filesystem::path m_start_directory;
+
+    common::KeyTable m_mirror_flags{};
+    common::KeyTable m_permutation_table{};
+    std::array<std::uint8_t, k_header_bytes> m_picture_header{};
+    std::array<std::uint8_t, k_row_bytes> m_row_buffer{};
+    std::array<std::array<std::uint8_t, k_line_bytes>, 3> m_plane_buffers{};
+    std::int16_t m_line_counter = 0;
+    std::int16_t m_progress_phase = 0;
+    ProgressColours m_colours;
+    std::string m_splash_name;
+
+    std::string m_input_path_text;
+    std::string m_output_path_text;
+    std::string m_key_path_text;
+    std::optional<platform::ByteFile> m_input_picture;
+    std::unique_ptr<platform::AtomicFile> m_output_picture;
+    std::unique_ptr<WorkDirectory> m_work_directory;
+    std::optional<std::string> m_splash_refusal;
+};
+
+}  // namespace picmend

@@ -1,0 +1,166 @@
+// The restorer's fatal errors end to end: the report, the exit status, and
+// that nothing of the user's is lost or half-written.
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/picture_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::KeyFixture;
+using test_support::read_file;
+using test_support::RestoreFixture;
+using test_support::write_file;
+
+struct Case {
+    std::string_view name;
+    std::function<void(RestoreFixture&)> set_up;
+    std::string_view message;      // the report line begins with it
+    std::string_view also_names;   // the report also holds this
+    bool as_unprivileged_user = false;
+};
+
+// A start directory ready for a complete run: picture, key, configuration,
+// and an old output picture that a failed run must leave as it was.
+void ready(RestoreFixture& fixture) {
+    write_file(fixture.work() / "IN.TGA", test_support::distinct_picture());
+    write_file(fixture.work() / "PERSO.KEY", KeyFixture::identity().file_text());
+    write_file(fixture.work() / "OUT.TGA", "old output");
+    fixture.write_configuration("IN.TGA", "OUT.TGA", "PERSO.KEY");
+}
+
+std::string key_text_with(std::string_view from, std::string_view to) {
+    std::string text = KeyFixture::identity().file_text();
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+TEST(PicmendFailures, EachFatalErrorReportsAndLosesNothing) {
+    const Case cases[] = {
+        {"no configuration file", [](RestoreFixture& f) { ready(f); fs::remove(f.drive_c() / "mixolane.004"); },
+         "File not found", "mixolane.004"},
+        {"configuration of 13 lines",
+         [](RestoreFixture& f) {
+             ready(f);
+             std::string text = read_file(f.drive_c() / "mixolane.004");
+             write_file(f.drive_c() / "mixolane.004", text.substr(0, text.rfind("PERSO.KEY")));
+         },
+         "Input past end of file", "mixolane.004"},
+        {"configuration with LF line ends",
+         [](RestoreFixture& f) { ready(f); f.write_configuration("IN.TGA", "OUT.TGA", "PERSO.KEY", "\n"); },
+         "Input past end of file", "LF alone"},
+        {"empty input path", [](RestoreFixture& f) { ready(f); f.write_configuration("", "OUT.TGA", "PERSO.KEY"); },
+         "Bad file name or number", ""},
+        {"absent input picture", [](RestoreFixture& f) { ready(f); fs::remove(f.work() / "IN.TGA"); },
+         "File not found", "IN.TGA"},
+        {"input on a drive without mapping",
+         [](RestoreFixture& f) { ready(f); f.write_configuration("Q:\\IN.TGA", "OUT.TGA", "PERSO.KEY"); },
+         "Device unavailable", "DOS_DRIVE_Q"},
+        {"input in a directory that does not exist",
+         [](RestoreFixture& f) { ready(f); f.write_configuration("NODIR\\IN.TGA", "OUT.TGA", "PERSO.KEY"); },
+         "Path not found", ""},
+        {"absent key file", [](RestoreFixture& f) { ready(f); fs::remove(f.work() / "PERSO.KEY"); },
+         "File not found", "PERSO.KEY"},
+        {"key file that is a directory",
+         [](RestoreFixture& f) { ready(f); fs::remove(f.work() / "PERSO.KEY"); fs::create_directory(f.work() / "PERSO.KEY"); },
+         "Path/File access error", "PERSO.KEY"},
+        {"key file of 2307 items",
+         [](RestoreFixture& f) {
+             ready(f);
+             std::string text = KeyFixture::identity().file_text();
+             write_file(f.work() / "PERSO.KEY", text.substr(0, text.rfind(" 767 ")));
+         },
+         "Input past end of file", "PERSO.KEY"},
+        {"key item 40000",
+         [](RestoreFixture& f) { ready(f); write_file(f.work() / "PERSO.KEY", key_text_with(" 5  6 ", " 5  40000 ")); },
+         "Overflow", "PERSO.KEY"},
+        {"key whose inverse is no permutation",
+         [](RestoreFixture& f) {
+             ready(f);
+             std::string text = KeyFixture::identity().file_text();
+             std::size_t inverse = text.rfind(":\r\n");
+             text.replace(text.find(" 7 ", inverse), 3, " 6 ");
+             write_file(f.work() / "PERSO.KEY", text);
+         },
+         "Illegal function call", "entry 7"},
+        {"a plain file named TMP", [](RestoreFixture& f) { ready(f); write_file(f.work() / "TMP", "my file"); },
+         "Path/File access error", "TMP"},
+        {"a foreign IMG file in TMP",
+         [](RestoreFixture& f) {
+             ready(f);
+             fs::create_directory(f.work() / "TMP");
+             write_file(f.work() / "TMP" / "LIGNE007.IMG", "mine");
+         },
+         "Path/File access error", "LIGNE007.IMG"},
+        {"output inside TMP",
+         [](RestoreFixture& f) { ready(f); f.write_configuration("IN.TGA", "TMP\\OUT.IMG", "PERSO.KEY"); },
+         "Path/File access error", "TMP"},
+        {"read-only output picture",
+         [](RestoreFixture& f) {
+             ready(f);
+             fs::permissions(f.work() / "OUT.TGA", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         "Path/File access error", "OUT.TGA", true},
+        {"read-only start directory",
+         [](RestoreFixture& f) {
+             ready(f);
+             fs::path output_dir = f.root() / "out";
+             fs::create_directory(output_dir);
+             fs::permissions(output_dir, fs::perms::all);
+             f.write_configuration("IN.TGA", output_dir.string() + "/OUT.TGA", "PERSO.KEY");
+             fs::permissions(f.work(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                           fs::perms::others_read | fs::perms::others_exec);
+         },
+         "Path/File access error", "TMP", true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RestoreFixture fixture;
+        test.set_up(fixture);
+        std::map<fs::path, std::string> before;
+        for (const auto& entry : fs::recursive_directory_iterator(fixture.root())) {
+            if (entry.is_regular_file()) {
+                before[entry.path()] = read_file(entry.path());
+            }
+        }
+        test_support::ProcessOptions options;
+        options.as_unprivileged_user = test.as_unprivileged_user;
+        auto result = fixture.run_picmend(options);
+        EXPECT_EQ(result.exit_status, 255);
+        const std::string& out = result.standard_output;
+        EXPECT_EQ(out.rfind("\n" + std::string(test.message), 0), 0u) << out;
+        EXPECT_NE(out.find("picmend"), std::string::npos) << out;
+        EXPECT_NE(out.find(test.also_names), std::string::npos) << out;
+        EXPECT_EQ(out.find("Hit any key"), std::string::npos) << "output is redirected: no key wait";
+        for (const auto& [path, bytes] : before) {
+            ASSERT_TRUE(fs::exists(path)) << path << " was lost";
+            EXPECT_EQ(read_file(path), bytes) << path << " was changed";
+        }
+        EXPECT_FALSE(fs::exists(fixture.work() / "OUT.TGA") && read_file(fixture.work() / "OUT.TGA") != "old output");
+        for (const auto& entry : fs::recursive_directory_iterator(fixture.root())) {
+            std::string name = entry.path().filename().string();
+            EXPECT_FALSE(name.starts_with("LIGNE") || name.starts_with("KIGNE")) << "line file written: " << name;
+            EXPECT_TRUE(before.contains(entry.path()) || entry.is_directory()) << "new file: " << entry.path();
+        }
+    }
+}
+
+TEST(PicmendFailures, UnsetDriveCVariableNamesTheDefaultDirectory) {
+    RestoreFixture fixture;
+    ready(fixture);
+    test_support::ProcessOptions options;
+    options.environment["HOME"] = (fixture.root() / "home").string();
+    options.environment["PICMEND_VIDEO"] = "headless";
+    options.working_directory = fixture.work();
+    auto result = test_support::run_process(test_support::program_path("picmend"), options);
+    EXPECT_EQ(result.exit_status, 255);
+    EXPECT_EQ(result.standard_output.rfind("\nDevice unavailable", 0), 0u) << result.standard_output;
+    EXPECT_NE(result.standard_output.find("DOS_DRIVE_C"), std::string::npos) << result.standard_output;
+    EXPECT_NE(result.standard_output.find(".local/share/dos/c"), std::string::npos) << result.standard_output;
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The run sequence with the platform pieces observed: the commands it gives
+// the interpreter and the progress calls it makes, on a real temporary drive.
+#include "picmend/run_state.h"
+
+#include <filesystem>
+#include <sstream>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos_command_interpreter.h"
+#include "tests/support/picture_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Passes every command on to the real interpreter and keeps its text.
+class RecordingInterpreter final : public platform::CommandInterpreter {
+public:
+    explicit RecordingInterpreter(platform::CommandInterpreter& real) : m_real(real) {}
+    platform::CommandOutcome run(std::string_view command_line) override {
+        commands.emplace_back(command_line);
+        return m_real.run(command_line);
+    }
+    std::vector<std::string> commands;
+
+private:
+    platform::CommandInterpreter& m_real;
+};
+
+class RunStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_old_directory = fs::current_path();
+        fs::current_path(m_fixture.work());
+    }
+    void TearDown() override { fs::current_path(m_old_directory); }
+
+    test_support::RestoreFixture m_fixture;
+    fs::path m_old_directory;
+};
+
+TEST_F(RunStateTest, GivesTheInterpreterExactlyTheRunsCommandsInOrder) {
+    test_support::KeyFixture key = test_support::KeyFixture::identity();
+    std::array<int, 768> permutation{};
+    for (int n = 0; n < 768; ++n) {
+        permutation[n] = (n * 5 + 3) % 768;  // 5 is prime to 768: a permutation
+    }
+    key.set_permutation(permutation);
+    test_support::write_file(m_fixture.work() / "IN.TGA", test_support::distinct_picture());
+    test_support::write_file(m_fixture.work() / "K.KEY", key.file_text());
+    m_fixture.write_configuration("IN.TGA", "OUT.TGA", "K.KEY");
+
+    platform::DriveMap drives;
+    drives.set('C', m_fixture.drive_c());
+    platform::DosFileSystem file_system(drives);
+    platform::DosCommandInterpreter real(file_system);
+    RecordingInterpreter interpreter(real);
+    platform::Display display(platform::make_headless_backend(), {});
+    std::ostringstream text_screen;
+    picmend::RunState run({file_system, interpreter, display, PICMEND_BIN_DIR, text_screen});
+    ASSERT_EQ(run.run(), 0) << text_screen.str();
+
+    std::vector<std::string> expected = {"md tmp", "CD TMP"};
+    for (int i = 0; i < 768; ++i) {
+        expected.push_back("REN LIGNE" + std::to_string(i) + ".IMG KIGNE" + std::to_string(key.inv[i]) + ".IMG");
+    }
+    expected.insert(expected.end(), {"ren kign*.IMG lign*.IMG", "del *.img", "CD ..", "RD TMP"});
+    EXPECT_EQ(interpreter.commands, expected);
+    EXPECT_EQ(interpreter.commands[2], "REN LIGNE0.IMG KIGNE" + std::to_string(key.inv[0]) + ".IMG");
+    EXPECT_EQ(run.progress_phase(), 3);
+    EXPECT_EQ(run.line_counter(), 767);
+    EXPECT_EQ(fs::current_path(), m_fixture.work());
+    EXPECT_FALSE(fs::exists(m_fixture.work() / "TMP"));
+}
+
+}  // namespace
