@@ -12,15 +12,18 @@ namespace common {
 // its physical end or at the first 0x1A.
 class TextItemReader {
 public:
-    // `text` is the file's bytes; `source` names the file in error details
+    // `text` is the file's bytes; `operation` is what the reading is for
+    // ("reading the key file") and `source` names the file in error details
     // (the DOS path and the host path).
-    TextItemReader(std::string text, std::string source);
+    TextItemReader(std::string text, std::string operation, std::string source);
 
     // The next string item. "Input past end of file" when the text ends
     // before an item starts.
     std::string read_string();
     // The next integer item, rounded half to even. "Overflow" outside -32768
     // to 32767; "Input past end of file" when the text ends before an item.
+    // Errors name the item by its number and line; an "Input past end of
+    // file" in a text with LF-alone line ends says that this is the cause.
     std::int16_t read_integer();
 
     // Whether the LF-alone line end is what stands in the way: the text holds
@@ -28,9 +31,15 @@ public:
     bool has_lf_only_line_ends() const;
 
 private:
+    void start_item();
+    void end_item_after_blank();
+    [[noreturn]] void fail_overflow(std::size_t item_start) const;
+
     std::string m_text;
     std::size_t m_position = 0;
+    std::string m_operation;
     std::string m_source;
+    std::size_t m_item_number = 0;
 };
 
 // A typed line cleaned as a string item is: the name, and whether anything
