@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+#include "picmend/byte_source.h"
+
+namespace picmend {
+
+// Hands out the image data of a GIF file bit by bit, from the least
+// significant bit of each byte to the most significant. The data comes in
+// sub-blocks, each behind its length byte; the length byte of the next
+// sub-block is taken out of the way at the moment its first data byte is
+// needed.
+class GifBitReader {
+public:
+    // `source` stands at the first data byte, behind the length byte
+    // `first_block_length` of the first sub-block.
+    GifBitReader(MemoryByteSource& source, std::uint8_t first_block_length);
+
+    // The next bit, 0 or 1.
+    int next_bit();
+
+    // True when every bit still to come is 0: the source has passed the end
+    // of the file and the bits left in the current byte are clear.
+    bool only_zeros_remain() const;
+
+private:
+    MemoryByteSource& m_source;
+    int m_current_byte = 0;
+    int m_bit_index = 8;     // 1 to 8: the bit of the current byte returned last
+    int m_byte_counter = 0;  // data bytes taken from the current sub-block
+    int m_block_limit;       // length of the current sub-block + 1
+};
+
+// The code reader: a code of `bit_count` bits (up to 12), whose first bit
+// read is its least significant.
+int read_code(GifBitReader& bits, int bit_count);
+
+}  // namespace picmend

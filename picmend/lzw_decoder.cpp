@@ -1,0 +1,149 @@
+#include "picmend/lzw_decoder.h"
+
+#include <algorithm>
+
+#include "picmend/gif_bit_reader.h"
+#include "platform/vga_screen.h"
+
+namespace picmend {
+namespace {
+
+constexpr int k_largest_code_size = 12;
+
+// Draws pixels one after the other along the image's rows: each row runs
+// from the image's left position to its right edge, then the next row
+// begins. There is no bottom edge; points off the screen are skipped while
+// the position still advances.
+class PixelOutput {
+public:
+    PixelOutput(PixelSink& sink, int left, int top, int right)
+        : m_sink(sink), m_left(left), m_right(right), m_x(left), m_y(top) {}
+
+    void put(std::uint8_t colour) {
+        if (on_screen(m_x, m_y)) {
+            m_sink.set_pixel(m_x, static_cast<int>(m_y), colour);
+        }
+        ++m_x;
+        if (m_x > m_right) {
+            m_x = m_left;
+            ++m_y;
+        }
+    }
+
+    // Draws `colour` at every point on the screen that an endless run of
+    // put() calls would still reach: the rest of the current row and every
+    // later row down to the bottom of the screen.
+    void put_forever(std::uint8_t colour) {
+        for (long long y = std::max<long long>(m_y, 0); y < platform::k_screen_height; ++y) {
+            const int from = y == m_y ? m_x : m_left;
+            // A row that begins beyond the right edge still takes its one pixel.
+            const int to = std::max(from, m_right);
+            for (int x = std::max(from, 0); x <= std::min(to, platform::k_screen_width - 1); ++x) {
+                m_sink.set_pixel(x, static_cast<int>(y), colour);
+            }
+        }
+    }
+
+private:
+    static bool on_screen(int x, long long y) {
+        return x >= 0 && x < platform::k_screen_width && y >= 0 && y < platform::k_screen_height;
+    }
+
+    PixelSink& m_sink;
+    int m_left;
+    int m_right;
+    int m_x;
+    long long m_y;  // grows without bound: the image has no bottom edge
+};
+
+}  // namespace
+
+LzwDecoder::LzwDecoder(const LzwSetup& setup) : m_setup(setup) {}
+
+LzwEnd LzwDecoder::decode(MemoryByteSource& source, PixelSink& pixels, KeySource& keys) {
+    const int minimum_code_size = m_setup.minimum_code_size;
+    // The tables serve minimum code sizes 1 to 11 only.
+    if (minimum_code_size < 1 || minimum_code_size > 11) {
+        return LzwEnd::bad_code_size;
+    }
+    GifBitReader bits(source, m_setup.first_block_length);
+    PixelOutput output(pixels, m_setup.image_left, m_setup.image_top, m_setup.image_right);
+
+    const int clear_code = k_bit_weight_table[minimum_code_size];
+    const int end_code = clear_code + 1;
+    const int first_free_code = clear_code + 2;
+    const int initial_code_size = minimum_code_size + 1;
+    const int pixel_mask = k_mask_table[std::clamp(m_setup.colour_table_bits, 1, 8)];
+    int next_free_code = first_free_code;
+    int code_size = initial_code_size;
+    int code_limit = k_code_limit_table[code_size - 2];
+    int old_code = 0;
+    int first_pixel = 0;
+
+    for (;;) {
+        if (bits.only_zeros_remain()) {
+            // Every code from here on is 0, a pixel of value 0, and no end
+            // code will ever come.
+            output.put_forever(0);
+            return LzwEnd::data_exhausted;
+        }
+        int code = read_code(bits, code_size);
+        if (code == clear_code) {
+            code_size = initial_code_size;
+            code_limit = k_code_limit_table[code_size - 2];
+            next_free_code = first_free_code;
+            // The code after a clear code is drawn as a pixel and makes no
+            // entry, even when it is the end code.
+            code = read_code(bits, code_size);
+            old_code = code;
+            first_pixel = code & pixel_mask;
+            output.put(static_cast<std::uint8_t>(first_pixel));
+        } else if (code != end_code) {
+            int working_code = code;
+            const int incoming_code = code;
+            int stack_count = 0;
+            if (code >= next_free_code) {
+                // Not in the table yet: the previous string and its first pixel.
+                working_code = old_code;
+                m_stack[stack_count++] = static_cast<std::int16_t>(first_pixel);
+            }
+            while (working_code > pixel_mask) {
+                if (stack_count == k_stack_entries) {
+                    return LzwEnd::string_too_long;
+                }
+                m_stack[stack_count++] = m_suffix[working_code];
+                working_code = m_prefix[working_code];
+            }
+            if (stack_count == k_stack_entries) {
+                return LzwEnd::string_too_long;
+            }
+            first_pixel = working_code & pixel_mask;
+            m_stack[stack_count++] = static_cast<std::int16_t>(first_pixel);
+            while (stack_count > 0) {
+                output.put(static_cast<std::uint8_t>(m_stack[--stack_count]));
+            }
+            // A full table takes no more entries; the next free code stays.
+            if (next_free_code < k_table_entries) {
+                m_prefix[next_free_code] = static_cast<std::int16_t>(old_code);
+                m_suffix[next_free_code] = static_cast<std::int16_t>(first_pixel);
+                ++next_free_code;
+            }
+            old_code = incoming_code;
+            if (next_free_code >= code_limit && code_size < k_largest_code_size) {
+                ++code_size;
+                code_limit *= 2;
+            }
+        }
+        // The keyboard is polled after every code, the end code included, so
+        // a key waiting at the end is taken out too.
+        const bool key = keys.poll_key();
+        if (code == end_code) {
+            return LzwEnd::end_code;
+        }
+        if (key) {
+            return LzwEnd::key_pressed;
+        }
+    }
+}
+
+}  // namespace picmend

@@ -1,0 +1,88 @@
+#include "picmend/splash_lookup.h"
+
+#include <system_error>
+
+namespace picmend {
+namespace {
+
+bool is_file(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_name_any_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (fold(a[i]) != fold(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file `name` in the host directory `directory`: the exact spelling
+// first, else a spelling that differs only in case.
+std::optional<std::filesystem::path> find_in_directory(const std::filesystem::path& directory,
+                                                       const std::string& host_name) {
+    const std::filesystem::path exact = directory / host_name;
+    if (is_file(exact)) {
+        return exact;
+    }
+    std::error_code error;
+    std::filesystem::directory_iterator entries(directory, error);
+    if (error) {
+        return std::nullopt;
+    }
+    for (const auto& entry : entries) {
+        const std::string entry_name = entry.path().filename().string();
+        if (same_name_any_case(entry_name, host_name) && is_file(entry.path())) {
+            return entry.path();
+        }
+    }
+    return std::nullopt;
+}
+
+bool has_directory_part(std::string_view name) {
+    return name.find_first_of("\\/:") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string splash_file_name(std::string_view name) {
+    std::string file_name(name);
+    if (file_name.find('.') == std::string::npos) {
+        file_name += ".GIF";
+    }
+    return file_name;
+}
+
+std::optional<platform::ResolvedPath> find_splash_picture(std::string_view name,
+                                                          const platform::DosFileSystem& fs,
+                                                          const std::filesystem::path& program_directory) {
+    const std::string file_name = splash_file_name(name);
+    platform::ResolvedPath here = fs.resolve(file_name, platform::NewNameCase::upper);
+    if (here.exists && is_file(here.host)) {
+        return here;
+    }
+    if (has_directory_part(file_name) || program_directory.empty()) {
+        return std::nullopt;
+    }
+    const std::string host_name = platform::cp437_to_utf8(file_name);
+    const std::filesystem::path places[] = {
+        program_directory,
+        (program_directory / ".." / "share" / "picmend").lexically_normal(),
+    };
+    for (const auto& directory : places) {
+        if (auto found = find_in_directory(directory, host_name)) {
+            return platform::ResolvedPath{file_name, *found, true};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace picmend

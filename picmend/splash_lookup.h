@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_path.h"
+
+namespace picmend {
+
+// The splash file name as it is opened: ".GIF" appended when the name holds
+// no "." anywhere, a directory part included.
+std::string splash_file_name(std::string_view name);
+
+// Finds the splash picture: the name (".GIF" appended when it holds no dot)
+// in the current directory; if no file of that name is there, in
+// `program_directory`, then in `program_directory`/../share/picmend/, in
+// either case of letters. A name with a drive or a directory part is looked
+// for only where it says. A directory of that name is no file. Never creates
+// a file; nothing when the picture is found nowhere.
+std::optional<platform::ResolvedPath> find_splash_picture(std::string_view name,
+                                                          const platform::DosFileSystem& fs,
+                                                          const std::filesystem::path& program_directory);
+
+}  // namespace picmend

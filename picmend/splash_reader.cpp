@@ -1,0 +1,138 @@
+#include "picmend/splash_reader.h"
+
+#include <vector>
+
+#include "picmend/splash_messages.h"
+#include "platform/byte_file.h"
+#include "platform/display.h"
+
+namespace picmend {
+namespace {
+
+constexpr std::uint8_t k_image_separator = 0x2C;
+constexpr std::uint8_t k_local_colour_table_bit = 0x80;
+constexpr std::uint8_t k_interlace_bit = 0x40;
+
+// The display as the splash reader uses it.
+class DisplayTarget final : public SplashTarget {
+public:
+    explicit DisplayTarget(platform::Display& display) : m_display(display) {}
+
+    bool set_graphics_mode() override { return m_display.set_graphics_mode(); }
+    void fill_rectangle(int x1, int y1, int x2, int y2, std::uint8_t colour) override {
+        m_display.fill_rectangle(x1, y1, x2, y2, colour);
+    }
+    void load_palette(const platform::Palette& registers) override { m_display.load_palette(registers); }
+    void set_pixel(int x, int y, std::uint8_t colour) override { m_display.set_pixel(x, y, colour); }
+    bool poll_key() override { return m_display.poll_key(); }
+
+private:
+    platform::Display& m_display;
+};
+
+}  // namespace
+
+platform::Palette palette_registers(const std::array<std::int32_t, 256>& palette_table) {
+    platform::Palette registers{};
+    for (std::size_t i = 0; i < registers.size(); ++i) {
+        const std::int32_t entry = palette_table[i];
+        registers[i] = {static_cast<std::uint8_t>(entry & 0xFF),
+                        static_cast<std::uint8_t>((entry >> 8) & 0xFF),
+                        static_cast<std::uint8_t>((entry >> 16) & 0xFF)};
+    }
+    return registers;
+}
+
+LzwSetup SplashHeader::decoder_setup() const {
+    LzwSetup setup;
+    setup.minimum_code_size = minimum_code_size;
+    setup.first_block_length = first_block_length;
+    setup.colour_table_bits = colour_table_bits;
+    setup.image_left = image_left;
+    setup.image_top = image_top;
+    // Wider than 16 bits, so that no placement can overflow.
+    setup.image_right = image_left + image_width - 1;
+    return setup;
+}
+
+std::optional<std::string_view> read_splash_header(MemoryByteSource& source, SplashHeader& header) {
+    // Signature and version: compared with nothing.
+    for (int i = 0; i < 6; ++i) {
+        source.next_byte();
+    }
+    source.next_int16();  // logical screen width
+    source.next_int16();  // logical screen height
+    // Only the size bits count: the colour table is read whether or not the
+    // global colour table flag says there is one.
+    const std::uint8_t screen_packed = source.next_byte();
+    header.colour_table_bits = (screen_packed & 7) + 1;
+    header.background = source.next_byte();
+    if (source.next_byte() != 0) {  // pixel aspect ratio
+        return splash_messages::k_bad_file;
+    }
+    const int colour_count = 1 << header.colour_table_bits;
+    for (int i = 0; i < colour_count; ++i) {
+        const std::uint8_t red = source.next_byte();
+        const std::uint8_t green = source.next_byte();
+        const std::uint8_t blue = source.next_byte();
+        header.palette_table[i] = pack_palette_entry(red, green, blue);
+    }
+    // The image descriptor must follow at once: no extension block.
+    if (source.next_byte() != k_image_separator) {
+        return splash_messages::k_bad_file;
+    }
+    header.image_left = source.next_int16();
+    header.image_top = source.next_int16();
+    header.image_width = source.next_int16();
+    source.next_int16();  // image height: the rows are not counted
+    const std::uint8_t image_packed = source.next_byte();
+    if ((image_packed & k_local_colour_table_bit) != 0) {
+        return splash_messages::k_local_colormap;
+    }
+    if ((image_packed & k_interlace_bit) != 0) {
+        return splash_messages::k_interlaced;
+    }
+    header.minimum_code_size = source.next_byte();
+    header.first_block_length = source.next_byte();
+    return std::nullopt;
+}
+
+std::optional<std::string_view> show_splash_picture(std::span<const std::uint8_t> file_bytes,
+                                                    SplashTarget& target) {
+    if (file_bytes.empty()) {
+        return splash_messages::k_file_not_found;
+    }
+    MemoryByteSource source(file_bytes);
+    SplashHeader header;
+    if (auto refusal = read_splash_header(source, header)) {
+        return refusal;
+    }
+    LzwDecoder decoder(header.decoder_setup());
+    if (!target.set_graphics_mode()) {
+        return splash_messages::k_requires_vga;
+    }
+    // The screen is filled before the palette is loaded.
+    target.fill_rectangle(0, 0, platform::k_screen_width - 1, platform::k_screen_height - 1,
+                          header.background);
+    target.load_palette(palette_registers(header.palette_table));
+    decoder.decode(source, target, target);
+    return std::nullopt;
+}
+
+std::optional<std::string_view> show_splash(const std::optional<platform::ResolvedPath>& file,
+                                            platform::Display& display) {
+    if (!file || !file->exists) {
+        return splash_messages::k_file_not_found;
+    }
+    std::vector<std::uint8_t> bytes;
+    {
+        // The picture is small: it is read whole, then the file is closed.
+        platform::ByteFile splash(*file, platform::ByteAccess::read_existing, "reading the splash picture");
+        bytes.resize(static_cast<std::size_t>(splash.length()));
+        splash.read(bytes);
+    }
+    DisplayTarget target(display);
+    return show_splash_picture(bytes, target);
+}
+
+}  // namespace picmend
