@@ -1,0 +1,54 @@
+// picshuffle: writes the shuffled picture for a key, the one that picmend
+// with the same key turns back into the input.
+#include "common/key_file.h"
+#include "platform/atomic_file.h"
+#include "tools/picshuffle/shuffle.h"
+#include "tools/tool_support/command_line.h"
+#include "tools/tool_support/host_files.h"
+
+namespace {
+
+constexpr std::string_view k_description =
+    "Shuffles a picture for a key, so that picmend with the same key restores it\n"
+    "byte for byte.\n"
+    "\n"
+    "  KEYFILE  a key file as permforge writes it\n"
+    "  INPUT    the plain picture: an 18-byte header and 256 rows of 960 bytes\n"
+    "           (245,778 bytes, an uncompressed 320 x 256 TGA file); bytes beyond\n"
+    "           them, such as a TGA footer, are dropped\n"
+    "  OUTPUT   the shuffled picture, replaced only once it is complete\n"
+    "\n"
+    "Line n (plane n mod 3 of row n / 3, 320 bytes) of INPUT goes to the place\n"
+    "that the key's permutation gives it, reversed when its mirror flag is 1.\n"
+    "The header is copied unchanged.\n"
+    "\n"
+    "Options:\n"
+    "  --pad      read a shorter INPUT as if zero bytes followed it\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0 done, 1 failed, 2 bad command line.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const tools::ToolSpec spec{
+        .name = "picshuffle",
+        .usage = "picshuffle [--pad] KEYFILE INPUT OUTPUT",
+        .description = k_description,
+        .options = {"--pad"},
+        .operand_count = 3,
+    };
+    return tools::run_tool(spec, argc, argv, [](const tools::CommandLine& command_line) {
+        const auto key_path = tools::host_path(command_line.operands[0]);
+        const auto input_path = tools::host_path(command_line.operands[1]);
+        const auto output_path = tools::host_path(command_line.operands[2]);
+        platform::AtomicFile::check_writable(output_path, "writing the output picture");
+        const tools::ShuffleKey key = tools::shuffle_key_from(common::read_key_file(key_path), key_path.dos);
+        const auto short_input = command_line.has_option("--pad") ? tools::ShortInput::pad_with_zeros
+                                                                  : tools::ShortInput::refuse;
+        const auto picture = tools::load_picture(input_path, short_input);
+        tools::write_file_atomically(output_path, tools::shuffle_picture(picture, key),
+                                     "writing the output picture");
+    });
+}

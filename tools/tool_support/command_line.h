@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tools {
+
+// What a tool accepts on its command line and says about itself.
+struct ToolSpec {
+    std::string_view name;                  // program name, the prefix of every message
+    std::string_view usage;                 // the usage line(s), without "Usage: "
+    std::string_view description;           // the rest of --help, after the usage
+    std::vector<std::string_view> options;  // flags beyond --help and --version, e.g. "--pad"
+    std::size_t operand_count = 0;          // exact number of operands
+};
+
+// The parsed command line: the operands in order and the flags that were given.
+struct CommandLine {
+    std::vector<std::string> operands;
+    std::vector<std::string> options;
+
+    bool has_option(std::string_view option) const;
+};
+
+// Thrown by a tool's body for an operand it cannot take (an unknown mode):
+// reported like a bad command line, with exit status 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the command line asks for, before anything runs.
+struct ParsedCommandLine {
+    enum class Action { run, help, version, usage_error };
+    Action action = Action::run;
+    CommandLine command_line;
+    std::string usage_problem;  // for usage_error: what was wrong
+};
+
+// Parses `arguments` (without the program name). "--" ends the options, so
+// an operand may begin with "-"; a lone "-" is an operand.
+ParsedCommandLine parse_command_line(const ToolSpec& spec, const std::vector<std::string>& arguments);
+
+// Runs a tool: --help and --version print to standard output and exit 0; a
+// bad command line prints "NAME: problem" and the usage to standard error
+// and exits 2; otherwise runs `body`, and any error escaping it is written as
+// "NAME: message" to standard error with exit status 1 (2 for UsageError).
+int run_tool(const ToolSpec& spec, int argc, char** argv,
+             const std::function<void(const CommandLine&)>& body);
+
+}  // namespace tools

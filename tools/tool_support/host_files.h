@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_path.h"
+
+namespace tools {
+
+// A command-line argument as the platform pieces take a path: the argument
+// in code page 437 (for messages), its absolute host path, and whether it
+// exists.
+platform::ResolvedPath host_path(std::string_view argument);
+
+// The first bytes of a file, and whether the file holds more than those.
+struct FilePrefix {
+    std::vector<std::uint8_t> bytes;
+    bool longer = false;
+};
+
+// Reads at most `limit` bytes from the start of an existing file (a regular
+// file, a pipe or a device). Fails with the DOS message text that fits the
+// host error ("File not found", ...), naming the path.
+FilePrefix read_file_prefix(const platform::ResolvedPath& path, std::uint64_t limit,
+                            const std::string& operation);
+
+// Replaces `path` with `bytes` atomically: the file is complete or untouched.
+// A new file is created with mode 0644.
+void write_file_atomically(const platform::ResolvedPath& path, std::span<const std::uint8_t> bytes,
+                           const std::string& operation);
+
+}  // namespace tools

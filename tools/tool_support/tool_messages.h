@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+
+// The fixed texts with which the picture tools refuse their input; the
+// detail that follows says what exactly was wrong.
+namespace tools::messages {
+
+inline constexpr std::string_view k_unsupported_tga = "Unsupported TGA file";
+inline constexpr std::string_view k_unreadable_png = "Unreadable PNG file";
+inline constexpr std::string_view k_wrong_picture_size = "Wrong picture size";
+inline constexpr std::string_view k_short_picture = "Picture too short";
+inline constexpr std::string_view k_file_too_large = "File too large";
+
+}  // namespace tools::messages
