@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <sys/types.h>
 
 #include "platform/dos_path.h"
+#include "platform/signal_cleanup.h"
 
 namespace platform {
 
@@ -38,9 +40,12 @@ public:
     // Flushes, closes and moves the file into place.
     void commit();
 
+    // The file that commit() replaces: the target, or what its links lead to.
     const std::filesystem::path& target_host_path() const { return m_target; }
 
 private:
+    void remove_temporary();
+
     std::filesystem::path m_target;
     std::filesystem::path m_temporary;
     std::string m_description;
@@ -48,6 +53,8 @@ private:
     int m_fd = -1;
     std::uint64_t m_position = 0;
     bool m_committed = false;
+    std::shared_ptr<DirectoryCache> m_directory_cache;
+    std::unique_ptr<ScopedSignalCleanup> m_signal_cleanup;
 };
 
 }  // namespace platform

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/drive_map.h"
 
 namespace platform {
+
+class DirectoryCache;
 
 // How a name that does not exist yet is spelt when it is created: as the user
 // gave it (paths of the run configuration, the typed key name), or in upper
@@ -18,6 +21,9 @@ struct ResolvedPath {
     std::string dos;               // as given (code page 437 bytes)
     std::filesystem::path host;    // absolute host path
     bool exists = false;           // whether the last component exists on the host
+    // The listings of the file system that resolved it; files opened through
+    // this path tell it of the names they create.
+    std::shared_ptr<DirectoryCache> directory_cache{};
 };
 
 // Turns DOS paths into host paths. DOS paths have an optional drive letter
@@ -46,8 +52,16 @@ public:
 
     const DriveMap& drives() const { return m_drives; }
 
+    // The folded directory listings behind case-insensitive lookups; whoever
+    // changes a directory through this file system tells it.
+    DirectoryCache& directory_cache() const { return *m_cache; }
+
 private:
+    std::filesystem::path drive_root(char letter, std::string_view dos_path) const;
+    std::filesystem::path floor_of(const std::filesystem::path& directory, std::string_view dos_path) const;
+
     DriveMap m_drives;
+    std::shared_ptr<DirectoryCache> m_cache;
 };
 
 // Code page 437 bytes to UTF-8 (0x82 becomes "é"); bytes below 0x80 stay.

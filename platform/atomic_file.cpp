@@ -1,0 +1,171 @@
+#include "platform/atomic_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/directory_cache.h"
+#include "platform/dos_error.h"
+#include "platform/dos_messages.h"
+#include "platform/host_io.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Room left for the temporary name's dot and suffix within a host name.
+constexpr std::size_t k_longest_stem = 200;
+constexpr int k_most_links = 40;
+
+// What a chain of symbolic links at `path` finally names (which may not
+// exist yet: a dangling link's target is created).
+fs::path follow_links(fs::path path, const std::string& operation, const std::string& description) {
+    for (int hops = 0; hops < k_most_links; ++hops) {
+        struct stat status {};
+        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return path;
+        }
+        std::vector<char> buffer(PATH_MAX + 1);
+        ssize_t length = readlink(path.c_str(), buffer.data(), buffer.size() - 1);
+        if (length < 0) {
+            throw DosError(message_for_errno(errno), operation, description);
+        }
+        fs::path link(std::string(buffer.data(), static_cast<std::size_t>(length)));
+        path = (link.is_absolute() ? link : path.parent_path() / link).lexically_normal();
+    }
+    throw DosError(messages::k_path_file_access_error, operation, description + ": too many symbolic links");
+}
+
+void unlink_on_signal(void* context) {
+    unlink(static_cast<const char*>(context));
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(const ResolvedPath& target, mode_t new_file_mode, std::string operation)
+    : m_description(describe_path(target.dos, target.host.string())),
+      m_operation(std::move(operation)),
+      m_directory_cache(target.directory_cache) {
+    m_target = follow_links(target.host, m_operation, m_description);
+    mode_t mode = new_file_mode;
+    struct stat status {};
+    if (stat(m_target.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) {
+            throw DosError(messages::k_path_file_access_error, m_operation, m_description + " is a directory");
+        }
+        mode = status.st_mode & 07777;
+    }
+    std::string stem = m_target.filename().string().substr(0, k_longest_stem);
+    std::string pattern = (m_target.parent_path() / ("." + stem + ".XXXXXX")).string();
+    m_fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        int error_number = errno;
+        throw DosError(error_number == ENOENT ? messages::k_path_not_found : message_for_errno(error_number),
+                       m_operation, m_description);
+    }
+    m_temporary = pattern;
+    // The context is the path's own buffer, which stays put while this
+    // object lives: the handler needs nothing but unlink.
+    m_signal_cleanup = std::make_unique<ScopedSignalCleanup>(
+        &unlink_on_signal, const_cast<char*>(m_temporary.c_str()));
+    if (m_directory_cache) {
+        m_directory_cache->note_added(m_temporary.parent_path(), m_temporary.filename().string());
+    }
+    if (fchmod(m_fd, mode) != 0) {
+        int error_number = errno;
+        remove_temporary();
+        throw DosError(message_for_errno(error_number), m_operation, m_description);
+    }
+}
+
+AtomicFile::~AtomicFile() {
+    if (!m_committed) {
+        remove_temporary();
+    }
+}
+
+void AtomicFile::remove_temporary() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.empty()) {
+        unlink(m_temporary.c_str());
+        if (m_directory_cache) {
+            m_directory_cache->note_removed(m_temporary.parent_path(), m_temporary.filename().string());
+        }
+    }
+    m_signal_cleanup.reset();
+}
+
+void AtomicFile::check_writable(const ResolvedPath& target, std::string operation) {
+    std::string description = describe_path(target.dos, target.host.string());
+    fs::path path = follow_links(target.host, operation, description);
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) {
+            throw DosError(messages::k_path_file_access_error, operation, description + " is a directory");
+        }
+        if (access(path.c_str(), W_OK) != 0) {
+            throw DosError(messages::k_path_file_access_error, operation,
+                           description + " is read-only for this user");
+        }
+    }
+    fs::path directory = path.parent_path();
+    if (access(directory.c_str(), W_OK | X_OK) != 0) {
+        int error_number = errno;
+        throw DosError(error_number == ENOENT ? messages::k_path_not_found : messages::k_path_file_access_error,
+                       operation,
+                       description + ": this user may not create files in " + directory.string());
+    }
+}
+
+void AtomicFile::write(std::span<const std::uint8_t> bytes) {
+    write_at(m_position, bytes);
+    m_position += bytes.size();
+}
+
+void AtomicFile::write(std::string_view bytes) {
+    write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+void AtomicFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    if (m_fd < 0) {
+        throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is no longer open");
+    }
+    if (int error_number = write_fully_at(m_fd, offset, bytes); error_number != 0) {
+        throw DosError(message_for_errno(error_number), m_operation, m_description);
+    }
+}
+
+void AtomicFile::commit() {
+    if (m_fd < 0) {
+        throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is no longer open");
+    }
+    int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        int error_number = errno;
+        remove_temporary();
+        throw DosError(message_for_errno(error_number), m_operation, m_description);
+    }
+    if (rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        int error_number = errno;
+        remove_temporary();
+        throw DosError(message_for_errno(error_number), m_operation, m_description);
+    }
+    m_committed = true;
+    m_signal_cleanup.reset();
+    if (m_directory_cache) {
+        m_directory_cache->note_renamed(m_temporary.parent_path(), m_temporary.filename().string(),
+                                        m_target.filename().string());
+    }
+}
+
+}  // namespace platform
