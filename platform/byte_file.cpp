@@ -1,0 +1,161 @@
+#include "platform/byte_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/directory_cache.h"
+#include "platform/dos_error.h"
+#include "platform/dos_messages.h"
+#include "platform/host_io.h"
+
+namespace platform {
+
+namespace {
+
+bool is_refusal(int error_number) {
+    return error_number == EACCES || error_number == EPERM || error_number == EROFS ||
+           error_number == ETXTBSY;
+}
+
+}  // namespace
+
+ByteFile::ByteFile(const ResolvedPath& path, ByteAccess access, std::string operation)
+    : m_description(describe_path(path.dos, path.host.string())), m_operation(std::move(operation)) {
+    const char* host = path.host.c_str();
+    // O_NONBLOCK keeps a FIFO in the way from stalling the open; it is
+    // refused below as no file.
+    constexpr int k_flags = O_CLOEXEC | O_NONBLOCK;
+    int first_error = 0;
+    if (access == ByteAccess::read_write_create) {
+        // DOS opens binary files for reading and writing; where that is
+        // refused it settles for writing alone, then for reading alone.
+        constexpr std::array k_modes{O_RDWR | O_CREAT, O_WRONLY | O_CREAT, O_RDONLY};
+        for (int mode : k_modes) {
+            m_fd = open(host, mode | k_flags, 0666);
+            if (m_fd >= 0) {
+                break;
+            }
+            if (first_error == 0) {
+                first_error = errno;
+            }
+            if (!is_refusal(errno)) {
+                break;
+            }
+        }
+    } else {
+        m_fd = open(host, O_RDONLY | k_flags);
+        first_error = m_fd < 0 ? errno : 0;
+    }
+    if (m_fd < 0) {
+        throw DosError(first_error == EISDIR ? messages::k_path_file_access_error : message_for_errno(first_error),
+                       m_operation, m_description);
+    }
+    struct stat status {};
+    if (fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        bool directory = S_ISDIR(status.st_mode);
+        ::close(m_fd);
+        m_fd = -1;
+        throw DosError(messages::k_path_file_access_error, m_operation,
+                       m_description + (directory ? " is a directory" : " is not a regular file"));
+    }
+    if (!path.exists && path.directory_cache) {
+        path.directory_cache->note_added(path.host.parent_path(), path.host.filename().string());
+    }
+}
+
+ByteFile::~ByteFile() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+ByteFile::ByteFile(ByteFile&& other) noexcept
+    : m_fd(other.m_fd),
+      m_position(other.m_position),
+      m_description(std::move(other.m_description)),
+      m_operation(std::move(other.m_operation)) {
+    other.m_fd = -1;
+}
+
+ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = other.m_fd;
+        m_position = other.m_position;
+        m_description = std::move(other.m_description);
+        m_operation = std::move(other.m_operation);
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+void ByteFile::read(std::span<std::uint8_t> out) {
+    if (m_fd < 0) {
+        throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is not open");
+    }
+    std::size_t count = 0;
+    if (int error_number = read_fully_at(m_fd, m_position, out, count); error_number != 0) {
+        throw DosError(message_for_errno(error_number), m_operation, m_description);
+    }
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(count), out.end(), std::uint8_t{0});
+    m_position += count;
+}
+
+void ByteFile::read_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+    std::uint64_t position = m_position;
+    m_position = offset;
+    try {
+        read(out);
+    } catch (...) {
+        m_position = position;
+        throw;
+    }
+    m_position = position;
+}
+
+void ByteFile::write(std::span<const std::uint8_t> bytes) {
+    write_at(m_position, bytes);
+    m_position += bytes.size();
+}
+
+void ByteFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    if (m_fd < 0) {
+        throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is not open");
+    }
+    if (int error_number = write_fully_at(m_fd, offset, bytes); error_number != 0) {
+        std::string_view message = message_for_errno(error_number);
+        if (message == messages::k_disk_full) {
+            ::close(m_fd);  // DOS closes a file that the disk could not take
+            m_fd = -1;
+        }
+        throw DosError(message, m_operation, m_description);
+    }
+}
+
+std::uint64_t ByteFile::length() const {
+    struct stat status {};
+    if (m_fd < 0 || fstat(m_fd, &status) != 0) {
+        throw DosError(m_fd < 0 ? messages::k_bad_file_name_or_number : message_for_errno(errno), m_operation,
+                       m_description);
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+void ByteFile::close() {
+    if (m_fd < 0) {
+        return;
+    }
+    int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+        throw DosError(message_for_errno(errno), m_operation, m_description);
+    }
+}
+
+}  // namespace platform
