@@ -1,0 +1,360 @@
+#include "platform/dos_command_interpreter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <span>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/directory_cache.h"
+#include "platform/dos_error.h"
+#include "platform/dos_messages.h"
+#include "platform/dos_wildcard.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the interpreter says when a command fails.
+constexpr std::string_view k_bad_command = "Bad command or file name";
+constexpr std::string_view k_line_too_long = "Command line too long";
+constexpr std::string_view k_required_parameter_missing = "Required parameter missing";
+constexpr std::string_view k_too_many_parameters = "Too many parameters - ";
+constexpr std::string_view k_invalid_switch = "Invalid switch - ";
+constexpr std::string_view k_invalid_parameter = "Invalid parameter - ";
+constexpr std::string_view k_invalid_drive = "Invalid drive specification";
+constexpr std::string_view k_unable_to_create_directory = "Unable to create directory";
+constexpr std::string_view k_invalid_directory = "Invalid directory";
+constexpr std::string_view k_duplicate_or_not_found = "Duplicate file name or file not found";
+constexpr std::string_view k_file_not_found = "File not found";
+constexpr std::string_view k_access_denied = "Access denied";
+constexpr std::string_view k_cannot_remove_directory = "Invalid path, not directory, or directory not empty";
+constexpr std::string_view k_attempt_to_remove_current = "Attempt to remove current directory - ";
+
+// COMMAND.COM takes a command line of at most this many characters.
+constexpr std::size_t k_longest_command_line = 124;
+
+using Arguments = std::span<const std::string>;
+
+CommandOutcome failure(std::string_view message, std::string_view argument = {}) {
+    return {false, std::string(message) + std::string(argument)};
+}
+
+bool is_separator(char c) {
+    return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
+}
+
+// A file name argument split into the directory it names and its last name,
+// which may hold wildcards.
+struct NameInDirectory {
+    fs::path directory;
+    std::string name;  // UTF-8, as the host has it or as given
+};
+
+NameInDirectory split_argument(const DosFileSystem& file_system, const std::string& argument) {
+    std::size_t cut = argument.find_last_of("\\/");
+    std::string directory_part;
+    std::string name;
+    if (cut != std::string::npos) {
+        directory_part = argument.substr(0, cut + 1);
+        name = argument.substr(cut + 1);
+    } else if (argument.size() >= 2 && argument[1] == ':') {
+        directory_part = argument.substr(0, 2);
+        name = argument.substr(2);
+    } else {
+        name = argument;
+    }
+    NameInDirectory result;
+    if (directory_part.empty()) {
+        result.directory = file_system.current_directory();
+    } else {
+        ResolvedPath directory = file_system.resolve(directory_part, NewNameCase::as_given);
+        struct stat status {};
+        if (!directory.exists || stat(directory.host.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+            throw DosError(messages::k_path_not_found, {}, describe_path(directory.dos, directory.host.string()));
+        }
+        result.directory = directory.host;
+    }
+    result.name = cp437_to_utf8(name);
+    return result;
+}
+
+bool is_directory(const fs::path& directory, const dirent& entry) {
+    if (entry.d_type != DT_UNKNOWN) {
+        return entry.d_type == DT_DIR;
+    }
+    struct stat status {};
+    return lstat((directory / entry.d_name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The files (not directories) in `directory` that match `pattern`, in name
+// order, read once before anything is changed.
+std::vector<std::string> matching_files(const fs::path& directory, std::string_view pattern) {
+    std::vector<std::string> names;
+    DIR* stream = opendir(directory.c_str());
+    if (stream == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = readdir(stream)) {
+        std::string_view name(entry->d_name);
+        if (name != "." && name != ".." && wildcard_matches(pattern, name) && !is_directory(directory, *entry)) {
+            names.emplace_back(name);
+        }
+    }
+    closedir(stream);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The files one argument of REN or DEL stands for: the one file it names, or
+// every file its wildcards match.
+std::vector<std::string> files_named(const DosFileSystem& file_system, const std::string& argument,
+                                     NameInDirectory& where) {
+    std::size_t cut = argument.find_last_of("\\/:");
+    if (has_wildcards(cut == std::string::npos ? argument : argument.substr(cut + 1))) {
+        where = split_argument(file_system, argument);
+        return matching_files(where.directory, where.name);
+    }
+    ResolvedPath path = file_system.resolve(argument, NewNameCase::as_given);
+    struct stat status {};
+    if (!path.exists || lstat(path.host.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) {
+        return {};
+    }
+    where.directory = path.host.parent_path();
+    return {path.host.filename().string()};
+}
+
+// Renames `old_name` to `new_name` in `directory` unless another file bears
+// the new name in any case; a file may take its own name in another case.
+bool rename_without_overwriting(DirectoryCache& cache, const fs::path& directory, const std::string& old_name,
+                                const std::string& new_name) {
+    if (new_name == old_name) {
+        return true;
+    }
+    std::error_code error;
+    for (const std::string& existing : cache.names_folding_to(directory, dos_upper(new_name), error)) {
+        if (existing != old_name) {
+            return false;
+        }
+    }
+    if (error) {
+        return false;
+    }
+    fs::path from = directory / old_name;
+    fs::path to = directory / new_name;
+    // The kernel refuses to replace a file that appeared since the look.
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS) {
+            return false;
+        }
+        struct stat status {};
+        if (lstat(to.c_str(), &status) == 0 || rename(from.c_str(), to.c_str()) != 0) {
+            return false;
+        }
+    }
+    cache.note_renamed(directory, old_name, new_name);
+    return true;
+}
+
+std::optional<CommandOutcome> check_count(Arguments arguments, std::size_t count) {
+    for (const std::string& argument : arguments) {
+        if (argument.starts_with('/')) {
+            return failure(k_invalid_switch, argument);
+        }
+    }
+    if (arguments.size() < count) {
+        return failure(k_required_parameter_missing);
+    }
+    if (arguments.size() > count) {
+        return failure(k_too_many_parameters, arguments[count]);
+    }
+    return std::nullopt;
+}
+
+CommandOutcome make_directory(const DosFileSystem& file_system, Arguments arguments) {
+    if (auto refusal = check_count(arguments, 1)) {
+        return *refusal;
+    }
+    ResolvedPath path = file_system.resolve(arguments[0], NewNameCase::upper);
+    if (path.exists || mkdir(path.host.c_str(), 0777) != 0) {
+        return failure(k_unable_to_create_directory);
+    }
+    file_system.directory_cache().note_added(path.host.parent_path(), path.host.filename().string());
+    return {};
+}
+
+CommandOutcome change_directory(const DosFileSystem& file_system, Arguments arguments) {
+    if (arguments.empty()) {
+        return {};  // DOS shows the current directory, and that is all
+    }
+    if (auto refusal = check_count(arguments, 1)) {
+        return *refusal;
+    }
+    ResolvedPath path = file_system.resolve(arguments[0], NewNameCase::as_given);
+    struct stat status {};
+    if (!path.exists || stat(path.host.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        chdir(path.host.c_str()) != 0) {
+        return failure(k_invalid_directory);
+    }
+    return {};
+}
+
+CommandOutcome rename_files(const DosFileSystem& file_system, Arguments arguments) {
+    if (auto refusal = check_count(arguments, 2)) {
+        return *refusal;
+    }
+    // The new name is a name only: the files stay in their directory.
+    const std::string& new_pattern = arguments[1];
+    if (new_pattern.find_first_of("\\:\"<>|") != std::string::npos ||
+        std::any_of(new_pattern.begin(), new_pattern.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+        return failure(k_invalid_parameter, new_pattern);
+    }
+    NameInDirectory where;
+    std::vector<std::string> old_names = files_named(file_system, arguments[0], where);
+    if (old_names.empty()) {
+        return failure(k_duplicate_or_not_found);
+    }
+    // The matches were collected first: a renamed file is not matched again.
+    std::string pattern = cp437_to_utf8(new_pattern);
+    bool all_renamed = true;
+    for (const std::string& old_name : old_names) {
+        std::string new_name = expand_rename_pattern(old_name, pattern);
+        bool renamed = !new_name.empty() && new_name != "." && new_name != ".." &&
+                       rename_without_overwriting(file_system.directory_cache(), where.directory, old_name,
+                                                  new_name);
+        all_renamed = all_renamed && renamed;
+    }
+    return all_renamed ? CommandOutcome{} : failure(k_duplicate_or_not_found);
+}
+
+CommandOutcome delete_files(const DosFileSystem& file_system, Arguments arguments) {
+    if (auto refusal = check_count(arguments, 1)) {
+        return *refusal;
+    }
+    NameInDirectory where;
+    std::vector<std::string> names = files_named(file_system, arguments[0], where);
+    if (names.empty()) {
+        return failure(k_file_not_found);
+    }
+    bool all_deleted = true;
+    for (const std::string& name : names) {
+        if (unlink((where.directory / name).c_str()) == 0) {
+            file_system.directory_cache().note_removed(where.directory, name);
+        } else {
+            all_deleted = false;
+        }
+    }
+    return all_deleted ? CommandOutcome{} : failure(k_access_denied);
+}
+
+CommandOutcome remove_directory(const DosFileSystem& file_system, Arguments arguments) {
+    if (auto refusal = check_count(arguments, 1)) {
+        return *refusal;
+    }
+    ResolvedPath path = file_system.resolve(arguments[0], NewNameCase::as_given);
+    struct stat status {};
+    if (!path.exists || lstat(path.host.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return failure(k_cannot_remove_directory);
+    }
+    struct stat current {};
+    if (stat(".", &current) == 0 && current.st_dev == status.st_dev && current.st_ino == status.st_ino) {
+        return failure(k_attempt_to_remove_current, arguments[0]);
+    }
+    if (rmdir(path.host.c_str()) != 0) {
+        return failure(k_cannot_remove_directory);
+    }
+    file_system.directory_cache().forget(path.host);
+    file_system.directory_cache().note_removed(path.host.parent_path(), path.host.filename().string());
+    return {};
+}
+
+using Handler = CommandOutcome (*)(const DosFileSystem&, Arguments);
+
+struct Command {
+    std::string_view name;
+    std::string_view long_name;
+    Handler handler;
+    std::string_view failure;  // what the command says when a name is no good
+};
+
+constexpr Command k_commands[] = {
+    {"MD", "MKDIR", &make_directory, k_unable_to_create_directory},
+    {"CD", "CHDIR", &change_directory, k_invalid_directory},
+    {"REN", "RENAME", &rename_files, k_duplicate_or_not_found},
+    {"DEL", "ERASE", &delete_files, k_file_not_found},
+    {"RD", "RMDIR", &remove_directory, k_cannot_remove_directory},
+};
+
+}  // namespace
+
+ParsedCommand parse_command_line(std::string_view command_line) {
+    ParsedCommand parsed;
+    std::size_t at = 0;
+    auto skip_separators = [&] {
+        while (at < command_line.size() && is_separator(command_line[at])) {
+            ++at;
+        }
+    };
+    skip_separators();
+    // The command word ends where a name or a switch may begin: "cd.." is
+    // CD with "..", "cd\tmp" is CD with "\tmp".
+    std::size_t word_start = at;
+    while (at < command_line.size() && !is_separator(command_line[at]) &&
+           std::string_view("./\\").find(command_line[at]) == std::string_view::npos) {
+        ++at;
+    }
+    if (at == word_start) {
+        while (at < command_line.size() && !is_separator(command_line[at])) {
+            ++at;
+        }
+    }
+    parsed.word = dos_upper(command_line.substr(word_start, at - word_start));
+    for (;;) {
+        skip_separators();
+        if (at >= command_line.size()) {
+            break;
+        }
+        std::size_t start = at;
+        ++at;  // the first character, a switch's slash included
+        while (at < command_line.size() && !is_separator(command_line[at]) && command_line[at] != '/') {
+            ++at;
+        }
+        parsed.arguments.emplace_back(command_line.substr(start, at - start));
+    }
+    return parsed;
+}
+
+DosCommandInterpreter::DosCommandInterpreter(const DosFileSystem& file_system) : m_file_system(file_system) {}
+
+CommandOutcome DosCommandInterpreter::run(std::string_view command_line) {
+    if (command_line.size() > k_longest_command_line) {
+        return failure(k_line_too_long);
+    }
+    ParsedCommand parsed = parse_command_line(command_line);
+    if (parsed.word.empty()) {
+        return {};
+    }
+    for (const Command& command : k_commands) {
+        if (parsed.word != command.name && parsed.word != command.long_name) {
+            continue;
+        }
+        try {
+            return command.handler(m_file_system, parsed.arguments);
+        } catch (const DosError& error) {
+            if (error.message_text() == messages::k_device_unavailable) {
+                return failure(k_invalid_drive);
+            }
+            return failure(command.failure);
+        }
+    }
+    return failure(k_bad_command);
+}
+
+}  // namespace platform

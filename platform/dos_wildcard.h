@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// DOS wildcards on file names. A name has two fields, the name and the
+// extension, split at its last dot; a pattern's fields work on the name's
+// fields alone. In a field `?` stands for any one character (or for none at
+// the end of the field), `*` for the rest of the field; other characters
+// match themselves in either case. Long host names follow the same rules.
+// Texts are UTF-8; a character is one code point.
+
+// Whether `name` holds `*` or `?`.
+bool has_wildcards(std::string_view name);
+
+// Whether `name` matches `pattern`: "kign*.IMG" matches "KIGNE517.IMG" and
+// "kigne5.img", "*.img" every name with the extension IMG in any case.
+bool wildcard_matches(std::string_view pattern, std::string_view name);
+
+// The name REN gives to `old_name` for the new name `new_pattern`, field by
+// field: `?` takes the old character at its place, `*` the rest of the old
+// field, any other character is copied. The result is in DOS upper case;
+// "KIGNE517.IMG" with "lign*.IMG" becomes "LIGNE517.IMG".
+std::string expand_rename_pattern(std::string_view old_name, std::string_view new_pattern);
+
+}  // namespace platform
