@@ -1,0 +1,84 @@
+// The text console on a pipe or a file: no escape sequences; the final
+// screen is written as plain lines at the end.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/dos_error.h"
+#include "platform/line_reader.h"
+#include "platform/terminal_io.h"
+
+namespace platform {
+
+namespace {
+
+class PlainConsoleBackend final : public ConsoleBackend {
+public:
+    PlainConsoleBackend(int input_fd, int output_fd, int prompt_fd)
+        : m_output_fd(output_fd), m_prompt_fd(prompt_fd), m_reader(input_fd) {}
+
+    void present(const ConsoleModel& screen) override {
+        if (m_line_was_read) {
+            // The next prompt begins where the echo of the last line ended.
+            m_prompt_from = screen.scrolled_rows() + static_cast<std::uint64_t>(screen.cursor_row());
+            m_line_was_read = false;
+        }
+    }
+
+    std::optional<std::string> read_line(const ConsoleModel& screen) override {
+        if (m_prompt_fd >= 0) {
+            write_all(m_prompt_fd, prompt_text(screen));
+        }
+        m_line_was_read = true;
+        return m_reader.read_line();
+    }
+
+    bool is_interactive() const override { return false; }
+
+    void flush_and_wait_key() override {}
+
+    void finish(const ConsoleModel& screen) override {
+        if (!write_all(m_output_fd, plain_screen_text(screen))) {
+            int error_number = errno;
+            throw DosError(message_for_errno(error_number), "writing the screen text",
+                           std::string("standard output: ") + std::strerror(error_number));
+        }
+    }
+
+private:
+    // The text from the start of the prompt to the cursor: whole rows before
+    // the cursor's row, then its row up to the cursor, blanks kept.
+    std::string prompt_text(const ConsoleModel& screen) const {
+        std::uint64_t scrolled = screen.scrolled_rows();
+        int first_row = m_prompt_from > scrolled
+                            ? static_cast<int>(std::min<std::uint64_t>(m_prompt_from - scrolled,
+                                                                       static_cast<std::uint64_t>(k_console_rows)))
+                            : 1;
+        std::string text;
+        for (int row = first_row; row < screen.cursor_row(); ++row) {
+            text += row_glyphs(screen, row);
+            text += '\n';
+        }
+        for (int column = 1; column < screen.cursor_column(); ++column) {
+            text += cp437_glyph(screen.cell(screen.cursor_row(), column).character);
+        }
+        return text;
+    }
+
+    int m_output_fd;
+    int m_prompt_fd;
+    LineReader m_reader;
+    std::uint64_t m_prompt_from = 1;
+    bool m_line_was_read = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleBackend> make_plain_console_backend(int input_fd, int output_fd, int prompt_fd) {
+    return std::make_unique<PlainConsoleBackend>(input_fd, output_fd, prompt_fd);
+}
+
+}  // namespace platform
