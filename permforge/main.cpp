@@ -1,1 +1,103 @@
-int main() { return 0; }
+// permforge: asks for a name and writes a new random key to NAME.KEY.
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "permforge/fatal_report.h"
+#include "permforge/key_generation.h"
+#include "platform/console.h"
+#include "platform/dos_error.h"
+#include "platform/dos_messages.h"
+#include "platform/dos_path.h"
+#include "platform/drive_map.h"
+#include "platform/random_source.h"
+#include "platform/signal_cleanup.h"
+#include "platform/terminal_io.h"
+
+namespace {
+
+constexpr int k_exit_complete = 0;
+constexpr int k_exit_check_failed = 1;
+constexpr int k_exit_fatal = 255;
+constexpr int k_exit_usage = 2;
+
+constexpr std::string_view k_usage =
+    "Usage: permforge\n"
+    "Asks for a key name, draws a new random line permutation and mirror flags,\n"
+    "and writes them with the inverse permutation to NAME.KEY, a DOS path taken\n"
+    "from the current directory (drives: DOS_DRIVE_A to DOS_DRIVE_Z).\n"
+    "Exit status: 0 complete, 1 a check of the key failed, 255 a fatal error.\n";
+
+int answer_arguments(std::string_view argument) {
+    if (argument == "--help") {
+        std::fputs(k_usage.data(), stdout);
+        return k_exit_complete;
+    }
+    if (argument == "--version") {
+        std::fputs("permforge " PERMFORGE_VERSION "\n", stdout);
+        return k_exit_complete;
+    }
+    std::fprintf(stderr, "permforge: unknown argument '%.*s'; it takes none\n%s",
+                 static_cast<int>(argument.size()), argument.data(), k_usage.data());
+    return k_exit_usage;
+}
+
+// The fatal error report on the console; when standard output is not a
+// terminal, the report line goes to standard error as well, whole.
+int report(platform::Console& console, const platform::DosError& error) {
+    try {
+        permforge::write_fatal_report(console, error);
+        console.finish();
+    } catch (const platform::DosError&) {
+        // The console itself failed: standard error is all that is left.
+    }
+    if (!isatty(STDOUT_FILENO)) {
+        std::string line;
+        for (char character : permforge::report_line_for_screen(platform::fatal_report_line(error, "permforge"))) {
+            line += platform::cp437_glyph(static_cast<unsigned char>(character));
+        }
+        line += '\n';
+        platform::write_all(STDERR_FILENO, line);
+    }
+    return k_exit_fatal;
+}
+
+int run(platform::Console& console) {
+    try {
+        permforge::RunOutcome outcome;
+        {
+            platform::SystemRandomSource random;
+            platform::DosFileSystem files(platform::DriveMap::from_environment());
+            permforge::KeyGeneration generation(console, random, files);
+            outcome = generation.run();
+        }
+        console.finish();
+        return outcome == permforge::RunOutcome::complete ? k_exit_complete : k_exit_check_failed;
+    } catch (const platform::DosError& error) {
+        return report(console, error);
+    } catch (const std::bad_alloc&) {
+        return report(console, platform::DosError(platform::messages::k_out_of_memory, "generating the key"));
+    } catch (const std::exception& error) {
+        return report(console,
+                      platform::DosError(platform::messages::k_illegal_function_call, "generating the key", error.what()));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        return answer_arguments(argv[1]);
+    }
+    platform::install_signal_cleanup();
+    // A file size limit is a full disk to DOS: let the write fail and report it.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::unique_ptr<platform::Console> console = platform::make_standard_console();
+    return run(*console);
+}
