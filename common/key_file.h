@@ -32,11 +32,13 @@ public:
     // Writes the value in number text form, with no line end.
     void write_number(int value);
     // Writes out everything and moves the file into place; appends nothing.
+    // A second call does nothing.
     void close();
 
 private:
     platform::AtomicFile m_file;
     std::string m_buffer;
+    bool m_closed = false;
 };
 
 // What the restorer takes from a key file: the mirror flags and the

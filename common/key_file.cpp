@@ -1,0 +1,61 @@
+#include "common/key_file.h"
+
+#include "common/common_messages.h"
+#include "common/number_text.h"
+#include "common/text_items.h"
+#include "platform/dos_error.h"
+#include "platform/text_file.h"
+
+namespace common {
+
+namespace {
+
+// A key file is the user's secret: nobody else may read it.
+constexpr mode_t k_key_file_mode = 0600;
+constexpr std::string_view k_line_end = "\r\n";
+
+void read_table(TextItemReader& reader, KeyTable& table) {
+    for (std::int16_t& entry : table) {
+        entry = reader.read_integer();
+    }
+}
+
+}  // namespace
+
+KeyFileWriter::KeyFileWriter(const platform::ResolvedPath& path)
+    : m_file(path, k_key_file_mode, std::string(messages::k_writing_key_file)) {}
+
+void KeyFileWriter::write_line(std::string_view text) {
+    m_buffer += text;
+    m_buffer += k_line_end;
+}
+
+void KeyFileWriter::write_number(int value) { m_buffer += number_text(value); }
+
+void KeyFileWriter::close() {
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
+    m_file.write(m_buffer);
+    m_buffer.clear();
+    m_file.commit();
+}
+
+KeyFileContents read_key_file(const platform::ResolvedPath& path) {
+    const std::string operation(messages::k_reading_key_file);
+    TextItemReader reader(platform::read_text_file(path, operation), operation,
+                          platform::describe_path(path.dos, path.host.string()));
+    KeyFileContents contents;
+    reader.read_string();  // the title line
+    reader.read_string();  // the heading of the mirror section
+    read_table(reader, contents.mirror_flags);
+    reader.read_string();  // the heading of the line permutation section
+    read_table(reader, contents.permutation_table);
+    reader.read_string();  // the heading of the inverse permutation section
+    // The inverse permutation overwrites the line permutation: only it is used.
+    read_table(reader, contents.permutation_table);
+    return contents;
+}
+
+}  // namespace common
