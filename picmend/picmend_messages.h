@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+// The restorer's own fixed texts: the file it always reads and the
+// operations its fatal error reports name.
+namespace picmend::messages {
+
+// The run configuration lies at a fixed place: the root of drive C.
+inline constexpr std::string_view k_run_configuration_path = "c:\\mixolane.004";
+inline constexpr std::string_view k_reading_run_configuration = "reading the run configuration";
+
+}  // namespace picmend::messages
