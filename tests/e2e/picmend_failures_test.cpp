@@ -97,7 +97,11 @@ TEST(PicmendFailures, EachFatalErrorReportsAndLosesNothing) {
          },
          "Path/File access error", "LIGNE007.IMG"},
         {"output inside TMP",
-         [](RestoreFixture& f) { ready(f); f.write_configuration("IN.TGA", "TMP\\OUT.IMG", "PERSO.KEY"); },
+         [](RestoreFixture& f) {
+             ready(f);
+             fs::create_directory(f.work() / "TMP");
+             f.write_configuration("IN.TGA", "TMP\\OUT.IMG", "PERSO.KEY");
+         },
          "Path/File access error", "TMP"},
         {"read-only output picture",
          [](RestoreFixture& f) {
@@ -143,7 +147,8 @@ TEST(PicmendFailures, EachFatalErrorReportsAndLosesNothing) {
         EXPECT_FALSE(fs::exists(fixture.work() / "OUT.TGA") && read_file(fixture.work() / "OUT.TGA") != "old output");
         for (const auto& entry : fs::recursive_directory_iterator(fixture.root())) {
             std::string name = entry.path().filename().string();
-            EXPECT_FALSE(name.starts_with("LIGNE") || name.starts_with("KIGNE")) << "line file written: " << name;
+            EXPECT_FALSE(!before.contains(entry.path()) && (name.starts_with("LIGNE") || name.starts_with("KIGNE")))
+                << "line file written: " << name;
             EXPECT_TRUE(before.contains(entry.path()) || entry.is_directory()) << "new file: " << entry.path();
         }
     }
