@@ -1,0 +1,189 @@
+// picconv as a user runs it, on 320 x 256 files in a temporary directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/process.h"
+#include "tests/support/scoped_temp_dir.h"
+#include "tests/tools/fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::write_file;
+
+const std::string k_top_left_header("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x40\x01\x00\x01\x18\x20", 18);
+
+// A 320 x 256 TGA with the descriptor given. Stored pixel x of stored row s
+// is blue x mod 256, green s, red 0x80 + x / 256.
+std::string stored_tga(char descriptor) {
+    std::string file = k_top_left_header;
+    file[17] = descriptor;
+    for (std::size_t s = 0; s < 256; ++s) {
+        for (std::size_t x = 0; x < 320; ++x) {
+            file += static_cast<char>(x & 0xFF);
+            file += static_cast<char>(s);
+            file += static_cast<char>(0x80 + x / 256);
+        }
+    }
+    return file;
+}
+
+std::string rgb_at(const std::string& samples, std::size_t x, std::size_t y) {
+    return samples.substr((y * 320 + x) * 3, 3);
+}
+
+class Picconv : public testing::Test {
+protected:
+    test_support::ProcessResult run(std::vector<std::string> arguments) {
+        test_support::ProcessOptions options;
+        options.arguments = std::move(arguments);
+        options.working_directory = m_directory.path();
+        return test_support::run_process(test_support::program_path("picconv"), options);
+    }
+    fs::path path(std::string_view name) const { return m_directory.path() / std::string(name); }
+
+    test_support::ScopedTempDir m_directory;
+};
+
+// Pixel (x, y) of the PNG for stored row s: with a top-left origin y = s,
+// with a bottom-left one y = 255 - s.
+TEST_F(Picconv, WritesAPngOfEitherOrigin) {
+    struct Case {
+        std::string_view name;
+        char descriptor;
+        std::size_t x, y;
+        std::string rgb;
+    };
+    const Case cases[] = {
+        {"top-left origin, top-left pixel", 0x20, 0, 0, std::string("\x80\x00\x00", 3)},
+        {"top-left origin, pixel (300, 10)", 0x20, 300, 10, std::string("\x81\x0A\x2C", 3)},
+        {"bottom-left origin, top-left pixel from the last stored row", 0x00, 0, 0, std::string("\x80\xFF\x00", 3)},
+        {"bottom-left origin, pixel (300, 10) from stored row 245", 0x00, 300, 10, std::string("\x81\xF5\x2C", 3)},
+        {"bottom-left origin, bottom-right pixel from the first stored row", 0x00, 319, 255,
+         std::string("\x81\x00\x3F", 3)},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        write_file(path("IN.TGA"), stored_tga(test.descriptor));
+        const auto result = run({"to-png", "IN.TGA", "OUT.PNG"});
+        ASSERT_EQ(result.exit_status, 0) << result.standard_error;
+        const auto png = tools_fixtures::inspect_png(read_file(path("OUT.PNG")));
+        EXPECT_EQ(png.width, 320u);
+        EXPECT_EQ(png.height, 256u);
+        EXPECT_EQ(png.colour_type, 2);
+        EXPECT_EQ(png.bit_depth, 8);
+        EXPECT_EQ(rgb_at(png.samples, test.x, test.y), test.rgb);
+    }
+}
+
+// A PNG whose pixel (x, y) is red x mod 256, green y, blue 200 - 50 * (x / 256)
+// becomes the standard header and B, G, R rows top first.
+TEST_F(Picconv, MakesAPictureWithTheStandardHeader) {
+    std::string rows;
+    for (std::size_t y = 0; y < 256; ++y) {
+        for (std::size_t x = 0; x < 320; ++x) {
+            rows += static_cast<char>(x & 0xFF);
+            rows += static_cast<char>(y);
+            rows += static_cast<char>(200 - 50 * (x / 256));
+        }
+    }
+    write_file(path("IN.PNG"), tools_fixtures::make_png({320, 256, 8, 2, rows, ""}));
+    const auto result = run({"from-png", "IN.PNG", "OUT.TGA"});
+    ASSERT_EQ(result.exit_status, 0) << result.standard_error;
+    const std::string picture = read_file(path("OUT.TGA"));
+    ASSERT_EQ(picture.size(), 245'778u);
+    EXPECT_EQ(picture.substr(0, 18), k_top_left_header);
+    EXPECT_EQ(picture.substr(18 + 3, 3), std::string("\xC8\x00\x01", 3));                 // (1, 0)
+    EXPECT_EQ(picture.substr(18 + 960 * 255 + 900, 3), std::string("\x96\xFF\x2C", 3));  // (300, 255)
+}
+
+TEST_F(Picconv, RoundTripsGiveTheTopLeftPicture) {
+    const std::string top_left = stored_tga(0x20);
+    // The same image stored bottom-up: stored row s is image row 255 - s.
+    std::string bottom_left = k_top_left_header;
+    bottom_left[17] = 0x00;
+    for (std::size_t s = 0; s < 256; ++s) {
+        bottom_left += top_left.substr(18 + (255 - s) * 960, 960);
+    }
+    for (const std::string& input : {top_left, bottom_left}) {
+        write_file(path("IN.TGA"), input);
+        ASSERT_EQ(run({"to-png", "IN.TGA", "MID.PNG"}).exit_status, 0);
+        ASSERT_EQ(run({"from-png", "MID.PNG", "OUT.TGA"}).exit_status, 0);
+        EXPECT_TRUE(read_file(path("OUT.TGA")) == top_left);
+    }
+}
+
+TEST_F(Picconv, RefusesFilesItCannotConvert) {
+    std::string wrong_type = stored_tga(0x20);
+    wrong_type[2] = 10;
+    std::string wrong_depth = stored_tga(0x20);
+    wrong_depth[16] = 32;
+    std::string wrong_height = stored_tga(0x20);
+    wrong_height[14] = static_cast<char>(200);
+    wrong_height[15] = 0;
+    std::string with_id = stored_tga(0x20);
+    with_id[0] = 3;
+    with_id.insert(18, "ID!");
+    write_file(path("TYPE.TGA"), wrong_type);
+    write_file(path("DEPTH.TGA"), wrong_depth);
+    write_file(path("HEIGHT.TGA"), wrong_height);
+    write_file(path("SHORT.TGA"), stored_tga(0x20).substr(0, 245'000));
+    write_file(path("SMALL.PNG"), tools_fixtures::make_png({320, 200, 8, 2, std::string(320 * 200 * 3, 'x'), ""}));
+    write_file(path("TEXT.PNG"), "not an image");
+    struct Case {
+        std::string_view name;
+        std::vector<std::string> arguments;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"compressed TGA", {"to-png", "TYPE.TGA", "OUT"}, "picconv: Unsupported TGA file (reading TYPE.TGA): image type 10"},
+        {"32-bit TGA", {"to-png", "DEPTH.TGA", "OUT"}, "32 bits per pixel"},
+        {"320 x 200 TGA", {"to-png", "HEIGHT.TGA", "OUT"}, "picconv: Wrong picture size (reading HEIGHT.TGA): 320 x 200"},
+        {"short TGA", {"to-png", "SHORT.TGA", "OUT"}, "a 320 x 256 image needs 245778"},
+        {"320 x 200 PNG", {"from-png", "SMALL.PNG", "OUT"}, "picconv: Wrong picture size (reading SMALL.PNG): 320 x 200"},
+        {"not a PNG", {"from-png", "TEXT.PNG", "OUT"}, "picconv: Unreadable PNG file (reading TEXT.PNG)"},
+        {"a TGA given as PNG", {"from-png", "TYPE.TGA", "OUT"}, "Unreadable PNG file"},
+        {"no input", {"to-png", "NONE.TGA", "OUT"}, "picconv: File not found"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto result = run(test.arguments);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_NE(result.standard_error.find(test.message), std::string::npos) << result.standard_error;
+        EXPECT_FALSE(fs::exists(path("OUT")));
+    }
+    // An image id is skipped, not refused.
+    write_file(path("ID.TGA"), with_id);
+    ASSERT_EQ(run({"to-png", "ID.TGA", "ID.PNG"}).exit_status, 0);
+    ASSERT_EQ(run({"from-png", "ID.PNG", "BACK.TGA"}).exit_status, 0);
+    EXPECT_TRUE(read_file(path("BACK.TGA")) == stored_tga(0x20));
+}
+
+TEST_F(Picconv, AnswersHelpVersionAndBadCommandLines) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exit_status;
+        std::string_view standard_output;
+        std::string_view standard_error;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: picconv to-png PICTURE OUT.png", ""},
+        {{"--version"}, 0, "picconv ", ""},
+        {{}, 2, "", "picconv: missing operand"},
+        {{"to-png", "IN.TGA"}, 2, "", "Usage: picconv to-png"},
+        {{"to-gif", "IN.TGA", "OUT.GIF"}, 2, "", "picconv: unknown mode 'to-gif'"},
+        {{"to-png", "IN.TGA", "OUT.PNG", "MORE"}, 2, "", "picconv: too many operands"},
+        {{"-x", "to-png", "IN.TGA", "OUT.PNG"}, 2, "", "picconv: unknown option '-x'"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(test.arguments));
+        const auto result = run(test.arguments);
+        EXPECT_EQ(result.exit_status, test.exit_status);
+        EXPECT_NE(result.standard_output.find(test.standard_output), std::string::npos) << result.standard_output;
+        EXPECT_NE(result.standard_error.find(test.standard_error), std::string::npos) << result.standard_error;
+    }
+}
+
+}  // namespace

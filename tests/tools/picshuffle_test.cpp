@@ -1,0 +1,241 @@
+// picshuffle as a user runs it: key files in their text form, pictures as
+// files in a temporary directory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/support/process.h"
+#include "tests/support/scoped_temp_dir.h"
+#include "tests/tools/fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::write_file;
+using tools_fixtures::byte_at;
+using tools_fixtures::line_offset;
+
+class Picshuffle : public testing::Test {
+protected:
+    test_support::ProcessResult run(std::vector<std::string> arguments) {
+        test_support::ProcessOptions options;
+        options.arguments = std::move(arguments);
+        options.working_directory = m_directory.path();
+        options.environment = {{"DOS_DRIVE_C", m_directory.path().string()}, {"PICMEND_VIDEO", "none"}};
+        return test_support::run_process(test_support::program_path("picshuffle"), options);
+    }
+    fs::path path(std::string_view name) const { return m_directory.path() / std::string(name); }
+    void write(std::string_view name, std::string_view bytes) const { write_file(path(name), bytes); }
+
+    test_support::ScopedTempDir m_directory;
+};
+
+// perm[0] = 767 and flag[0] = 1: the shuffled line 767 (plane 2 of row 255,
+// offset 18 + 960 * 255 + 2 = 244,820) is input line 0 (offset 18) reversed,
+// and line 767 of the input lands at line 0 as it was. The key file's own
+// inverse table is what counts.
+TEST_F(Picshuffle, WritesTheShuffledPictureForTheKey) {
+    auto permutation = tools_fixtures::identity_table();
+    std::swap(permutation[0], permutation[767]);
+    auto flags = tools_fixtures::filled_table(0);
+    flags[0] = 1;
+    write("K.KEY", tools_fixtures::key_file_text(flags, permutation));
+    const std::string input = tools_fixtures::patterned_picture();
+    write("IN.TGA", input);
+
+    const auto result = run({"K.KEY", "IN.TGA", "OUT.TGA"});
+    ASSERT_EQ(result.exit_status, 0) << result.standard_error;
+    EXPECT_EQ(result.standard_output, "");
+    EXPECT_EQ(result.standard_error, "");
+    const std::string output = read_file(path("OUT.TGA"));
+    ASSERT_EQ(output.size(), 245'778u);
+    EXPECT_EQ(output.substr(0, 18), input.substr(0, 18));
+    for (std::size_t x = 0; x < 320; ++x) {
+        ASSERT_EQ(byte_at(output, 244'820 + 3 * x), byte_at(input, 18 + 3 * (319 - x))) << x;
+        ASSERT_EQ(byte_at(output, 18 + 3 * x), byte_at(input, 244'820 + 3 * x)) << x;
+    }
+    // Every other line stays where it was.
+    for (std::size_t n = 1; n < 767; ++n) {
+        for (std::size_t x = 0; x < 320; ++x) {
+            ASSERT_EQ(byte_at(output, line_offset(n, x)), byte_at(input, line_offset(n, x))) << n << " " << x;
+        }
+    }
+}
+
+// A random key undone by a restorer written here from the mapping the
+// restorer applies: restored line n = shuffled line perm[n], reversed when
+// flag[n] = 1. The restored picture is the input, byte for byte.
+TEST_F(Picshuffle, ARandomKeyIsUndoneByTheRestorersMapping) {
+    auto permutation = tools_fixtures::identity_table();
+    auto flags = tools_fixtures::filled_table(0);
+    std::uint32_t state = 99;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    for (std::size_t n = tools_fixtures::k_lines - 1; n > 0; --n) {
+        std::swap(permutation[n], permutation[next() % (n + 1)]);
+    }
+    for (int& flag : flags) {
+        flag = static_cast<int>(next() & 1);
+    }
+    write("RANDOM.KEY", tools_fixtures::key_file_text(flags, permutation));
+    const std::string input = tools_fixtures::patterned_picture();
+    write("IN.TGA", input);
+
+    const auto result = run({"RANDOM.KEY", "IN.TGA", "OUT.TGA"});
+    ASSERT_EQ(result.exit_status, 0) << result.standard_error;
+    const std::string shuffled = read_file(path("OUT.TGA"));
+    ASSERT_EQ(shuffled.size(), input.size());
+    EXPECT_NE(shuffled, input);
+    std::string restored = shuffled;
+    for (std::size_t n = 0; n < tools_fixtures::k_lines; ++n) {
+        for (std::size_t x = 0; x < 320; ++x) {
+            const std::size_t from_x = flags[n] == 1 ? 319 - x : x;
+            restored[line_offset(n, x)] = shuffled[line_offset(static_cast<std::size_t>(permutation[n]), from_x)];
+        }
+    }
+    EXPECT_TRUE(restored == input);
+}
+
+// What picshuffle makes of inputs of other lengths.
+TEST_F(Picshuffle, TakesExactlyOnePictureFromTheInput) {
+    write("ID.KEY", tools_fixtures::key_file_text(tools_fixtures::filled_table(0), tools_fixtures::identity_table()));
+    const std::string picture = tools_fixtures::patterned_picture();
+    struct Case {
+        std::string_view name;
+        std::string input;
+        std::vector<std::string> options;
+        int exit_status;
+        std::string expected_output;  // for exit status 0
+        std::string_view message;     // for a refusal, on standard error
+    };
+    const Case cases[] = {
+        {"exact picture", picture, {}, 0, picture, ""},
+        {"TGA footer dropped", picture + std::string(26, 'F'), {}, 0, picture, ""},
+        {"short input refused", picture.substr(0, 1000), {}, 1, "",
+         "picshuffle: Picture too short (reading the input picture): "},
+        {"empty input refused", "", {}, 1, "", "holds 0 bytes; a picture holds 245778"},
+        {"short input padded", picture.substr(0, 1000), {"--pad"}, 0,
+         picture.substr(0, 1000) + std::string(245'778 - 1000, '\0'), ""},
+        {"empty input padded", "", {"--pad"}, 0, std::string(245'778, '\0'), ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        fs::remove(path("OUT.TGA"));
+        write("IN.TGA", test.input);
+        std::vector<std::string> arguments = test.options;
+        arguments.insert(arguments.end(), {"ID.KEY", "IN.TGA", "OUT.TGA"});
+        const auto result = run(arguments);
+        EXPECT_EQ(result.exit_status, test.exit_status) << result.standard_error;
+        if (test.exit_status == 0) {
+            EXPECT_TRUE(read_file(path("OUT.TGA")) == test.expected_output);
+        } else {
+            EXPECT_NE(result.standard_error.find(test.message), std::string::npos) << result.standard_error;
+            EXPECT_FALSE(fs::exists(path("OUT.TGA")));
+        }
+    }
+}
+
+// Refusals leave an existing output as it was and report on standard error.
+TEST_F(Picshuffle, RefusesBadKeysAndFilesWithStatusOne) {
+    auto repeated = tools_fixtures::identity_table();
+    repeated[10] = 11;
+    auto out_of_range = tools_fixtures::identity_table();
+    out_of_range[767] = 768;
+    const auto flags = tools_fixtures::filled_table(0);
+    const auto identity = tools_fixtures::identity_table();
+    write("REPEAT.KEY", tools_fixtures::key_file_text(flags, identity, repeated));
+    write("RANGE.KEY", tools_fixtures::key_file_text(flags, identity, out_of_range));
+    write("SHORT.KEY", " Clef de cryptage pour SSTV TESSELOR version 4.0\r\n Clef de second niveau:\r\n");
+    write("GOOD.KEY", tools_fixtures::key_file_text(flags, identity));
+    write("IN.TGA", tools_fixtures::patterned_picture());
+    fs::create_directory(path("DIR"));
+    struct Case {
+        std::string_view name;
+        std::vector<std::string> arguments;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"repeated inverse entry", {"REPEAT.KEY", "IN.TGA", "OUT.TGA"},
+         "picshuffle: Illegal function call (checking the key): REPEAT.KEY"},
+        {"inverse entry out of range", {"RANGE.KEY", "IN.TGA", "OUT.TGA"}, "entry 767 is 768"},
+        {"key file ends early", {"SHORT.KEY", "IN.TGA", "OUT.TGA"}, "picshuffle: Input past end of file"},
+        {"no key file", {"NONE.KEY", "IN.TGA", "OUT.TGA"}, "picshuffle: File not found"},
+        {"no input", {"GOOD.KEY", "NONE.TGA", "OUT.TGA"}, "picshuffle: File not found"},
+        {"input is a directory", {"GOOD.KEY", "DIR", "OUT.TGA"}, "picshuffle: "},
+        {"output directory missing", {"GOOD.KEY", "IN.TGA", "NOWHERE/OUT.TGA"}, "picshuffle: "},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        write("OUT.TGA", "old");
+        const auto result = run(test.arguments);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_NE(result.standard_error.find(test.message), std::string::npos) << result.standard_error;
+        EXPECT_EQ(read_file(path("OUT.TGA")), "old");
+        EXPECT_EQ(result.standard_output, "");
+    }
+}
+
+// A write-protected output is refused before any work, as a user who may not
+// replace it (root would ignore the protection).
+TEST_F(Picshuffle, RefusesAWriteProtectedOutput) {
+    write("GOOD.KEY", tools_fixtures::key_file_text(tools_fixtures::filled_table(0), tools_fixtures::identity_table()));
+    write("IN.TGA", tools_fixtures::patterned_picture());
+    write("OUT.TGA", "old");
+    fs::permissions(path("OUT.TGA"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    test_support::ProcessOptions options;
+    options.arguments = {"GOOD.KEY", "IN.TGA", "OUT.TGA"};
+    options.working_directory = m_directory.path();
+    options.as_unprivileged_user = true;
+    const auto result = test_support::run_process(test_support::program_path("picshuffle"), options);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.standard_error.find("picshuffle: Path/File access error"), std::string::npos)
+        << result.standard_error;
+    EXPECT_EQ(read_file(path("OUT.TGA")), "old");
+}
+
+TEST_F(Picshuffle, ATemporaryOutputNeverStays) {
+    write("GOOD.KEY", tools_fixtures::key_file_text(tools_fixtures::filled_table(0), tools_fixtures::identity_table()));
+    write("IN.TGA", tools_fixtures::patterned_picture());
+    ASSERT_EQ(run({"GOOD.KEY", "IN.TGA", "OUT.TGA"}).exit_status, 0);
+    ASSERT_EQ(run({"GOOD.KEY", "IN.TGA", "IN.TGA"}).exit_status, 0);  // in place, through the temporary file
+    EXPECT_EQ(read_file(path("IN.TGA")), tools_fixtures::patterned_picture());
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_directory.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"GOOD.KEY", "IN.TGA", "OUT.TGA"}));
+}
+
+TEST_F(Picshuffle, AnswersHelpVersionAndBadCommandLines) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exit_status;
+        std::string_view standard_output;  // part of it
+        std::string_view standard_error;   // part of it
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: picshuffle [--pad] KEYFILE INPUT OUTPUT", ""},
+        {{"--version"}, 0, "picshuffle ", ""},
+        {{}, 2, "", "picshuffle: missing operand"},
+        {{"K.KEY", "IN.TGA"}, 2, "", "Usage: picshuffle [--pad] KEYFILE INPUT OUTPUT"},
+        {{"K.KEY", "IN.TGA", "OUT.TGA", "MORE"}, 2, "", "picshuffle: too many operands"},
+        {{"--fast", "K.KEY", "IN.TGA", "OUT.TGA"}, 2, "", "picshuffle: unknown option '--fast'"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(test.arguments));
+        const auto result = run(test.arguments);
+        EXPECT_EQ(result.exit_status, test.exit_status);
+        EXPECT_NE(result.standard_output.find(test.standard_output), std::string::npos) << result.standard_output;
+        EXPECT_NE(result.standard_error.find(test.standard_error), std::string::npos) << result.standard_error;
+        if (test.exit_status == 2) {
+            EXPECT_EQ(result.standard_output, "");
+        }
+    }
+}
+
+}  // namespace
