@@ -41,7 +41,7 @@ std::string fatal_report_line(const DosError& error, std::string_view program) {
         line += error.operation();
     }
     if (!error.detail().empty()) {
-        line += error.operation().empty() ? ": " : " ";
+        line += ": ";
         line += error.detail();
     }
     return line;

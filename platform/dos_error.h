@@ -30,7 +30,7 @@ private:
 
 // The report line of a fatal error, without line breaks: it begins with the
 // message text, then names the program and the operation, then the detail:
-// "File not found in picmend: opening the key file C:\K.KEY (/srv/c/K.KEY)".
+// "File not found in picmend: reading the key file: C:\K.KEY (/srv/c/K.KEY)".
 std::string fatal_report_line(const DosError& error, std::string_view program);
 
 // Describes a file for an error detail: the DOS path as given (code page
