@@ -8,6 +8,9 @@ namespace platform {
 
 inline constexpr int k_screen_width = 320;
 inline constexpr int k_screen_height = 200;
+// The text grid that the BIOS lays over mode 13h: 8 x 8 cells.
+inline constexpr int k_text_columns = 40;
+inline constexpr int k_text_rows = 25;
 
 // One VGA palette register: 6-bit components, 0 to 63.
 struct PaletteRegister {
@@ -34,12 +37,16 @@ public:
     void draw_outline(int x1, int y1, int x2, int y2, std::uint8_t colour);
     // A point outside the screen is not drawn.
     void set_pixel(int x, int y, std::uint8_t colour);
+    // Each component keeps its low six bits, as the DAC does.
     void load_palette(const Palette& registers);
     // Draws one code page 437 character of the 8 x 8 font into text cell
     // (column, row), both from 1 on a 40 x 25 grid: glyph pixels in
     // `foreground`, the rest of the cell in `background`.
     void draw_character(int column, int row, std::uint8_t character, std::uint8_t foreground,
                         std::uint8_t background);
+    // Moves the whole screen up by one text row (8 pixel rows), as the BIOS
+    // scrolls text in mode 13h; the freed bottom rows take `background`.
+    void scroll_text_up(std::uint8_t background);
     // Back to the state of a fresh mode 13h: all pixels 0, all registers 0.
     void clear();
 
