@@ -62,11 +62,15 @@ public:
 
     // Takes one waiting key out, without waiting.
     bool poll_key();
-    // Presents, discards keys typed ahead and waits for one key.
+    // Presents, discards keys typed ahead and waits for one key. In text mode
+    // the key comes from the terminal when standard input and output are
+    // terminals; otherwise it returns at once.
     void flush_and_wait_key();
 
-    // Presents the final screen, keeps it shown for the hold time (or until a
-    // key), writes the screenshot when asked for, and leaves the mode.
+    // Presents the final screen, writes the screenshot when asked for, keeps
+    // the screen shown for the hold time (or until a key), and leaves the
+    // mode. Nothing happens in text mode. A screenshot that cannot be written
+    // throws DosError ("Path/File access error") after the mode is left.
     void return_to_start_mode();
 
     const VgaScreen& screen() const;
@@ -75,6 +79,10 @@ private:
     struct State;
     std::unique_ptr<State> m_state;
 };
+
+// PICMEND_SCREENSHOT and PICMEND_HOLD (decimal seconds) as the environment
+// gives them; a hold that is no number of seconds fails naming the variable.
+DisplaySettings display_settings_from_environment();
 
 // The display that PICMEND_VIDEO asks for (auto, window, terminal, headless,
 // none), with PICMEND_SCREENSHOT, PICMEND_HOLD and PICMEND_TERMINAL_GRAPHICS.
@@ -85,5 +93,13 @@ std::unique_ptr<Display> make_display_from_environment();
 std::unique_ptr<DisplayBackend> make_headless_backend();
 // A machine without VGA (PICMEND_VIDEO=none): open() always fails.
 std::unique_ptr<DisplayBackend> make_no_vga_backend();
+
+// The backends of the platform_video library.
+enum class TerminalGraphics { automatic, sixels, kitty, iterm, symbols };
+// A real window; nothing when no graphical display can be reached.
+std::unique_ptr<DisplayBackend> make_window_backend();
+// Pictures on the terminal of standard output, in its alternate screen;
+// open() fails when standard output is no terminal.
+std::unique_ptr<DisplayBackend> make_terminal_backend(TerminalGraphics graphics);
 
 }  // namespace platform

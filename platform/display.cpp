@@ -1,0 +1,188 @@
+#include "platform/display.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "platform/dos_error.h"
+#include "platform/png_writer.h"
+#include "platform/raw_terminal.h"
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Often enough to look smooth, rarely enough that presenting costs nothing
+// next to drawing.
+constexpr auto k_present_interval = std::chrono::milliseconds(20);
+constexpr std::uint8_t k_text_foreground = 15;
+constexpr std::uint8_t k_text_background = 0;
+
+// In text mode the keyboard is the terminal's.
+void wait_for_terminal_key() {
+    if (!standard_streams_are_terminals()) {
+        return;
+    }
+    RawTerminalInput input(STDIN_FILENO);
+    input.discard_typed_ahead();
+    input.read_key(std::nullopt);
+}
+
+}  // namespace
+
+struct Display::State {
+    std::unique_ptr<DisplayBackend> backend;
+    DisplaySettings settings;
+    VgaScreen screen;
+    bool graphics = false;
+    int text_column = 1;
+    int text_row = 1;
+    Clock::time_point last_present{};
+    std::uint64_t presented_generation = 0;
+
+    void present_now(Clock::time_point now) {
+        backend->present(screen);
+        last_present = now;
+        presented_generation = screen.generation();
+    }
+
+    // The check runs after every drawing call, so it must stay cheap: one
+    // comparison, and a clock read only when something changed.
+    void present_if_due() {
+        if (!graphics || screen.generation() == presented_generation) {
+            return;
+        }
+        auto now = Clock::now();
+        if (now - last_present >= k_present_interval) {
+            present_now(now);
+        }
+    }
+
+    void next_text_row() {
+        text_column = 1;
+        if (text_row == k_text_rows) {
+            screen.scroll_text_up(k_text_background);
+        } else {
+            ++text_row;
+        }
+    }
+};
+
+Display::Display(std::unique_ptr<DisplayBackend> backend, DisplaySettings settings)
+    : m_state(std::make_unique<State>()) {
+    m_state->backend = std::move(backend);
+    m_state->settings = std::move(settings);
+}
+
+Display::~Display() {
+    if (!m_state->graphics) {
+        return;
+    }
+    try {
+        return_to_start_mode();
+    } catch (const DosError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    }
+}
+
+bool Display::set_graphics_mode() {
+    if (m_state->graphics) {
+        return true;
+    }
+    if (!m_state->backend->open()) {
+        return false;
+    }
+    m_state->graphics = true;
+    m_state->screen.clear();
+    m_state->text_column = 1;
+    m_state->text_row = 1;
+    m_state->present_now(Clock::now());
+    return true;
+}
+
+bool Display::in_graphics_mode() const {
+    return m_state->graphics;
+}
+
+void Display::fill_rectangle(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+    m_state->screen.fill_rectangle(x1, y1, x2, y2, colour);
+    m_state->present_if_due();
+}
+
+void Display::draw_outline(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+    m_state->screen.draw_outline(x1, y1, x2, y2, colour);
+    m_state->present_if_due();
+}
+
+void Display::set_pixel(int x, int y, std::uint8_t colour) {
+    m_state->screen.set_pixel(x, y, colour);
+    m_state->present_if_due();
+}
+
+void Display::load_palette(const Palette& registers) {
+    m_state->screen.load_palette(registers);
+    m_state->present_if_due();
+}
+
+void Display::write_text(std::string_view cp437) {
+    State& state = *m_state;
+    for (char byte : cp437) {
+        if (byte == '\n') {
+            state.next_text_row();
+        } else if (byte == '\r') {
+            state.text_column = 1;
+        } else {
+            state.screen.draw_character(state.text_column, state.text_row, static_cast<std::uint8_t>(byte),
+                                        k_text_foreground, k_text_background);
+            if (++state.text_column > k_text_columns) {
+                state.next_text_row();
+            }
+        }
+    }
+    state.present_if_due();
+}
+
+bool Display::poll_key() {
+    return m_state->graphics && m_state->backend->poll_key();
+}
+
+void Display::flush_and_wait_key() {
+    if (!m_state->graphics) {
+        wait_for_terminal_key();
+        return;
+    }
+    m_state->present_now(Clock::now());
+    m_state->backend->flush_keys();
+    m_state->backend->wait_key(std::nullopt);
+}
+
+void Display::return_to_start_mode() {
+    State& state = *m_state;
+    if (!state.graphics) {
+        return;
+    }
+    state.present_now(Clock::now());
+    std::optional<DosError> screenshot_failure;
+    if (state.settings.screenshot) {
+        try {
+            write_screen_png(*state.settings.screenshot, state.screen);
+        } catch (const DosError& error) {
+            screenshot_failure = error;
+        }
+    }
+    if (state.settings.hold) {
+        state.backend->wait_key(state.settings.hold);
+    }
+    state.backend->close();
+    state.graphics = false;
+    if (screenshot_failure) {
+        throw *screenshot_failure;
+    }
+}
+
+const VgaScreen& Display::screen() const {
+    return m_state->screen;
+}
+
+}  // namespace platform

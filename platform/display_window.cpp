@@ -1,0 +1,254 @@
+#include <SDL.h>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A VGA monitor shows the 320 x 200 mode on a 4 : 3 tube: each column is
+// widened by a whole number, rows are stretched by nearest neighbour.
+constexpr int k_shown_height_per_scale = 240;
+constexpr int k_largest_scale = 3;
+// How often a busy run lets the window see its events.
+constexpr auto k_event_interval = std::chrono::milliseconds(2);
+// The BIOS keyboard buffer holds fifteen keys.
+constexpr int k_key_buffer_size = 15;
+
+bool graphical_display_named() {
+    auto named = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value != nullptr && *value != '\0';
+    };
+    return named("DISPLAY") || named("WAYLAND_DISPLAY");
+}
+
+class WindowBackend final : public DisplayBackend {
+public:
+    WindowBackend() = default;
+    ~WindowBackend() override {
+        close();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    WindowBackend(const WindowBackend&) = delete;
+    WindowBackend& operator=(const WindowBackend&) = delete;
+
+    // Reaches the graphical display; false when there is none.
+    static bool connect() {
+        // The programs restore the host on signals themselves; SDL must not
+        // turn SIGINT and SIGTERM into window events.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // Only a desktop window will do, never a console framebuffer.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+
+    bool open() override {
+        if (m_window != nullptr) {
+            return true;
+        }
+        int scale = choose_scale();
+        m_width = k_screen_width * scale;
+        m_height = k_shown_height_per_scale * scale;
+        m_window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    m_width, m_height, SDL_WINDOW_SHOWN);
+        if (m_window == nullptr) {
+            return false;
+        }
+        m_frame = SDL_CreateRGBSurfaceWithFormat(0, m_width, m_height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (m_frame == nullptr) {
+            close();
+            return false;
+        }
+        m_source_row.resize(static_cast<std::size_t>(m_height));
+        for (int row = 0; row < m_height; ++row) {
+            m_source_row[row] = row * k_screen_height / m_height;
+        }
+        m_pending_keys = 0;
+        return true;
+    }
+
+    void present(const VgaScreen& screen) override {
+        if (m_window == nullptr) {
+            return;
+        }
+        draw_frame(screen);
+        show_frame();
+        handle_events();
+    }
+
+    bool poll_key() override {
+        if (m_pending_keys == 0) {
+            auto now = Clock::now();
+            if (now - m_last_events < k_event_interval) {
+                return false;
+            }
+            handle_events();
+        }
+        return take_key();
+    }
+
+    bool wait_key(std::optional<std::chrono::milliseconds> timeout) override {
+        if (m_window == nullptr) {
+            return false;
+        }
+        auto deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
+        handle_events();
+        while (m_pending_keys == 0) {
+            int wait_ms = 100;
+            if (timeout) {
+                auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                if (left <= 0) {
+                    return false;
+                }
+                wait_ms = static_cast<int>(std::min<long long>(left, wait_ms));
+            }
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, wait_ms) != 0) {
+                handle_event(event);
+            }
+        }
+        return take_key();
+    }
+
+    void flush_keys() override {
+        handle_events();
+        m_pending_keys = 0;
+    }
+
+    void close() override {
+        if (m_frame != nullptr) {
+            SDL_FreeSurface(m_frame);
+            m_frame = nullptr;
+        }
+        if (m_window != nullptr) {
+            SDL_DestroyWindow(m_window);
+            m_window = nullptr;
+            // Let the window system see the window go now, not at exit.
+            SDL_PumpEvents();
+        }
+    }
+
+private:
+    static int choose_scale() {
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+            return 2;
+        }
+        // Leave a tenth of the height for the window's frame and the panels.
+        int fits = std::min(usable.w / k_screen_width, usable.h * 9 / 10 / k_shown_height_per_scale);
+        return std::clamp(fits, 1, k_largest_scale);
+    }
+
+    void draw_frame(const VgaScreen& screen) {
+        std::array<std::uint32_t, 256> colours{};
+        for (std::size_t index = 0; index < colours.size(); ++index) {
+            const PaletteRegister& entry = screen.palette()[index];
+            colours[index] = 0xFF000000u | (std::uint32_t{widen_component(entry.red)} << 16) |
+                             (std::uint32_t{widen_component(entry.green)} << 8) | widen_component(entry.blue);
+        }
+        int scale = m_width / k_screen_width;
+        auto* pixels = static_cast<std::uint8_t*>(m_frame->pixels);
+        int previous_source = -1;
+        for (int row = 0; row < m_height; ++row) {
+            auto* out = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(row) * m_frame->pitch);
+            int source = m_source_row[row];
+            if (source == previous_source) {
+                std::copy_n(out - m_frame->pitch / 4, m_width, out);
+                continue;
+            }
+            previous_source = source;
+            const std::uint8_t* in = screen.pixels().data() + source * k_screen_width;
+            for (int column = 0; column < k_screen_width; ++column) {
+                std::fill_n(out + column * scale, scale, colours[in[column]]);
+            }
+        }
+    }
+
+    void show_frame() {
+        SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+        if (surface == nullptr) {
+            return;
+        }
+        SDL_BlitSurface(m_frame, nullptr, surface, nullptr);
+        SDL_UpdateWindowSurface(m_window);
+    }
+
+    void handle_events() {
+        m_last_events = Clock::now();
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0) {
+            handle_event(event);
+        }
+    }
+
+    void handle_event(const SDL_Event& event) {
+        switch (event.type) {
+        case SDL_KEYDOWN:
+            if (!is_modifier(event.key.keysym.sym)) {
+                add_key();
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                // Closing the window is the user's way of saying "enough".
+                add_key();
+            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && m_window != nullptr) {
+                show_frame();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Shift, Ctrl, Alt and the lock keys alone put nothing in the keyboard
+    // buffer.
+    static bool is_modifier(SDL_Keycode key) {
+        switch (key) {
+        case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT:
+        case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR:
+        case SDLK_SCROLLLOCK: case SDLK_MODE:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void add_key() { m_pending_keys = std::min(m_pending_keys + 1, k_key_buffer_size); }
+
+    bool take_key() {
+        if (m_pending_keys == 0) {
+            return false;
+        }
+        --m_pending_keys;
+        return true;
+    }
+
+    SDL_Window* m_window = nullptr;
+    SDL_Surface* m_frame = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<int> m_source_row;
+    int m_pending_keys = 0;
+    Clock::time_point m_last_events{};
+};
+
+}  // namespace
+
+std::unique_ptr<DisplayBackend> make_window_backend() {
+    if (!graphical_display_named() || !WindowBackend::connect()) {
+        return nullptr;
+    }
+    return std::make_unique<WindowBackend>();
+}
+
+}  // namespace platform
