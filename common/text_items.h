@@ -9,7 +9,9 @@ namespace common {
 // Reads DOS text one item per request, as BASIC's INPUT # does: string items
 // and signed 16-bit integer items, separated by commas and line ends (CR or
 // CR LF; an LF alone ends nothing), integers also by blanks. The text ends at
-// its physical end or at the first 0x1A.
+// its physical end or at the first 0x1A. Errors name the item by its number
+// (and an overflowing one by its line); an "Input past end of file" in a text
+// whose lines end with LF alone says that this is the cause.
 class TextItemReader {
 public:
     // `text` is the file's bytes; `operation` is what the reading is for
@@ -22,8 +24,6 @@ public:
     std::string read_string();
     // The next integer item, rounded half to even. "Overflow" outside -32768
     // to 32767; "Input past end of file" when the text ends before an item.
-    // Errors name the item by its number and line; an "Input past end of
-    // file" in a text with LF-alone line ends says that this is the cause.
     std::int16_t read_integer();
 
     // Whether the LF-alone line end is what stands in the way: the text holds
