@@ -6,7 +6,7 @@
 
 namespace common {
 
-// Reads DOS text one item per request, as BASIC's INPUT # does: string items
+// Reads DOS text one item per request: string items
 // and signed 16-bit integer items, separated by commas and line ends (CR or
 // CR LF; an LF alone ends nothing), integers also by blanks. The text ends at
 // its physical end or at the first 0x1A. Errors name the item by its number
