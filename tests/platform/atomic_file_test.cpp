@@ -1,0 +1,226 @@
+// Files that replace their target only when complete.
+#include "platform/atomic_file.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "tests/platform/file_test_support.h"
+#include "tests/support/scoped_temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::AtomicFile;
+using platform::DosError;
+using test_support::read_file;
+using test_support::ScopedTempDir;
+using test_support::write_file;
+
+platform::ResolvedPath path_of(const fs::path& host) {
+    platform::ResolvedPath path;
+    path.dos = "OUT.TGA";
+    path.host = host;
+    path.exists = fs::exists(host);
+    return path;
+}
+
+std::vector<std::string> names_in(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+unsigned mode_of(const fs::path& path) {
+    struct stat status {};
+    stat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+std::string message_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const DosError& error) {
+        return error.message_text();
+    }
+    return "no error";
+}
+
+TEST(AtomicFile, TargetIsUntouchedUntilCommit) {
+    ScopedTempDir temp;
+    fs::path target = temp.path() / "OUT.TGA";
+    write_file(target, "old picture, longer than the new one");
+    {
+        AtomicFile file(path_of(target), 0644, "writing the output picture");
+        file.write("new");
+        file.write_at(5, std::vector<std::uint8_t>{'!'});
+        file.write("er");
+        EXPECT_EQ(read_file(target), "old picture, longer than the new one");
+        std::vector<std::string> names = names_in(temp.path());
+        ASSERT_EQ(names.size(), 2u) << "the temporary file lies beside the target";
+        EXPECT_TRUE(names[0].starts_with(".OUT.TGA.")) << names[0];
+        file.commit();
+    }
+    EXPECT_EQ(read_file(target), std::string("newer!", 6));
+    EXPECT_EQ(names_in(temp.path()), std::vector<std::string>{"OUT.TGA"});
+}
+
+TEST(AtomicFile, WithoutCommitNothingIsLeft) {
+    ScopedTempDir temp;
+    fs::path target = temp.path() / "OUT.TGA";
+    write_file(target, "old");
+    {
+        AtomicFile file(path_of(target), 0644, "writing");
+        file.write("half a picture");
+    }
+    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(names_in(temp.path()), std::vector<std::string>{"OUT.TGA"});
+    {
+        AtomicFile file(path_of(temp.path() / "NEW.KEY"), 0600, "writing");
+        file.write("half a key");
+    }
+    EXPECT_EQ(names_in(temp.path()), std::vector<std::string>{"OUT.TGA"});
+}
+
+TEST(AtomicFile, ModesOfNewAndReplacedFiles) {
+    struct Case {
+        std::string_view name;
+        std::optional<unsigned> existing_mode;
+        unsigned new_file_mode;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {"a new key file", std::nullopt, 0600, 0600},
+        {"a new picture", std::nullopt, 0644, 0644},
+        {"a new file is not narrowed by the umask", std::nullopt, 0660, 0660},
+        {"an existing file keeps its mode", 0604, 0600, 0604},
+        {"an existing group-writable file", 0664, 0644, 0664},
+    };
+    mode_t previous_umask = umask(027);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScopedTempDir temp;
+        fs::path target = temp.path() / "F";
+        if (test.existing_mode) {
+            write_file(target, "old");
+            chmod(target.c_str(), *test.existing_mode);
+        }
+        AtomicFile file(path_of(target), test.new_file_mode, "writing");
+        file.write("new");
+        file.commit();
+        EXPECT_EQ(mode_of(target), test.expected);
+    }
+    umask(previous_umask);
+}
+
+TEST(AtomicFile, SymlinkedTargetIsFollowed) {
+    ScopedTempDir temp;
+    fs::path real = temp.make_directory("pictures") / "real.tga";
+    write_file(real, "old");
+    chmod(real.c_str(), 0640);
+    fs::path link = temp.path() / "OUT.TGA";
+    fs::create_symlink("pictures/real.tga", link);
+    AtomicFile file(path_of(link), 0644, "writing");
+    EXPECT_EQ(file.target_host_path(), real);
+    file.write("new");
+    file.commit();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(real), "new");
+    EXPECT_EQ(mode_of(real), 0640u);
+    EXPECT_EQ(names_in(temp.path() / "pictures"), std::vector<std::string>{"real.tga"});
+}
+
+TEST(AtomicFile, TheHostPathIsFixedAtConstruction) {
+    ScopedTempDir temp;
+    fs::path target = temp.path() / "OUT.TGA";
+    file_test_support::ScopedCurrentDirectory current(temp.path());
+    AtomicFile file(path_of(target), 0644, "writing");
+    fs::current_path(temp.make_directory("TMP"));
+    file.write("picture");
+    file.commit();
+    EXPECT_EQ(read_file(target), "picture");
+    EXPECT_TRUE(fs::is_empty(temp.path() / "TMP"));
+}
+
+// Root may replace anything: the permission checks run as nobody.
+TEST(AtomicFile, CheckWritableRefusesWhatThisUserCannotReplace) {
+    struct Case {
+        std::string_view name;
+        std::string_view directory;  // below the temporary directory
+        unsigned directory_mode;
+        std::optional<unsigned> file_mode;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"a writable file", "open", 0777, 0666, "no error"},
+        {"a new file in a writable directory", "open", 0777, std::nullopt, "no error"},
+        {"a read-only file", "open", 0777, 0644, "Path/File access error"},
+        {"a writable file in a read-only directory", "closed", 0755, 0666, "Path/File access error"},
+        {"a new file in a read-only directory", "closed", 0755, std::nullopt, "Path/File access error"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScopedTempDir temp;
+        fs::path directory = temp.make_directory(test.directory);
+        fs::path target = directory / "OUT.TGA";
+        if (test.file_mode) {
+            write_file(target, "old");
+            chmod(target.c_str(), *test.file_mode);
+        }
+        chmod(directory.c_str(), test.directory_mode);
+        int result = file_test_support::run_in_child([&] {
+            std::string message =
+                message_of([&] { AtomicFile::check_writable(path_of(target), "opening the output picture"); });
+            return message == test.message ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0);
+    }
+}
+
+TEST(AtomicFile, AFatalSignalRemovesTheTemporaryFile) {
+    ScopedTempDir temp;
+    fs::path target = temp.path() / "OUT.TGA";
+    int result = file_test_support::run_in_child([&] {
+        platform::install_signal_cleanup();
+        AtomicFile file(path_of(target), 0644, "writing");
+        file.write("half");
+        raise(SIGTERM);
+        return 0;
+    }, false);
+    EXPECT_EQ(result, 300 + SIGTERM) << "the signal ends the child";
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+TEST(AtomicFile, AShortWriteIsDiskFull) {
+    ScopedTempDir temp;
+    fs::path target = temp.path() / "OUT.TGA";
+    write_file(target, "old");
+    int result = file_test_support::run_in_child([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        AtomicFile file(path_of(target), 0644, "writing the output picture");
+        return message_of([&] { file.write(std::string(100, 'x')); }) == "Disk full" ? 0 : 1;
+    }, false);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(names_in(temp.path()), std::vector<std::string>{"OUT.TGA"});
+}
+
+TEST(AtomicFile, RefusesADirectoryAndAMissingDirectory) {
+    ScopedTempDir temp;
+    fs::path directory = temp.make_directory("OUT.TGA");
+    EXPECT_EQ(message_of([&] { AtomicFile(path_of(directory), 0644, "writing"); }), "Path/File access error");
+    EXPECT_EQ(message_of([&] { AtomicFile::check_writable(path_of(directory), "writing"); }),
+              "Path/File access error");
+    EXPECT_EQ(message_of([&] { AtomicFile(path_of(temp.path() / "NODIR" / "OUT.TGA"), 0644, "writing"); }),
+              "Path not found");
+}
+
+}  // namespace
