@@ -9,6 +9,7 @@
 namespace {
 
 constexpr std::string_view k_description =
+    "\n"
     "Shuffles a picture for a key, so that picmend with the same key restores it\n"
     "byte for byte.\n"
     "\n"
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
         const auto input_path = tools::host_path(command_line.operands[1]);
         const auto output_path = tools::host_path(command_line.operands[2]);
         platform::AtomicFile::check_writable(output_path, "writing the output picture");
-        const tools::ShuffleKey key = tools::shuffle_key_from(common::read_key_file(key_path), key_path.dos);
+        const tools::ShuffleKey key =
+            tools::shuffle_key_from(common::read_key_file(key_path), command_line.operands[0]);
         const auto short_input = command_line.has_option("--pad") ? tools::ShortInput::pad_with_zeros
                                                                   : tools::ShortInput::refuse;
         const auto picture = tools::load_picture(input_path, short_input);

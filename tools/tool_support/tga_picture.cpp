@@ -1,6 +1,5 @@
 #include "tools/tool_support/tga_picture.h"
 
-#include <algorithm>
 #include <string>
 
 #include "platform/dos_error.h"
