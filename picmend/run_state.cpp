@@ -1,6 +1,8 @@
 #include "picmend/run_state.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 
 #include "picmend/line_file_names.h"
 #include "picmend/run_configuration.h"
@@ -17,6 +19,17 @@ namespace messages = platform::messages;
 namespace {
 
 constexpr std::string_view k_splash_picture_name = "mixolane.DAT";
+
+// In test builds, PICMEND_TEST_STOP_AT=<stage> makes the run stop itself
+// (SIGSTOP) there, so a test can act in the middle of a run without timing.
+void stage_hook([[maybe_unused]] std::string_view stage) {
+#ifdef PICMEND_STAGE_HOOKS
+    const char* stop_at = std::getenv("PICMEND_TEST_STOP_AT");
+    if (stop_at != nullptr && stage == stop_at) {
+        std::raise(SIGSTOP);
+    }
+#endif
+}
 
 }  // namespace
 
@@ -196,6 +209,9 @@ void RunState::renaming_stage() {
         run_checked("REN " + line_file_name(line) + " " + moved_line_file_name(m_permutation_table[line]),
                     "renaming a line file");
         progress_display();
+        if (line == 0) {
+            stage_hook("renaming");
+        }
     }
     run_checked("ren kign*.IMG lign*.IMG", "renaming the line files back");
 }

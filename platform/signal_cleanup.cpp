@@ -4,6 +4,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -17,9 +19,18 @@ struct Slot {
 constexpr int k_slot_count = 32;
 std::array<Slot, k_slot_count> g_slots;
 std::atomic<bool> g_installed{false};
+std::atomic<pid_t> g_main_thread{0};
 constexpr std::array k_signals{SIGINT, SIGTERM, SIGHUP};
 
 void run_cleanup_and_reraise(int signal_number) {
+    // Libraries start threads of their own (a graphics library's workers); a
+    // signal sent to the process may land on one of them while the main
+    // thread goes on working. The clean-up belongs to the main thread.
+    pid_t main_thread = g_main_thread.load();
+    if (main_thread != 0 && static_cast<pid_t>(syscall(SYS_gettid)) != main_thread) {
+        syscall(SYS_tgkill, getpid(), main_thread, signal_number);
+        return;
+    }
     // Further signals while cleaning up must not start the cleanup again.
     sigset_t all;
     sigfillset(&all);
@@ -48,6 +59,7 @@ void install_signal_cleanup() {
     if (g_installed.exchange(true)) {
         return;
     }
+    g_main_thread.store(static_cast<pid_t>(syscall(SYS_gettid)));
     struct sigaction action{};
     action.sa_handler = run_cleanup_and_reraise;
     sigemptyset(&action.sa_mask);

@@ -8,10 +8,11 @@ namespace platform {
 // async-signal-safe calls (write, tcsetattr, unlink, unlinkat, rmdir, ...).
 using CleanupFunction = void (*)(void* context);
 
-// Installs the handlers for SIGINT, SIGTERM and SIGHUP once per process. On a
-// signal every registered action runs, the latest first, then the signal is
-// raised again with its default action, so the exit status says which signal
-// ended the run.
+// Installs the handlers for SIGINT, SIGTERM and SIGHUP once per process, from
+// the main thread. On a signal every registered action runs on the main
+// thread (a signal that lands on another thread is passed on to it), the
+// latest first, then the signal is raised again with its default action, so
+// the exit status says which signal ended the run.
 void install_signal_cleanup();
 
 // Registers an action for as long as this object lives.

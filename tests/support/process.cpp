@@ -258,6 +258,26 @@ void PtyProcess::send_signal(int signal_number) {
     kill(m_pid, signal_number);
 }
 
+bool PtyProcess::wait_until_stopped(std::chrono::milliseconds timeout) {
+    auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        pump(std::chrono::milliseconds(10));
+        int status = 0;
+        pid_t done = waitpid(m_pid, &status, WNOHANG | WUNTRACED);
+        if (done == m_pid) {
+            if (WIFSTOPPED(status)) {
+                return true;
+            }
+            ProcessResult result;
+            fill_status(result, status);
+            result.standard_output = m_output;
+            m_result = result;
+            return false;
+        }
+    }
+    return false;
+}
+
 bool PtyProcess::terminal_is_canonical_with_echo() const {
     termios settings{};
     if (tcgetattr(m_master, &settings) != 0) {

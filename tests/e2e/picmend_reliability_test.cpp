@@ -1,0 +1,211 @@
+// The restorer under faults: a full disk, signals in the middle of a run, a
+// second run in the same directory. Each must report, end with the right
+// status, and lose nothing that existed before.
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/picture_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::KeyFixture;
+using test_support::read_file;
+using test_support::RestoreFixture;
+using test_support::write_file;
+
+// A restore ready to run, with an old output picture that a failed run must
+// leave as it was. Returns the picture the run should restore.
+std::string ready(RestoreFixture& fixture, const fs::path& output_directory) {
+    KeyFixture key = KeyFixture::identity();
+    std::array<int, 768> permutation = key.perm;
+    std::reverse(permutation.begin(), permutation.end());
+    key.set_permutation(permutation);
+    key.flags[3] = 1;
+    std::string picture = test_support::distinct_picture();
+    write_file(fixture.work() / "IN.TGA", test_support::shuffle_picture(picture, key));
+    write_file(fixture.work() / "PERSO.KEY", key.file_text());
+    write_file(output_directory / "OUT.TGA", "old output");
+    fixture.write_configuration("IN.TGA", (output_directory / "OUT.TGA").string(), "PERSO.KEY");
+    return picture;
+}
+
+std::map<fs::path, std::string> snapshot(const fs::path& root) {
+    std::map<fs::path, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            files[entry.path()] = read_file(entry.path());
+        }
+    }
+    return files;
+}
+
+void expect_nothing_lost(const std::map<fs::path, std::string>& before) {
+    for (const auto& [path, bytes] : before) {
+        ASSERT_TRUE(fs::exists(path)) << path << " was lost";
+        EXPECT_EQ(read_file(path), bytes) << path << " was changed";
+    }
+}
+
+void expect_no_stray_files(const fs::path& directory, const std::map<fs::path, std::string>& before) {
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        EXPECT_TRUE(before.contains(entry.path()) || entry.is_directory())
+            << "left behind: " << entry.path();
+    }
+}
+
+TEST(PicmendReliability, DiskFullUnderAFileSizeLimit) {
+    struct Case {
+        std::string_view name;
+        unsigned long limit_bytes;  // a line file is 320 bytes, the picture 245,778
+    };
+    const Case cases[] = {{"while writing line files", 100}, {"while writing the output picture", 200000}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RestoreFixture fixture;
+        ready(fixture, fixture.work());
+        auto before = snapshot(fixture.root());
+        test_support::ProcessOptions options;
+        options.file_size_limit = test.limit_bytes;
+        auto result = fixture.run_picmend(options);
+        EXPECT_EQ(result.exit_status, 255);
+        EXPECT_EQ(result.standard_output.rfind("\nDisk full in picmend", 0), 0u) << result.standard_output;
+        expect_nothing_lost(before);
+        expect_no_stray_files(fixture.work(), before);
+    }
+}
+
+// A tiny tmpfs of our own, where the system lets us mount one (root does).
+class TinyFileSystem {
+public:
+    TinyFileSystem(const fs::path& where, std::string_view size) : m_where(where) {
+        fs::create_directories(where);
+        std::string options = "size=" + std::string(size) + ",mode=0777";
+        m_mounted = mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~TinyFileSystem() {
+        if (m_mounted) {
+            umount2(m_where.c_str(), MNT_DETACH);
+        }
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    fs::path m_where;
+    bool m_mounted = false;
+};
+
+TEST(PicmendReliability, DiskFullOnARealFullFileSystem) {
+    if (geteuid() != 0) {
+        // The file size limit case above shows the same fault to every user.
+        GTEST_SKIP() << "mounting a tmpfs needs root; the file size limit test covers this fault";
+    }
+    struct Case {
+        std::string_view name;
+        bool start_directory_on_tmpfs;  // else the output picture's directory is
+    };
+    const Case cases[] = {{"while writing line files", true}, {"while writing the output picture", false}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RestoreFixture fixture;
+        fs::path small = fixture.root() / "small";
+        TinyFileSystem tiny(small, test.start_directory_on_tmpfs ? "64k" : "128k");
+        ASSERT_TRUE(tiny.mounted()) << "root could not mount a tmpfs";
+        fs::path output_directory = test.start_directory_on_tmpfs ? fixture.root() : small;
+        ready(fixture, output_directory);
+        fs::path start = fixture.work();
+        if (test.start_directory_on_tmpfs) {
+            fs::copy(fixture.work() / "IN.TGA", fixture.root() / "IN.TGA");
+            fs::copy(fixture.work() / "PERSO.KEY", small / "PERSO.KEY");
+            fixture.write_configuration((fixture.root() / "IN.TGA").string(), (output_directory / "OUT.TGA").string(),
+                                        "PERSO.KEY");
+            start = small;
+        }
+        auto before = snapshot(fixture.root());
+        test_support::ProcessOptions options;
+        options.working_directory = start;
+        auto result = fixture.run_picmend(options);
+        EXPECT_EQ(result.exit_status, 255);
+        EXPECT_EQ(result.standard_output.rfind("\nDisk full in picmend", 0), 0u) << result.standard_output;
+        expect_nothing_lost(before);
+        expect_no_stray_files(output_directory, before);
+    }
+}
+
+TEST(PicmendReliability, SignalDuringTheRenamingCleansUpAndEndsWithThatSignal) {
+    struct Case {
+        std::string_view video;
+        int signal_number;
+    };
+    const Case cases[] = {{"terminal", SIGTERM}, {"terminal", SIGINT}, {"headless", SIGTERM}, {"headless", SIGHUP}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.video) + " " + strsignal(test.signal_number));
+        RestoreFixture fixture;
+        std::string picture = ready(fixture, fixture.work());
+        auto before = snapshot(fixture.root());
+        test_support::ProcessOptions options;
+        options.environment = {{"DOS_DRIVE_C", fixture.drive_c().string()},
+                               {"PICMEND_VIDEO", std::string(test.video)},
+                               {"PICMEND_TERMINAL_GRAPHICS", "symbols"},
+                               {"PICMEND_TEST_STOP_AT", "renaming"}};
+        options.working_directory = fixture.work();
+        test_support::PtyProcess run(test_support::program_path("picmend"), options);
+        ASSERT_TRUE(run.wait_until_stopped()) << "picmend did not stop in the renaming stage: is it built with "
+                                                 "PICMEND_STAGE_HOOKS? Output: "
+                                              << run.output();
+        EXPECT_TRUE(fs::exists(fixture.work() / "TMP" / "KIGNE767.IMG")) << "stopped after the first rename";
+        run.send_signal(test.signal_number);
+        run.send_signal(SIGCONT);
+        auto result = run.wait();
+        EXPECT_EQ(result.signal, test.signal_number) << result.standard_output;
+        EXPECT_FALSE(fs::exists(fixture.work() / "TMP")) << "the line files and TMP are removed";
+        if (fs::exists(fixture.work() / "TMP")) {
+            for (const auto& entry : fs::directory_iterator(fixture.work() / "TMP")) {
+                ADD_FAILURE() << "left in TMP: " << entry.path().filename();
+            }
+        }
+        EXPECT_TRUE(run.terminal_is_canonical_with_echo());
+        if (test.video == "terminal") {
+            const std::string& out = result.standard_output;
+            std::size_t entered = out.rfind("\x1b[?1049h");
+            ASSERT_NE(entered, std::string::npos) << "the alternate screen was used";
+            EXPECT_NE(out.find("\x1b[?1049l", entered), std::string::npos) << "and left";
+            EXPECT_NE(out.find("\x1b[?25h", entered), std::string::npos) << "the cursor is shown again";
+        }
+        expect_nothing_lost(before);
+        expect_no_stray_files(fixture.work(), before);
+
+        auto again = fixture.run_picmend();
+        EXPECT_EQ(again.exit_status, 0) << again.standard_output;
+        EXPECT_TRUE(read_file(fixture.work() / "OUT.TGA") == picture);
+    }
+}
+
+TEST(PicmendReliability, ASecondRunInTheSameDirectoryIsRefused) {
+    RestoreFixture fixture;
+    ready(fixture, fixture.work());
+    fs::path tmp = fixture.work() / "TMP";
+    fs::create_directory(tmp);
+    write_file(tmp / "LIGNE0.IMG", std::string(320, 'f'));
+    write_file(tmp / "KIGNE5.IMG", std::string(320, 'g'));
+    // This test is the first run: it holds the work directory's lock.
+    int lock_fd = open(tmp.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(lock_fd, 0);
+    ASSERT_EQ(flock(lock_fd, LOCK_EX | LOCK_NB), 0);
+    auto before = snapshot(fixture.root());
+    auto result = fixture.run_picmend();
+    close(lock_fd);
+    EXPECT_EQ(result.exit_status, 255);
+    EXPECT_EQ(result.standard_output.rfind("\nPermission denied in picmend", 0), 0u) << result.standard_output;
+    EXPECT_NE(result.standard_output.find("TMP"), std::string::npos);
+    expect_nothing_lost(before);
+}
+
+}  // namespace
