@@ -11,6 +11,7 @@
 namespace {
 
 constexpr std::string_view k_description =
+    "\n"
     "Converts between a picture and a PNG image of 320 x 256 pixels.\n"
     "\n"
     "  to-png PICTURE OUT.png    writes an 8-bit RGB PNG of a picture\n"

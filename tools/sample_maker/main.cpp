@@ -8,6 +8,7 @@
 namespace {
 
 constexpr std::string_view k_description =
+    "\n"
     "Writes the sample picture: a 320 x 256 test card as an uncompressed 24-bit\n"
     "TGA file with a top-left origin, 245,778 bytes, the same every time.\n"
     "\n"

@@ -96,7 +96,10 @@ FilePrefix read_file_prefix(const platform::ResolvedPath& path, std::uint64_t li
 
 void write_file_atomically(const platform::ResolvedPath& path, std::span<const std::uint8_t> bytes,
                            const std::string& operation) {
-    platform::AtomicFile file(path, 0644, operation);
+    // A new file gets the mode an ordinary Linux tool gives it: 0666 less the umask.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    platform::AtomicFile file(path, 0666 & ~mask, operation);
     file.write(bytes);
     file.commit();
 }

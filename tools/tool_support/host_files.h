@@ -28,7 +28,7 @@ FilePrefix read_file_prefix(const platform::ResolvedPath& path, std::uint64_t li
                             const std::string& operation);
 
 // Replaces `path` with `bytes` atomically: the file is complete or untouched.
-// A new file is created with mode 0644.
+// A new file gets mode 0666 less the umask; an existing one keeps its mode.
 void write_file_atomically(const platform::ResolvedPath& path, std::span<const std::uint8_t> bytes,
                            const std::string& operation);
 
