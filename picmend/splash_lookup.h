@@ -18,7 +18,8 @@ std::string splash_file_name(std::string_view name);
 // `program_directory`, then in `program_directory`/../share/picmend/, in
 // either case of letters. A name with a drive or a directory part is looked
 // for only where it says. A directory of that name is no file. Never creates
-// a file; nothing when the picture is found nowhere.
+// a file; nothing when the picture is found nowhere. A name that cannot be
+// resolved (a directory on the way that does not exist) fails with DosError.
 std::optional<platform::ResolvedPath> find_splash_picture(std::string_view name,
                                                           const platform::DosFileSystem& fs,
                                                           const std::filesystem::path& program_directory);
