@@ -1,0 +1,359 @@
+// The window backend on a real X server of the test's own (Xvfb): the
+// picture is taken from the server itself, as a user would see it.
+#include <array>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/process.h"
+
+// Xlib defines macros such as None and Bool: it comes last.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A virtual X server that lives as long as this object.
+class VirtualXServer {
+public:
+    VirtualXServer() {
+        int ready[2];
+        if (pipe(ready) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(ready[0]);
+            int null_fd = open("/dev/null", O_RDWR);
+            dup2(null_fd, 0);
+            dup2(null_fd, 1);
+            dup2(null_fd, 2);
+            std::string fd = std::to_string(ready[1]);
+            // -displayfd: the server picks a free display number and writes
+            // it there once it accepts clients. -br: a black desktop.
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-br",
+                  "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        std::string number;
+        auto deadline = Clock::now() + 20s;
+        while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+            pollfd request{ready[0], POLLIN, 0};
+            if (poll(&request, 1, 100) > 0) {
+                char buffer[16];
+                ssize_t count = read(ready[0], buffer, sizeof buffer);
+                if (count <= 0) {
+                    break;
+                }
+                number.append(buffer, static_cast<std::size_t>(count));
+            }
+        }
+        close(ready[0]);
+        if (number.find('\n') == std::string::npos) {
+            throw std::runtime_error("Xvfb did not start");
+        }
+        m_name = ":" + number.substr(0, number.find('\n'));
+    }
+    ~VirtualXServer() {
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+    }
+    VirtualXServer(const VirtualXServer&) = delete;
+    VirtualXServer& operator=(const VirtualXServer&) = delete;
+
+    const std::string& name() const { return m_name; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
+struct Rgb {
+    std::uint8_t red = 0, green = 0, blue = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& colour) {
+    return out << "(" << int{colour.red} << "," << int{colour.green} << "," << int{colour.blue} << ")";
+}
+
+// The whole desktop as the X server holds it.
+struct Desktop {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;
+    Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+std::uint32_t big_endian_32(const std::string& bytes, std::size_t offset) {
+    auto byte = [&](std::size_t index) { return std::uint32_t{static_cast<std::uint8_t>(bytes[offset + index])}; };
+    return (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+}
+
+int lowest_bit(std::uint32_t mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1u) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+// An XWD file: a header of big-endian 32-bit fields, the window name, the
+// colour map, then the pixels row by row.
+Desktop parse_xwd(const std::string& file) {
+    enum Field {
+        header_size = 0, pixmap_width = 4, pixmap_height = 5, byte_order = 7, bits_per_pixel = 11,
+        bytes_per_line = 12, red_mask = 14, green_mask = 15, blue_mask = 16, colour_count = 19
+    };
+    auto field = [&](Field index) { return big_endian_32(file, static_cast<std::size_t>(index) * 4); };
+    if (file.size() < 100) {
+        throw std::runtime_error("no XWD header");
+    }
+    Desktop desktop;
+    desktop.width = static_cast<int>(field(pixmap_width));
+    desktop.height = static_cast<int>(field(pixmap_height));
+    std::size_t bytes = field(bits_per_pixel) / 8;
+    std::size_t line = field(bytes_per_line);
+    std::size_t start = field(header_size) + field(colour_count) * 12;
+    if (bytes < 3 || file.size() < start + line * static_cast<std::size_t>(desktop.height)) {
+        throw std::runtime_error("unexpected XWD layout");
+    }
+    bool most_significant_first = field(byte_order) == 1;
+    std::uint32_t masks[3] = {field(red_mask), field(green_mask), field(blue_mask)};
+    desktop.pixels.resize(static_cast<std::size_t>(desktop.width) * desktop.height);
+    for (int y = 0; y < desktop.height; ++y) {
+        for (int x = 0; x < desktop.width; ++x) {
+            std::size_t offset = start + static_cast<std::size_t>(y) * line + static_cast<std::size_t>(x) * bytes;
+            std::uint32_t value = 0;
+            for (std::size_t index = 0; index < bytes; ++index) {
+                auto byte = std::uint32_t{static_cast<std::uint8_t>(file[offset + index])};
+                value |= most_significant_first ? byte << (8 * (bytes - 1 - index)) : byte << (8 * index);
+            }
+            auto component = [&](int which) {
+                return static_cast<std::uint8_t>((value & masks[which]) >> lowest_bit(masks[which]));
+            };
+            desktop.pixels[static_cast<std::size_t>(y) * desktop.width + x] = {component(0), component(1),
+                                                                                component(2)};
+        }
+    }
+    return desktop;
+}
+
+Desktop take_picture(const VirtualXServer& server) {
+    test_support::ProcessOptions options;
+    options.arguments = {"-root", "-display", server.name(), "-silent"};
+    auto result = test_support::run_process("/usr/bin/xwd", options);
+    if (result.exit_status != 0) {
+        throw std::runtime_error("xwd failed: " + result.standard_error);
+    }
+    return parse_xwd(result.standard_output);
+}
+
+struct Box {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+// Where something other than the black desktop is shown.
+std::optional<Box> shown_area(const Desktop& desktop) {
+    int left = desktop.width, top = desktop.height, right = -1, bottom = -1;
+    for (int y = 0; y < desktop.height; ++y) {
+        for (int x = 0; x < desktop.width; ++x) {
+            if (!(desktop.at(x, y) == Rgb{})) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0) {
+        return std::nullopt;
+    }
+    return Box{left, top, right - left + 1, bottom - top + 1};
+}
+
+// The probe's colours as the palette registers give them, widened to 8 bits.
+const Rgb k_red{255, 0, 0};
+const Rgb k_green{0, 255, 0};
+const Rgb k_blue{0, 0, 255};
+const Rgb k_white{255, 255, 255};
+const Rgb k_field{85, 170, 40};  // (21, 42, 10)
+const Rgb k_text{255, 255, 0};   // register 15
+
+// Takes pictures until the probe's field colour fills the middle of the
+// shown area: the window is up and its first frames are drawn.
+std::optional<std::pair<Desktop, Box>> wait_for_window(const VirtualXServer& server) {
+    auto deadline = Clock::now() + 20s;
+    while (Clock::now() < deadline) {
+        Desktop desktop = take_picture(server);
+        auto area = shown_area(desktop);
+        if (area && desktop.at(area->left + area->width / 4, area->top + area->height / 4) == k_field) {
+            return std::make_pair(std::move(desktop), *area);
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return std::nullopt;
+}
+
+// Sends the top-level windows on the server what a desktop sends: a key
+// press, or the request to close.
+void send_to_windows(const VirtualXServer& server, bool close_request) {
+    Display* connection = XOpenDisplay(server.name().c_str());
+    ASSERT_NE(connection, nullptr);
+    Window root = DefaultRootWindow(connection);
+    Window root_return = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(connection, root, &root_return, &parent, &children, &count);
+    Atom protocols = XInternAtom(connection, "WM_PROTOCOLS", False);
+    Atom delete_window = XInternAtom(connection, "WM_DELETE_WINDOW", False);
+    for (unsigned int index = 0; index < count; ++index) {
+        XEvent event{};
+        if (close_request) {
+            event.xclient.type = ClientMessage;
+            event.xclient.window = children[index];
+            event.xclient.message_type = protocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = static_cast<long>(delete_window);
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent(connection, children[index], False, NoEventMask, &event);
+        } else {
+            for (int type : {KeyPress, KeyRelease}) {
+                event.xkey.type = type;
+                event.xkey.display = connection;
+                event.xkey.window = children[index];
+                event.xkey.root = root;
+                event.xkey.same_screen = True;
+                event.xkey.keycode = XKeysymToKeycode(connection, XK_space);
+                XSendEvent(connection, children[index], True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                           &event);
+            }
+        }
+    }
+    XSync(connection, False);
+    if (children != nullptr) {
+        XFree(children);
+    }
+    XCloseDisplay(connection);
+}
+
+test_support::ProcessOptions probe_options(const VirtualXServer& server, std::optional<std::string> video) {
+    test_support::ProcessOptions options;
+    options.arguments = {"hold", "linger"};
+    options.environment = {{"DISPLAY", server.name()}, {"PICMEND_HOLD", "60"}};
+    if (video) {
+        options.environment["PICMEND_VIDEO"] = *video;
+    }
+    return options;
+}
+
+TEST(DisplayWindow, ShowsTheScreenWithWholeColumnsStretchedToFourByThree) {
+    VirtualXServer server;
+    test_support::PtyProcess probe(DISPLAY_PROBE_PATH, probe_options(server, "window"));
+    ASSERT_TRUE(probe.read_until("drawn")) << probe.output();
+    auto shown = wait_for_window(server);
+    ASSERT_TRUE(shown) << "no window with the probe's screen appeared";
+    const auto& [desktop, box] = *shown;
+
+    EXPECT_EQ(box.width % 320, 0) << box.width;
+    EXPECT_EQ(box.width * 3, box.height * 4) << box.width << " x " << box.height;
+    int scale = box.width / 320;
+    ASSERT_GE(scale, 1);
+    auto screen_y = [&](int y) { return box.top + (y * box.height + box.height / 2) / 200; };  // middle of row y
+
+    // Column 0 is red and exactly `scale` pixels wide on every row between
+    // the first and the last.
+    for (int y : {1, 50, 100, 198}) {
+        SCOPED_TRACE(y);
+        for (int x = 0; x < scale; ++x) {
+            EXPECT_EQ(desktop.at(box.left + x, screen_y(y)), k_red);
+        }
+        EXPECT_EQ(desktop.at(box.left + scale, screen_y(y)), y >= 8 && y < 16 ? Rgb{} : k_field);
+    }
+    EXPECT_EQ(desktop.at(box.left + box.width / 2, box.top), k_green);
+    EXPECT_EQ(desktop.at(box.left + box.width / 2, box.top + box.height - 1), k_blue);
+    EXPECT_EQ(desktop.at(box.left + box.width - 1, box.top + box.height / 2), k_field);
+
+    // The one white pixel (160, 100): `scale` columns wide and 200 rows
+    // spread over the height, so 3 or 4 rows at 720.
+    int white_columns = 0;
+    int white_rows = 0;
+    for (int x = 0; x < box.width; ++x) {
+        white_columns += desktop.at(box.left + x, screen_y(100)) == k_white;
+    }
+    for (int y = 0; y < box.height; ++y) {
+        white_rows += desktop.at(box.left + 160 * scale, box.top + y) == k_white;
+    }
+    EXPECT_EQ(white_columns, scale);
+    EXPECT_GE(white_rows, box.height / 200);
+    EXPECT_LE(white_rows, box.height / 200 + 1);
+    EXPECT_EQ(desktop.at(box.left + 160 * scale, screen_y(100)), k_white);
+
+    // "PROBE" on text row 2 (screen rows 8 to 15): 5 cells from column 1.
+    int text_pixels = 0;
+    int stray_text_pixels = 0;
+    for (int y = 0; y < box.height; ++y) {
+        for (int x = 0; x < box.width; ++x) {
+            if (desktop.at(box.left + x, box.top + y) == k_text) {
+                int row = y * 200 / box.height;
+                bool in_cells = x / scale < 5 * 8 && row >= 8 && row < 16;
+                (in_cells ? text_pixels : stray_text_pixels) += 1;
+            }
+        }
+    }
+    EXPECT_GT(text_pixels, 5 * 8 * scale);
+    EXPECT_EQ(stray_text_pixels, 0);
+
+    // A key ends the hold; the window closes when the display returns to
+    // text mode, while the program still runs.
+    bool back_in_text_mode = false;
+    for (int attempt = 0; attempt < 40 && !back_in_text_mode; ++attempt) {
+        send_to_windows(server, false);
+        back_in_text_mode = probe.read_until("text mode", 500ms);
+    }
+    ASSERT_TRUE(back_in_text_mode) << probe.output();
+    EXPECT_FALSE(shown_area(take_picture(server)).has_value()) << "the window is still shown";
+    probe.type("\n");
+    auto result = probe.wait();
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output;
+}
+
+TEST(DisplayWindow, AutoOpensTheWindowWhenADisplayIsNamedAndClosingItCountsAsAKey) {
+    VirtualXServer server;
+    test_support::PtyProcess probe(DISPLAY_PROBE_PATH, probe_options(server, std::nullopt));
+    ASSERT_TRUE(probe.read_until("drawn")) << probe.output();
+    ASSERT_TRUE(wait_for_window(server)) << "no window with the probe's screen appeared";
+    EXPECT_EQ(probe.output().find("\x1b[?1049h"), std::string::npos) << "the terminal was used as well";
+    bool back_in_text_mode = false;
+    for (int attempt = 0; attempt < 40 && !back_in_text_mode; ++attempt) {
+        send_to_windows(server, true);
+        back_in_text_mode = probe.read_until("text mode", 500ms);
+    }
+    ASSERT_TRUE(back_in_text_mode) << probe.output();
+    EXPECT_FALSE(shown_area(take_picture(server)).has_value()) << "the window is still shown";
+    probe.type("\n");
+    EXPECT_EQ(probe.wait().exit_status, 0);
+}
+
+TEST(DisplayWindow, AWindowWithoutADesktopIsAMachineWithoutVga) {
+    test_support::ProcessOptions options;  // DISPLAY and WAYLAND_DISPLAY are not passed on
+    options.environment = {{"PICMEND_VIDEO", "window"}};
+    auto result = test_support::run_process(DISPLAY_PROBE_PATH, options);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.standard_output, "no graphics mode\n");
+}
+
+}  // namespace
