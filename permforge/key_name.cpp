@@ -36,11 +36,11 @@ std::optional<std::string> key_name_problem(std::string_view name) {
     if (file_name.empty()) {
         return "the name before .KEY is empty";
     }
-    if (file_name.size() > 8) {
-        return "the name before .KEY is longer than eight characters";
-    }
     if (file_name.find('.') != std::string_view::npos) {
         return "the name before .KEY holds a dot of its own";
+    }
+    if (file_name.size() > 8) {
+        return "the name before .KEY is longer than eight characters";
     }
     return std::nullopt;
 }
