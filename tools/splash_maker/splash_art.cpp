@@ -90,9 +90,9 @@ std::array<Rgb, 256> make_palette() {
          {{0, {6, 6, 30}}, {350, {40, 16, 90}}, {700, {150, 40, 120}}, {1000, {255, 130, 90}}});
     ramp(palette, k_ground_first, k_ground_count, {{0, {60, 16, 80}}, {1000, {12, 4, 28}}});
     ramp(palette, k_grid_first, k_grid_count, {{0, {255, 90, 220}}, {1000, {60, 230, 255}}});
-    // Dark navy frames with pale cyan edges and a bright green bar stand out
+    // Near-black frames with pale cyan edges and a bright green bar stand out
     // from the purple sky behind them.
-    palette[k_frame_fill] = {16, 20, 56};
+    palette[k_frame_fill] = {0, 8, 24};
     palette[k_outline] = {190, 240, 255};
     palette[k_bar] = {110, 255, 90};
     return palette;
