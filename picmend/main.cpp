@@ -2,7 +2,10 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <vector>
 
+#include "picmend/command_line.h"
 #include "picmend/fatal_report.h"
 #include "picmend/run_state.h"
 #include "platform/display.h"
@@ -22,7 +25,12 @@ std::filesystem::path program_directory() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    if (auto status = picmend::handle_command_line(arguments, platform::DriveMap::from_environment(), std::cout,
+                                                   std::cerr)) {
+        return *status;
+    }
     platform::install_signal_cleanup();
     // A file size limit is one more way for the disk to be full: let the
     // write fail with EFBIG instead of ending the program.
