@@ -1,0 +1,364 @@
+// The permforge program itself: its dialogue on a pipe and on a terminal,
+// the key files it leaves, its failures and exit statuses.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/scoped_temp_dir.h"
+#include "tests/support/vt_screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProcessOptions;
+using test_support::ProcessResult;
+
+const std::string k_prompt = "Entrer le Nom du fichier clef (.KEY) a creer ( ex: PERSO ) : ";
+const std::vector<std::string> k_progress_rows = {
+    "Generation d'une clef de cryptage : 100 %",
+    "Anti-bugger : 100 %",
+    "verification : 100 %",
+    "Calcul de la clef de décryptage :  100 %",
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<int> numbers_of(const std::string& line) {
+    std::vector<int> numbers;
+    std::istringstream stream(line);
+    for (int value; stream >> value;) {
+        numbers.push_back(value);
+    }
+    return numbers;
+}
+
+// Checks a key file against its layout: seven CR LF lines, 768 flags of 0 or
+// 1, a permutation of 0 to 767 and its inverse, 9913 bytes.
+void expect_complete_key(const std::string& bytes) {
+    EXPECT_EQ(bytes.size(), 9913u);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(bytes.substr(start, end - start));
+    }
+    lines.push_back(bytes.substr(start));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], " Clef de cryptage pour SSTV TESSELOR version 4.0");
+    EXPECT_EQ(lines[1], " Clef de second niveau:");
+    EXPECT_EQ(lines[3], " Clef de premier niveau:");
+    EXPECT_EQ(lines[5], "Clef de decryptage (fonction r\x82" "ciproque) :");
+    std::vector<int> flags = numbers_of(lines[2]);
+    std::vector<int> permutation = numbers_of(lines[4]);
+    std::vector<int> inverse = numbers_of(lines[6]);
+    ASSERT_EQ(flags.size(), 768u);
+    ASSERT_EQ(permutation.size(), 768u);
+    ASSERT_EQ(inverse.size(), 768u);
+    EXPECT_EQ(std::set<int>(flags.begin(), flags.end()), (std::set<int>{0, 1}));
+    EXPECT_EQ(std::set<int>(permutation.begin(), permutation.end()).size(), 768u);
+    for (int n = 0; n < 768; ++n) {
+        ASSERT_GE(permutation[n], 0);
+        ASSERT_LT(permutation[n], 768);
+        EXPECT_EQ(inverse[permutation[n]], n);
+    }
+    EXPECT_EQ(bytes.back(), ' ');
+}
+
+class PermforgeProgram : public ::testing::Test {
+protected:
+    ProcessOptions options(std::optional<std::string> input) const {
+        ProcessOptions result;
+        result.environment["DOS_DRIVE_C"] = m_directory.path().string();
+        result.working_directory = m_directory.path();
+        result.standard_input = std::move(input);
+        return result;
+    }
+    ProcessResult run(std::optional<std::string> input) const {
+        return test_support::run_process(test_support::program_path("permforge"), options(std::move(input)));
+    }
+    fs::path path(std::string_view name) const { return m_directory.path() / name; }
+    std::set<std::string> names() const {
+        std::set<std::string> result;
+        for (const auto& entry : fs::directory_iterator(m_directory.path())) {
+            result.insert(entry.path().filename().string());
+        }
+        return result;
+    }
+
+    test_support::ScopedTempDir m_directory;
+};
+
+TEST_F(PermforgeProgram, OnAPipeWritesTheFinalScreenAsPlainLines) {
+    ProcessResult result = run("MYKEY\n");
+    EXPECT_EQ(result.exit_status, 0);
+    std::vector<std::string> expected{k_prompt + "MYKEY"};
+    expected.insert(expected.end(), k_progress_rows.begin(), k_progress_rows.end());
+    EXPECT_EQ(lines_of(result.standard_output), expected);
+    EXPECT_EQ(result.standard_output.find('\x1b'), std::string::npos);
+    EXPECT_EQ(result.standard_error, "");
+    expect_complete_key(test_support::read_file(path("MYKEY.KEY")));
+    struct stat status{};
+    ASSERT_EQ(stat(path("MYKEY.KEY").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST_F(PermforgeProgram, TakesTheNameFromAnyFormOfLine) {
+    struct Case {
+        std::string_view name;
+        std::string input;
+        std::string first_row;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"last line without LF", "PERSO", k_prompt + "PERSO", "PERSO.KEY"},
+        {"CR LF", "PERSO\r\n", k_prompt + "PERSO", "PERSO.KEY"},
+        {"blanks around", "  PERSO  \n", k_prompt + "  PERSO", "PERSO.KEY"},
+        {"typed in UTF-8", "clé\n", k_prompt + "clé", "clé.KEY"},
+        {"a comma, then a name", "A,B\nKEY2\n", k_prompt + "A,B", "KEY2.KEY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessResult result = run(c.input);
+        EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+        std::vector<std::string> lines = lines_of(result.standard_output);
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[0], c.first_row);
+        EXPECT_EQ(names(), std::set<std::string>{c.file});
+        expect_complete_key(test_support::read_file(path(c.file)));
+        fs::remove(path(c.file));
+    }
+}
+
+TEST_F(PermforgeProgram, InputThatEndsBeforeANameIsFatal) {
+    for (std::string input : {"", "A,B\n"}) {
+        SCOPED_TRACE(input);
+        ProcessResult result = run(input);
+        EXPECT_EQ(result.exit_status, 255);
+        std::string report =
+            "Input past end of file in permforge: reading the key file name: from standard input, which ended "
+            "before a name was typed";
+        std::vector<std::string> lines = lines_of(result.standard_output);
+        // The report wraps at column 80 like any text on the screen.
+        std::vector<std::string> expected_tail{report.substr(0, 80), report.substr(80)};
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), expected_tail);
+        EXPECT_EQ(result.standard_error, report + "\n") << "and goes whole to standard error";
+        EXPECT_EQ(names(), std::set<std::string>{});
+    }
+    EXPECT_EQ(lines_of(run("").standard_output)[0], k_prompt.substr(0, k_prompt.size() - 1));
+}
+
+TEST_F(PermforgeProgram, FailuresToCreateTheKeyAreFatal) {
+    fs::create_directory(path("KEYS"));
+    struct Case {
+        std::string_view name;
+        std::string input;
+        std::string report_start;
+    };
+    const Case cases[] = {
+        {"Enter alone", "\n", "Bad file name in permforge"},
+        {"an extension of its own", "PERSO.KEY\n", "Bad file name in permforge"},
+        {"a wildcard", "PER*\n", "Bad file name in permforge"},
+        {"a directory that does not exist", "NODIR\\PERSO\n", "Path not found in permforge"},
+        {"a drive without a mapping", "Q:PERSO\n", "Device unavailable in permforge"},
+        {"a directory where the key would go", "KEYS\n", "Path/File access error in permforge"},
+    };
+    fs::create_directory(path("KEYS.KEY"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessResult result = run(c.input);
+        EXPECT_EQ(result.exit_status, 255);
+        EXPECT_EQ(result.standard_error.rfind(c.report_start, 0), 0u) << result.standard_error;
+        EXPECT_NE(result.standard_output.find(c.report_start), std::string::npos);
+        EXPECT_EQ(result.standard_output.find("Generation"), std::string::npos) << "nothing was drawn";
+        EXPECT_EQ(names(), (std::set<std::string>{"KEYS", "KEYS.KEY"}));
+    }
+}
+
+TEST_F(PermforgeProgram, RunningTwiceReplacesTheFirstKey) {
+    ASSERT_EQ(run("PERSO\n").exit_status, 0);
+    std::string first = test_support::read_file(path("PERSO.KEY"));
+    ASSERT_EQ(run("perso\n").exit_status, 0);
+    EXPECT_EQ(names(), std::set<std::string>{"PERSO.KEY"}) << "found whatever its case";
+    std::string second = test_support::read_file(path("PERSO.KEY"));
+    expect_complete_key(second);
+    EXPECT_NE(first, second) << "a new random key";
+}
+
+TEST_F(PermforgeProgram, AFatalErrorLeavesAnExistingKeyUntouched) {
+    test_support::write_file(path("PERSO.KEY"), "the old key");
+    ProcessOptions limited = options("PERSO\n");
+    limited.file_size_limit = 5000;  // the key cannot be written whole
+    ProcessResult result = test_support::run_process(test_support::program_path("permforge"), limited);
+    EXPECT_EQ(result.exit_status, 255);
+    EXPECT_EQ(result.standard_error.rfind("Disk full in permforge", 0), 0u) << result.standard_error;
+    EXPECT_EQ(test_support::read_file(path("PERSO.KEY")), "the old key");
+    EXPECT_EQ(names(), std::set<std::string>{"PERSO.KEY"}) << "no temporary file left behind";
+}
+
+TEST_F(PermforgeProgram, WhatTheUserMayNotWriteIsRefused) {
+    test_support::write_file(path("LOCKED.KEY"), "read-only key");
+    chmod(path("LOCKED.KEY").c_str(), 0444);
+    fs::create_directory(path("RO"));
+    chmod(path("RO").c_str(), 0555);
+    struct Case {
+        std::string_view name;
+        std::string input;
+    };
+    for (const Case& c : {Case{"a read-only key file", "LOCKED\n"}, Case{"a read-only directory", "RO\\PERSO\n"}}) {
+        SCOPED_TRACE(c.name);
+        ProcessOptions unprivileged = options(c.input);
+        unprivileged.as_unprivileged_user = true;
+        ProcessResult result = test_support::run_process(test_support::program_path("permforge"), unprivileged);
+        EXPECT_EQ(result.exit_status, 255);
+        EXPECT_EQ(result.standard_error.rfind("Path/File access error in permforge", 0), 0u) << result.standard_error;
+    }
+    EXPECT_EQ(test_support::read_file(path("LOCKED.KEY")), "read-only key");
+    EXPECT_TRUE(fs::is_empty(path("RO")));
+}
+
+TEST_F(PermforgeProgram, AnswersHelpAndVersionAndRefusesOtherArguments) {
+    auto with = [this](std::string argument) {
+        ProcessOptions arguments = options(std::nullopt);
+        arguments.arguments = {std::move(argument)};
+        return test_support::run_process(test_support::program_path("permforge"), arguments);
+    };
+    ProcessResult help = with("--help");
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_EQ(help.standard_output.rfind("Usage: permforge\n", 0), 0u);
+    ProcessResult version = with("--version");
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_EQ(version.standard_output.rfind("permforge ", 0), 0u);
+    ProcessResult other = with("PERSO");
+    EXPECT_EQ(other.exit_status, 2);
+    EXPECT_NE(other.standard_error.find("unknown argument 'PERSO'"), std::string::npos);
+    EXPECT_EQ(names(), std::set<std::string>{});
+}
+
+// On a terminal.
+
+class PermforgeTerminal : public PermforgeProgram {
+protected:
+    std::unique_ptr<test_support::PtyProcess> start() const {
+        return std::make_unique<test_support::PtyProcess>(test_support::program_path("permforge"),
+                                                          options(std::nullopt));
+    }
+    // The key wait sets raw mode after it shows its text: a key typed before
+    // would be flushed as typed ahead.
+    static bool wait_for_raw_mode(const test_support::PtyProcess& program) {
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            if (!program.terminal_is_canonical_with_echo()) {
+                return true;
+            }
+            usleep(10'000);
+        }
+        return false;
+    }
+    static test_support::VtScreen screen_of(const std::string& output) {
+        test_support::VtScreen screen;
+        screen.feed(output);
+        return screen;
+    }
+};
+
+TEST_F(PermforgeTerminal, ShowsTheDialogueInColourAndLeavesTheTerminalSane) {
+    auto program = start();
+    ASSERT_TRUE(program->read_until("( ex: PERSO ) : ")) << program->output();
+    program->type("MYKEX\x7fY\r");  // the terminal's own line editing takes the backspace
+    ProcessResult result = program->wait();
+    EXPECT_EQ(result.exit_status, 0);
+    test_support::VtScreen screen = screen_of(result.standard_output);
+    EXPECT_EQ(screen.row_text(1), k_prompt + "MYKEY");
+    for (int row = 2; row <= 5; ++row) {
+        EXPECT_EQ(screen.row_text(row), k_progress_rows[static_cast<std::size_t>(row - 2)]);
+    }
+    EXPECT_EQ(screen.row_text(6), "");
+    // Headings light grey (ANSI 7), the name and the numbers light green
+    // (ANSI bright green, 10), all on black.
+    struct Cell {
+        int row, column, foreground;
+    };
+    for (Cell c : {Cell{1, 1, 7}, Cell{1, 61, 7}, Cell{1, 62, 10}, Cell{1, 66, 10}, Cell{2, 1, 7}, Cell{2, 38, 10},
+                   Cell{3, 1, 7}, Cell{3, 15, 10}, Cell{4, 1, 7}, Cell{4, 20, 10}, Cell{5, 1, 7}, Cell{5, 40, 10}}) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        EXPECT_EQ(screen.cell(c.row, c.column).foreground, c.foreground);
+        EXPECT_EQ(screen.cell(c.row, c.column).background, 0);
+    }
+    EXPECT_EQ(screen.cursor_row(), 6);
+    EXPECT_EQ(screen.cursor_column(), 1);
+    EXPECT_TRUE(screen.cursor_visible());
+    EXPECT_EQ(screen.foreground(), -1) << "colours reset for what comes next";
+    EXPECT_TRUE(program->terminal_is_canonical_with_echo());
+    expect_complete_key(test_support::read_file(path("MYKEY.KEY")));
+}
+
+TEST_F(PermforgeTerminal, AFatalErrorWaitsForAKey) {
+    auto program = start();
+    ASSERT_TRUE(program->read_until("( ex: PERSO ) : "));
+    program->type("PERSO.KEY\r");
+    ASSERT_TRUE(program->read_until("Hit any key to return to system")) << program->output();
+    ASSERT_TRUE(wait_for_raw_mode(*program));
+    program->type("x");
+    ProcessResult result = program->wait();
+    EXPECT_EQ(result.exit_status, 255);
+    test_support::VtScreen screen = screen_of(result.standard_output);
+    EXPECT_EQ(screen.row_text(1), k_prompt + "PERSO.KEY");
+    EXPECT_EQ(screen.row_text(2), "");
+    // The report line is longer than a row: it goes on on row 4.
+    EXPECT_EQ(screen.row_text(3).rfind("Bad file name in permforge", 0), 0u) << screen.row_text(3);
+    EXPECT_EQ(screen.row_text(3).size(), 80u);
+    EXPECT_NE(screen.row_text(4), "");
+    EXPECT_EQ(screen.row_text(5), "");
+    EXPECT_EQ(screen.row_text(6), "Hit any key to return to system");
+    EXPECT_EQ(screen.cursor_row(), 7);
+    EXPECT_TRUE(program->terminal_is_canonical_with_echo());
+    EXPECT_EQ(names(), std::set<std::string>{});
+}
+
+TEST_F(PermforgeTerminal, ASignalDuringTheKeyWaitGivesTheTerminalBack) {
+    auto program = start();
+    ASSERT_TRUE(program->read_until("( ex: PERSO ) : "));
+    program->type("\r");
+    ASSERT_TRUE(program->read_until("Hit any key to return to system"));
+    // The wait reads keys raw; the signal must not leave it so.
+    ASSERT_TRUE(wait_for_raw_mode(*program));
+    program->send_signal(SIGTERM);
+    ProcessResult result = program->wait();
+    EXPECT_EQ(result.signal, SIGTERM);
+    EXPECT_TRUE(program->terminal_is_canonical_with_echo());
+    test_support::VtScreen screen = screen_of(result.standard_output);
+    EXPECT_TRUE(screen.cursor_visible());
+    EXPECT_EQ(screen.foreground(), -1);
+}
+
+TEST_F(PermforgeTerminal, WithOutputRedirectedThePromptGoesToTheTerminal) {
+    ProcessOptions shell = options(std::nullopt);
+    shell.arguments = {"-c", "exec \"$0\" > screen.txt", test_support::program_path("permforge").string()};
+    test_support::PtyProcess program("/bin/sh", shell);
+    ASSERT_TRUE(program.read_until("( ex: PERSO ) : ")) << program.output();
+    program.type("MYKEY\r");
+    ProcessResult result = program.wait();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.standard_output.find('\x1b'), std::string::npos) << "plain text on the terminal too";
+    EXPECT_EQ(screen_of(result.standard_output).row_text(1), k_prompt + "MYKEY");
+    std::vector<std::string> expected{k_prompt + "MYKEY"};
+    expected.insert(expected.end(), k_progress_rows.begin(), k_progress_rows.end());
+    EXPECT_EQ(lines_of(test_support::read_file(path("screen.txt"))), expected);
+}
+
+}  // namespace
