@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Times a whole restore of the sample picture with hyperfine:
+#   1. picmend (headless) beside restore_floor, the bare file work of a restore;
+#   2. the terminal backend beside headless, both on a pseudo-terminal;
+#   3. the window backend beside headless, under a virtual X server.
+# Results go to build/bench/restore-*.md as well as the screen.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+BUILD_DIR=${BUILD_DIR:-$top/build} "$top/scripts/build" >/dev/null
+bin=${BUILD_DIR:-$top/build}/bin
+out=${BUILD_DIR:-$top/build}/bench
+runs=${RUNS:-40}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/c" "$work/start"
+export DOS_DRIVE_C=$work/c
+cd "$work/start"
+echo BENCH | "$bin/permforge" >/dev/null
+"$bin/picshuffle" BENCH.KEY "${BUILD_DIR:-$top/build}/share/picmend/sample.tga" IN.TGA
+cp BENCH.KEY PERSO.KEY
+printf '%s\r\n' a b c d e f g IN.TGA i j OUT.TGA l m PERSO.KEY >"$DOS_DRIVE_C/mixolane.004"
+
+PICMEND_VIDEO=headless "$bin/picmend"
+cmp -s OUT.TGA "${BUILD_DIR:-$top/build}/share/picmend/sample.tga" || { echo "the restore was wrong" >&2; exit 1; }
+
+echo "== picmend beside the bare file work"
+PICMEND_VIDEO=headless hyperfine -N --warmup 5 --runs "$runs" \
+  --export-markdown "$out/restore-floor.md" \
+  -n picmend "$bin/picmend" -n "file work only" "$out/restore_floor"
+
+echo "== on a terminal: terminal backend beside headless"
+hyperfine --warmup 3 --runs "$runs" --export-markdown "$out/restore-terminal.md" \
+  -n headless "script -qec 'PICMEND_VIDEO=headless $bin/picmend' /dev/null" \
+  -n terminal "script -qec 'PICMEND_VIDEO=terminal PICMEND_TERMINAL_GRAPHICS=symbols $bin/picmend' /dev/null"
+
+if command -v Xvfb >/dev/null; then
+  echo "== under a virtual X server: window backend beside headless"
+  Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+  sleep 1
+  # The same programs with no run configuration end right after the splash:
+  # that is the cost of opening (and closing) each display by itself.
+  mkdir -p "$work/empty-c"
+  DISPLAY=:97 hyperfine -N --warmup 3 --runs "$runs" -i --export-markdown "$out/restore-window.md" \
+    -n headless "env PICMEND_VIDEO=headless $bin/picmend" \
+    -n window "env PICMEND_VIDEO=window $bin/picmend" \
+    -n "headless, splash only" "env PICMEND_VIDEO=headless DOS_DRIVE_C=$work/empty-c $bin/picmend" \
+    -n "window, splash only" "env PICMEND_VIDEO=window DOS_DRIVE_C=$work/empty-c $bin/picmend"
+fi
