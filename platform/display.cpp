@@ -1,5 +1,6 @@
 #include "platform/display.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -13,9 +14,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Often enough to look smooth, rarely enough that presenting costs nothing
-// next to drawing.
+// Often enough to look smooth, rarely enough that presenting costs little
+// next to drawing. A backend that takes long to present (a big terminal
+// picture) is given proportionally more time between frames.
 constexpr auto k_present_interval = std::chrono::milliseconds(20);
+constexpr int k_present_cost_factor = 4;
 constexpr std::uint8_t k_text_foreground = 15;
 constexpr std::uint8_t k_text_background = 0;
 
@@ -39,11 +42,13 @@ struct Display::State {
     int text_column = 1;
     int text_row = 1;
     Clock::time_point last_present{};
+    Clock::duration interval = k_present_interval;
     std::uint64_t presented_generation = 0;
 
     void present_now(Clock::time_point now) {
         backend->present(screen);
-        last_present = now;
+        last_present = Clock::now();
+        interval = std::max<Clock::duration>(k_present_interval, k_present_cost_factor * (last_present - now));
         presented_generation = screen.generation();
     }
 
@@ -54,7 +59,7 @@ struct Display::State {
             return;
         }
         auto now = Clock::now();
-        if (now - last_present >= k_present_interval) {
+        if (now - last_present >= interval) {
             present_now(now);
         }
     }

@@ -31,6 +31,12 @@ constexpr std::string_view k_forget_kitty_images = "\x1b_Ga=d\x1b\\";
 constexpr int k_shown_width = 320;
 constexpr int k_shown_height = 240;
 constexpr auto k_key_poll_interval = std::chrono::milliseconds(1);
+// Drawing costs time for every character cell and pixel: 80 columns (four
+// pixels a cell), and a pixel picture of twice the mode's size, show the
+// 320 x 200 mode well and keep a frame to a few milliseconds.
+constexpr int k_largest_symbol_columns = 80;
+constexpr int k_largest_picture_width = 2 * k_shown_width;
+constexpr int k_largest_picture_height = 2 * k_shown_height;
 
 // Everything needed to give the terminal back, in plain memory, so that a
 // signal handler can do it with write() and tcsetattr() alone.
@@ -140,6 +146,9 @@ public:
         if (isatty(STDOUT_FILENO) != 1) {
             return false;
         }
+        // The picture is small: one thread draws it sooner than a pool
+        // that has to be woken, and the program stays single-threaded.
+        chafa_set_n_threads(1);
         choose_modes();
         if (isatty(STDIN_FILENO) == 1) {
             m_input.emplace(STDIN_FILENO);
@@ -260,6 +269,12 @@ private:
         // The last row stays empty, so drawing never scrolls the screen.
         int width = size.columns;
         int height = std::max(size.rows - 1, 1);
+        if (m_pixel_mode == CHAFA_PIXEL_MODE_SYMBOLS) {
+            width = std::min(width, k_largest_symbol_columns);
+        } else {
+            width = std::clamp(k_largest_picture_width / size.cell_width, 1, width);
+            height = std::clamp(k_largest_picture_height / size.cell_height, 1, height);
+        }
         float font_ratio = static_cast<float>(size.cell_width) / static_cast<float>(size.cell_height);
         chafa_calc_canvas_geometry(k_shown_width, k_shown_height, &width, &height, font_ratio, TRUE, FALSE);
         m_left_column = (size.columns - width) / 2 + 1;

@@ -2,6 +2,7 @@
 // pseudo-terminal.
 #include <csignal>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 
 #include "tests/support/process.h"
@@ -91,10 +92,20 @@ TEST(DisplayTerminal, StandardOutputThatIsNoTerminalHasNoGraphicsMode) {
 }
 
 TEST(DisplayHeadless, IsWhatAutoChoosesWithoutDesktopOrTerminal) {
-    auto result = test_support::run_process(DISPLAY_PROBE_PATH, terminal_options("wait-key", std::nullopt));
-    EXPECT_EQ(result.exit_status, 0);
-    // Nothing but the probe's own lines: no picture, and no wait for a key.
-    EXPECT_EQ(result.standard_output, "drawn\ntext mode\n");
+    struct Case { std::string name; std::map<std::string, std::string> environment; };
+    const Case cases[] = {
+        {"no desktop named", {}},
+        {"a desktop that cannot be reached", {{"DISPLAY", ":31999"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto options = terminal_options("wait-key", std::nullopt);
+        options.environment.insert(c.environment.begin(), c.environment.end());
+        auto result = test_support::run_process(DISPLAY_PROBE_PATH, options);
+        EXPECT_EQ(result.exit_status, 0);
+        // Nothing but the probe's own lines: no picture, and no wait for a key.
+        EXPECT_EQ(result.standard_output, "drawn\ntext mode\n");
+    }
 }
 
 TEST(DisplayHeadless, AUserAtATerminalAnswersTheWaitForAKeyAndEndsTheHold) {
