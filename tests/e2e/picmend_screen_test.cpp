@@ -1,0 +1,103 @@
+// What a complete run leaves on the screen: the splash picture with the three
+// frames and three full bars over it, colour for colour.
+#include <gif_lib.h>
+
+#include <array>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/png_writer.h"
+#include "tests/support/picture_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Screen {
+    std::array<std::uint8_t, 320 * 200> indices{};
+    std::array<std::array<std::uint8_t, 3>, 256> palette{};
+};
+
+// The splash picture as giflib decodes it, with the palette as the VGA holds
+// it: each 8-bit component cut to 6 bits, then widened back for the PNG.
+Screen splash_screen(const fs::path& gif_path) {
+    Screen screen;
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(gif_path.c_str(), &error);
+    EXPECT_NE(gif, nullptr);
+    EXPECT_EQ(DGifSlurp(gif), GIF_OK);
+    const SavedImage& image = gif->SavedImages[0];
+    std::fill(screen.indices.begin(), screen.indices.end(), gif->SBackGroundColor);
+    for (int y = 0; y < image.ImageDesc.Height; ++y) {
+        for (int x = 0; x < image.ImageDesc.Width; ++x) {
+            int sx = image.ImageDesc.Left + x;
+            int sy = image.ImageDesc.Top + y;
+            if (sx < 320 && sy < 200) {
+                screen.indices[sy * 320 + sx] = image.RasterBits[y * image.ImageDesc.Width + x];
+            }
+        }
+    }
+    for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
+        const GifColorType& colour = gif->SColorMap->Colors[i];
+        for (int c = 0; c < 3; ++c) {
+            int six = (c == 0 ? colour.Red : c == 1 ? colour.Green : colour.Blue) / 4;
+            screen.palette[i][c] = static_cast<std::uint8_t>((six << 2) | (six >> 4));
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return screen;
+}
+
+void fill(Screen& screen, int x1, int y1, int x2, int y2, std::uint8_t colour) {
+    for (int y = y1; y <= y2; ++y) {
+        for (int x = x1; x <= x2; ++x) {
+            screen.indices[y * 320 + x] = colour;
+        }
+    }
+}
+
+TEST(PicmendScreen, CompleteRunShowsTheSplashWithThreeFramesAndThreeFullBars) {
+    test_support::RestoreFixture fixture;
+    test_support::write_file(fixture.work() / "IN.TGA", test_support::distinct_picture());
+    test_support::write_file(fixture.work() / "K.KEY", test_support::KeyFixture::identity().file_text());
+    fixture.write_configuration("IN.TGA", "OUT.TGA", "K.KEY");
+    fs::path screenshot = fixture.root() / "screen.png";
+    test_support::ProcessOptions options;
+    options.environment["PICMEND_SCREENSHOT"] = screenshot.string();
+    auto result = fixture.run_picmend(options);
+    ASSERT_EQ(result.exit_status, 0) << result.standard_output;
+
+    // The screen the run should leave, drawn here from the geometry of the
+    // progress display: a band x 3..257, y 43..60 in the frame fill colour 63,
+    // outline lines (223) at y 43, 49, 54, 60 and x 3, 257, and the bars (93)
+    // filling the frames' insides.
+    Screen expected = splash_screen(test_support::program_path("mixolane.DAT"));
+    fill(expected, 3, 43, 257, 60, 63);
+    for (int y : {43, 49, 54, 60}) {
+        fill(expected, 3, y, 257, y, 223);
+    }
+    fill(expected, 3, 43, 3, 60, 223);
+    fill(expected, 257, 43, 257, 60, 223);
+    fill(expected, 4, 44, 256, 48, 93);
+    fill(expected, 4, 50, 256, 53, 93);
+    fill(expected, 4, 55, 256, 59, 93);
+
+    platform::IndexedImage shown = platform::read_indexed_png(screenshot);
+    ASSERT_EQ(shown.width, 320);
+    ASSERT_EQ(shown.height, 200);
+    ASSERT_EQ(shown.palette.size(), 256u);
+    int wrong = 0;
+    for (int i = 0; i < 320 * 200 && wrong < 10; ++i) {
+        if (shown.indices[i] != expected.indices[i]) {
+            ADD_FAILURE() << "pixel (" << i % 320 << ", " << i / 320 << ") is " << int(shown.indices[i])
+                          << ", expected " << int(expected.indices[i]);
+            ++wrong;
+        }
+    }
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(shown.palette[i], expected.palette[i]) << "palette entry " << i;
+    }
+}
+
+}  // namespace
