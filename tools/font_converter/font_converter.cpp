@@ -129,7 +129,7 @@ std::array<Glyph, 256> cp437_glyphs(const ConsoleFont& font, std::ostream& notes
             const Glyph& glyph = font.glyphs[entry->second];
             found = source.transform == tools::GlyphTransform::mirrored ? mirrored(glyph) : glyph;
             if (choice > 0) {
-                char line[64];
+                char line[96];
                 std::snprintf(line, sizeof line, "// 0x%02zX is drawn with the glyph of U+%04X%s.\n", code,
                               static_cast<unsigned>(source.code_point),
                               source.transform == tools::GlyphTransform::mirrored ? ", mirrored" : "");
@@ -161,11 +161,11 @@ void write_source(const std::filesystem::path& output, const std::string& font_n
         for (std::size_t code = 0; code < glyphs.size(); ++code) {
             out << "    {{";
             for (int row = 0; row < k_glyph_rows; ++row) {
-                char hex[8];
+                char hex[16];
                 std::snprintf(hex, sizeof hex, "0x%02X", glyphs[code][row]);
                 out << (row == 0 ? "" : ", ") << hex;
             }
-            char comment[16];
+            char comment[32];
             std::snprintf(comment, sizeof comment, "0x%02zX", code);
             out << "}},  // " << comment << "\n";
         }
