@@ -3,6 +3,7 @@
 #include "common/text_items.h"
 #include "picmend/picmend_messages.h"
 #include "platform/dos_error.h"
+#include "platform/dos_messages.h"
 #include "platform/text_file.h"
 
 namespace picmend {
@@ -25,8 +26,17 @@ RunConfiguration read_run_configuration(const platform::DosFileSystem& file_syst
         throw platform::DosError(error.message_text(), operation, error.detail());
     }
 
-    common::TextItemReader reader(platform::read_text_file(path, operation), operation,
-                                  platform::describe_path(path.dos, path.host.string()));
+    std::string text;
+    try {
+        text = platform::read_text_file(path, operation);
+    } catch (const platform::DosError& error) {
+        if (error.message_text() != platform::messages::k_file_not_found) {
+            throw;
+        }
+        throw platform::DosError(error.message_text(), operation,
+                                 error.detail() + std::string(messages::k_run_configuration_hint));
+    }
+    common::TextItemReader reader(std::move(text), operation, platform::describe_path(path.dos, path.host.string()));
     RunConfiguration configuration;
     // Every item is read, the ones the restorer does not use too: they decide
     // where the paths stand.
