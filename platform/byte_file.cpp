@@ -26,19 +26,32 @@ bool is_refusal(int error_number) {
 ByteFile::ByteFile(const ResolvedPath& path, ByteAccess access, std::string operation)
     : m_description(describe_path(path.dos, path.host.string())), m_operation(std::move(operation)) {
     const char* host = path.host.c_str();
-    // O_NONBLOCK keeps a FIFO in the way from stalling the open; it is
-    // refused below as no file.
+    // O_NONBLOCK keeps a FIFO in the way from stalling the open; reading or
+    // writing it at an offset then fails.
     constexpr int k_flags = O_CLOEXEC | O_NONBLOCK;
     int first_error = 0;
+    bool needs_look = access == ByteAccess::read_existing;
     if (access == ByteAccess::read_write_create) {
+        // A name that was not there is created as a file of our own, which
+        // needs no further look.
+        if (!path.exists) {
+            m_fd = open(host, O_RDWR | O_CREAT | O_EXCL | k_flags, 0666);
+            if (m_fd >= 0 && path.directory_cache) {
+                path.directory_cache->note_added(path.host.parent_path(), path.host.filename().string());
+            }
+        }
         // DOS opens binary files for reading and writing; where that is
         // refused it settles for writing alone, then for reading alone.
         constexpr std::array k_modes{O_RDWR | O_CREAT, O_WRONLY | O_CREAT, O_RDONLY};
         for (int mode : k_modes) {
+            if (m_fd >= 0) {
+                break;
+            }
             m_fd = open(host, mode | k_flags, 0666);
             if (m_fd >= 0) {
                 break;
             }
+            needs_look = true;
             if (first_error == 0) {
                 first_error = errno;
             }
@@ -54,6 +67,11 @@ ByteFile::ByteFile(const ResolvedPath& path, ByteAccess access, std::string oper
         throw DosError(first_error == EISDIR ? messages::k_path_file_access_error : message_for_errno(first_error),
                        m_operation, m_description);
     }
+    // Opened for reading and writing, it is no directory; the fall-backs and
+    // reading alone would open one, and nothing could be read from it.
+    if (!needs_look) {
+        return;
+    }
     struct stat status {};
     if (fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         bool directory = S_ISDIR(status.st_mode);
@@ -61,9 +79,6 @@ ByteFile::ByteFile(const ResolvedPath& path, ByteAccess access, std::string oper
         m_fd = -1;
         throw DosError(messages::k_path_file_access_error, m_operation,
                        m_description + (directory ? " is a directory" : " is not a regular file"));
-    }
-    if (!path.exists && path.directory_cache) {
-        path.directory_cache->note_added(path.host.parent_path(), path.host.filename().string());
     }
 }
 

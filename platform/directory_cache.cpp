@@ -1,7 +1,6 @@
 #include "platform/directory_cache.h"
 
 #include <cerrno>
-#include <chrono>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -17,6 +16,9 @@ namespace {
 // change within the tick of a reading leaves the times as they were.
 constexpr std::chrono::milliseconds k_timestamp_tick{20};
 
+// So many listings are only met when something walks a whole tree; start over.
+constexpr std::size_t k_most_listings = 256;
+
 std::chrono::nanoseconds since_epoch(const timespec& time) {
     return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
 }
@@ -24,9 +26,6 @@ std::chrono::nanoseconds since_epoch(const timespec& time) {
 bool same_time(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
-
-// So many listings are only met when something walks a whole tree; start over.
-constexpr std::size_t k_most_listings = 256;
 
 }  // namespace
 
@@ -62,11 +61,18 @@ bool DirectoryCache::read_listing(const fs::path& directory, Listing& listing, s
         return false;
     }
     listing.names.clear();
+    listing.own_change.reset();
     while (const dirent* entry = readdir(stream)) {
         std::string_view name(entry->d_name);
-        if (name != "." && name != "..") {
-            listing.names.emplace(dos_upper(name), std::string(name));
+        if (name == "." || name == "..") {
+            continue;
         }
+        bool is_directory = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat status {};
+            is_directory = lstat((directory / name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+        }
+        listing.names.emplace(dos_upper(name), Entry{std::string(name), is_directory});
     }
     closedir(stream);
     auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -75,33 +81,68 @@ bool DirectoryCache::read_listing(const fs::path& directory, Listing& listing, s
     return true;
 }
 
-std::vector<std::string> DirectoryCache::names_folding_to(const fs::path& directory, std::string_view folded_name,
-                                                          std::error_code& error) {
+bool DirectoryCache::is_fresh(const fs::path& directory, Listing& listing) {
+    if (listing.racy) {
+        return false;
+    }
+    Stamp now;
+    if (!read_stamp(directory, now)) {
+        return false;
+    }
+    if (now == listing.stamp) {
+        return true;
+    }
+    // Only our own changes happened since the last look: they are in the
+    // listing already.
+    if (listing.own_change && now.device == listing.stamp.device && now.inode == listing.stamp.inode &&
+        since_epoch(now.changed) <= *listing.own_change) {
+        listing.stamp = now;
+        listing.own_change.reset();
+        return true;
+    }
+    return false;
+}
+
+std::vector<DirectoryCache::Entry> DirectoryCache::entries_of(const Listing& listing,
+                                                              std::string_view folded_name) {
+    std::vector<Entry> entries;
+    auto [first, last] = listing.names.equal_range(std::string(folded_name));
+    for (auto it = first; it != last; ++it) {
+        entries.push_back(it->second);
+    }
+    return entries;
+}
+
+std::optional<std::vector<DirectoryCache::Entry>> DirectoryCache::held_entries_folding_to(
+    const fs::path& directory, std::string_view folded_name, std::error_code& error) {
     error.clear();
     auto found = m_listings.find(directory.native());
-    bool fresh = false;
-    if (found != m_listings.end() && !found->second.racy) {
-        Stamp now;
-        fresh = read_stamp(directory, now) && now == found->second.stamp;
+    if (found == m_listings.end()) {
+        return std::nullopt;
     }
-    if (!fresh) {
-        if (found == m_listings.end()) {
-            if (m_listings.size() >= k_most_listings) {
-                m_listings.clear();
-            }
-            found = m_listings.emplace(directory.native(), Listing{}).first;
-        }
-        if (!read_listing(directory, found->second, error)) {
-            m_listings.erase(found);
-            return {};
-        }
+    if (!is_fresh(directory, found->second) && !read_listing(directory, found->second, error)) {
+        m_listings.erase(found);
+        return std::nullopt;
     }
-    std::vector<std::string> names;
-    auto [first, last] = found->second.names.equal_range(std::string(folded_name));
-    for (auto it = first; it != last; ++it) {
-        names.push_back(it->second);
+    return entries_of(found->second, folded_name);
+}
+
+std::vector<DirectoryCache::Entry> DirectoryCache::entries_folding_to(const fs::path& directory,
+                                                                      std::string_view folded_name,
+                                                                      std::error_code& error) {
+    if (auto held = held_entries_folding_to(directory, folded_name, error)) {
+        return *held;
     }
-    return names;
+    if (m_listings.size() >= k_most_listings) {
+        m_listings.clear();
+    }
+    Listing listing;
+    if (!read_listing(directory, listing, error)) {
+        return {};
+    }
+    std::vector<Entry> entries = entries_of(listing, folded_name);
+    m_listings.insert_or_assign(directory.native(), std::move(listing));
+    return entries;
 }
 
 DirectoryCache::Listing* DirectoryCache::listing_to_update(const fs::path& directory) {
@@ -109,57 +150,55 @@ DirectoryCache::Listing* DirectoryCache::listing_to_update(const fs::path& direc
     if (found == m_listings.end()) {
         return nullptr;
     }
-    if (!read_stamp(directory, found->second.stamp)) {
-        m_listings.erase(found);
-        return nullptr;
-    }
-    // Our own change is the latest one: the listing is as good as read now.
+    // Our own change is the latest one: the listing is as good as read once
+    // the directory shows no change after this moment.
+    found->second.own_change = std::chrono::system_clock::now().time_since_epoch();
     found->second.racy = false;
     return &found->second;
 }
 
 namespace {
 
-void add_name(std::unordered_multimap<std::string, std::string>& names, const std::string& name) {
-    std::string folded = dos_upper(name);
-    auto [first, last] = names.equal_range(folded);
-    for (auto it = first; it != last; ++it) {
-        if (it->second == name) {
-            return;
-        }
-    }
-    names.emplace(std::move(folded), name);
-}
-
-void remove_name(std::unordered_multimap<std::string, std::string>& names, const std::string& name) {
+template <typename Names>
+auto find_name(Names& names, const std::string& name) {
     auto [first, last] = names.equal_range(dos_upper(name));
     for (auto it = first; it != last; ++it) {
-        if (it->second == name) {
-            names.erase(it);
-            return;
+        if (it->second.name == name) {
+            return it;
         }
     }
+    return names.end();
 }
 
 }  // namespace
 
-void DirectoryCache::note_added(const fs::path& directory, const std::string& name) {
+void DirectoryCache::note_added(const fs::path& directory, const std::string& name, bool is_directory) {
     if (Listing* listing = listing_to_update(directory)) {
-        add_name(listing->names, name);
+        if (find_name(listing->names, name) == listing->names.end()) {
+            listing->names.emplace(dos_upper(name), Entry{name, is_directory});
+        }
     }
 }
 
 void DirectoryCache::note_removed(const fs::path& directory, const std::string& name) {
     if (Listing* listing = listing_to_update(directory)) {
-        remove_name(listing->names, name);
+        if (auto it = find_name(listing->names, name); it != listing->names.end()) {
+            listing->names.erase(it);
+        }
     }
 }
 
 void DirectoryCache::note_renamed(const fs::path& directory, const std::string& old_name,
                                   const std::string& new_name) {
     if (Listing* listing = listing_to_update(directory)) {
-        remove_name(listing->names, old_name);
-        add_name(listing->names, new_name);
+        bool is_directory = false;
+        if (auto it = find_name(listing->names, old_name); it != listing->names.end()) {
+            is_directory = it->second.is_directory;
+            listing->names.erase(it);
+        }
+        if (find_name(listing->names, new_name) == listing->names.end()) {
+            listing->names.emplace(dos_upper(new_name), Entry{new_name, is_directory});
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -12,20 +14,32 @@
 namespace platform {
 
 // The names of host directories, folded to DOS upper case, so that a name
-// that does not exist in some case can be told apart without reading the
-// directory each time. A listing is trusted while the directory keeps its
-// inode, times, size and link count; the file system's own changes through
-// DOS paths update it in place. Another process changing a directory within
-// the same clock tick as we do can go unseen, as DOS programs run alone.
+// can be found in any case without reading the directory each time. A
+// listing is trusted while the directory keeps its inode, times, size and
+// link count, or changed no later than our own last change, which updated the
+// listing in place. Another process changing a directory within the same
+// clock tick as we do can go unseen: DOS programs run alone.
 class DirectoryCache {
 public:
-    // The host names in `directory` whose DOS upper case is `folded_name`,
-    // in the order read. Sets `error` when the directory cannot be read.
-    std::vector<std::string> names_folding_to(const std::filesystem::path& directory,
-                                              std::string_view folded_name, std::error_code& error);
+    struct Entry {
+        std::string name;           // as the host spells it
+        bool is_directory = false;  // a directory itself, not a link to one
+    };
+
+    // The entries of `directory` whose DOS upper case is `folded_name`, in the
+    // order read; the directory is read when no fresh listing is at hand.
+    // Sets `error` when the directory cannot be read.
+    std::vector<Entry> entries_folding_to(const std::filesystem::path& directory, std::string_view folded_name,
+                                          std::error_code& error);
+
+    // The same, from a listing already held (brought up to date when the
+    // directory changed); nothing when no listing of `directory` is held.
+    std::optional<std::vector<Entry>> held_entries_folding_to(const std::filesystem::path& directory,
+                                                              std::string_view folded_name,
+                                                              std::error_code& error);
 
     // Tells the cache of a change this process has just made in `directory`.
-    void note_added(const std::filesystem::path& directory, const std::string& name);
+    void note_added(const std::filesystem::path& directory, const std::string& name, bool is_directory = false);
     void note_removed(const std::filesystem::path& directory, const std::string& name);
     void note_renamed(const std::filesystem::path& directory, const std::string& old_name,
                       const std::string& new_name);
@@ -42,14 +56,20 @@ private:
         nlink_t links = 0;
         bool operator==(const Stamp& other) const;
     };
+    using Names = std::unordered_multimap<std::string, Entry>;  // folded name -> entry
     struct Listing {
         Stamp stamp;
         bool racy = false;  // read in the tick of its last change: read again next time
-        std::unordered_multimap<std::string, std::string> names;  // folded -> host name
+        // When we last changed the directory ourselves since the stamp was
+        // taken; a later stamp from no later than this is our own change.
+        std::optional<std::chrono::nanoseconds> own_change;
+        Names names;
     };
 
     static bool read_stamp(const std::filesystem::path& directory, Stamp& stamp);
     static bool read_listing(const std::filesystem::path& directory, Listing& listing, std::error_code& error);
+    static bool is_fresh(const std::filesystem::path& directory, Listing& listing);
+    static std::vector<Entry> entries_of(const Listing& listing, std::string_view folded_name);
     Listing* listing_to_update(const std::filesystem::path& directory);
 
     std::unordered_map<std::string, Listing> m_listings;

@@ -122,8 +122,7 @@ std::vector<std::string> files_named(const DosFileSystem& file_system, const std
         return matching_files(where.directory, where.name);
     }
     ResolvedPath path = file_system.resolve(argument, NewNameCase::as_given);
-    struct stat status {};
-    if (!path.exists || lstat(path.host.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) {
+    if (!path.exists || path.is_directory) {
         return {};
     }
     where.directory = path.host.parent_path();
@@ -138,8 +137,8 @@ bool rename_without_overwriting(DirectoryCache& cache, const fs::path& directory
         return true;
     }
     std::error_code error;
-    for (const std::string& existing : cache.names_folding_to(directory, dos_upper(new_name), error)) {
-        if (existing != old_name) {
+    for (const auto& existing : cache.entries_folding_to(directory, dos_upper(new_name), error)) {
+        if (existing.name != old_name) {
             return false;
         }
     }
@@ -185,7 +184,7 @@ CommandOutcome make_directory(const DosFileSystem& file_system, Arguments argume
     if (path.exists || mkdir(path.host.c_str(), 0777) != 0) {
         return failure(k_unable_to_create_directory);
     }
-    file_system.directory_cache().note_added(path.host.parent_path(), path.host.filename().string());
+    file_system.directory_cache().note_added(path.host.parent_path(), path.host.filename().string(), true);
     return {};
 }
 

@@ -259,7 +259,8 @@ ResolvedPath DosFileSystem::resolve(std::string_view dos_path, NewNameCase new_n
     ResolvedPath result;
     result.dos = std::string(dos_path);
     result.directory_cache = m_cache;
-    result.exists = true;  // a path of no components names its directory
+    result.exists = true;  // a path that ends in no name names a directory
+    result.is_directory = true;
     for (std::size_t index = 0; index < components.size(); ++index) {
         std::string_view component = components[index];
         bool last = index + 1 == components.size();
@@ -276,48 +277,64 @@ ResolvedPath DosFileSystem::resolve(std::string_view dos_path, NewNameCase new_n
             continue;
         }
         std::string name = cp437_to_utf8(component);
+        std::string folded = dos_upper(name);
         fs::path candidate = at / name;
-        struct stat status {};
-        bool found = lstat(candidate.c_str(), &status) == 0;
-        if (!found) {
-            int error_number = errno;
-            if (error_number == ENOTDIR) {
+        // A listing at hand answers at once; otherwise the exact spelling is
+        // tried before the directory is read.
+        std::error_code error;
+        std::optional<std::vector<DirectoryCache::Entry>> entries =
+            m_cache->held_entries_folding_to(at, folded, error);
+        if (!entries) {
+            struct stat status {};
+            if (lstat(candidate.c_str(), &status) == 0) {
+                entries.emplace(1, DirectoryCache::Entry{name, S_ISDIR(status.st_mode)});
+            } else if (int error_number = errno; error_number == ENOTDIR) {
                 fail(messages::k_path_not_found,
                      describe_path(dos_path, candidate.string()) + ": " + at.string() + " is not a directory");
-            }
-            if (error_number != ENOENT) {
+            } else if (error_number != ENOENT) {
                 fail(message_for_errno(error_number), describe_path(dos_path, candidate.string()) + ": " +
                                                           std::generic_category().message(error_number));
-            }
-            // The exact spelling is not there: look for the name in another case.
-            std::error_code error;
-            std::vector<std::string> names = m_cache->names_folding_to(at, dos_upper(name), error);
-            if (error) {
-                fail(error.value() == ENOENT ? messages::k_path_not_found : message_for_errno(error.value()),
-                     describe_path(dos_path, at.string()) + ": " + error.message());
-            }
-            if (names.size() > 1) {
-                std::sort(names.begin(), names.end());
-                fail(messages::k_path_file_access_error,
-                     describe_path(dos_path, candidate.string()) + ": the DOS name " + name + " fits both \"" +
-                         names[0] + "\" and \"" + names[1] + "\" in " + at.string() +
-                         "; DOS names do not tell case apart, so rename one of them");
-            }
-            if (names.size() == 1) {
-                found = true;
-                name = names.front();
-                candidate = at / name;
-            } else if (last && new_name_case == NewNameCase::upper) {
-                name = dos_upper(name);
-                candidate = at / name;
+            } else {
+                entries = m_cache->entries_folding_to(at, folded, error);
+                if (error) {
+                    fail(error.value() == ENOENT ? messages::k_path_not_found : message_for_errno(error.value()),
+                         describe_path(dos_path, at.string()) + ": " + error.message());
+                }
             }
         }
+        // The exact spelling wins; two others for one DOS name are no answer.
+        auto exact = std::find_if(entries->begin(), entries->end(),
+                                  [&](const DirectoryCache::Entry& entry) { return entry.name == name; });
+        std::optional<DirectoryCache::Entry> found;
+        if (exact != entries->end()) {
+            found = *exact;
+        } else if (entries->size() == 1) {
+            found = entries->front();
+        } else if (entries->size() > 1) {
+            std::vector<std::string> names;
+            for (const auto& entry : *entries) {
+                names.push_back(entry.name);
+            }
+            std::sort(names.begin(), names.end());
+            fail(messages::k_path_file_access_error,
+                 describe_path(dos_path, candidate.string()) + ": the DOS name " + name + " fits both \"" +
+                     names[0] + "\" and \"" + names[1] + "\" in " + at.string() +
+                     "; DOS names do not tell case apart, so rename one of them");
+        }
+        if (found) {
+            name = found->name;
+        } else if (last && new_name_case == NewNameCase::upper) {
+            name = folded;
+        }
+        candidate = at / name;
         if (last) {
             at = candidate;
-            result.exists = found;
+            result.exists = found.has_value();
+            result.is_directory = found && found->is_directory;
             break;
         }
-        if (!found || stat(candidate.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        struct stat status {};
+        if (!found || (!found->is_directory && (stat(candidate.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)))) {
             fail(messages::k_path_not_found, describe_path(dos_path, candidate.string()) + ": " +
                                                  (found ? "not a directory" : "no such directory"));
         }

@@ -21,6 +21,7 @@ struct ResolvedPath {
     std::string dos;               // as given (code page 437 bytes)
     std::filesystem::path host;    // absolute host path
     bool exists = false;           // whether the last component exists on the host
+    bool is_directory = false;     // whether it is a directory (not a link to one)
     // The listings of the file system that resolved it; files opened through
     // this path tell it of the names they create.
     std::shared_ptr<DirectoryCache> directory_cache{};
