@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <unistd.h>
 
 #include "platform/dos_error.h"
@@ -182,7 +183,13 @@ void Display::return_to_start_mode() {
     state.backend->close();
     state.graphics = false;
     if (screenshot_failure) {
-        throw *screenshot_failure;
+        // While another error is being reported, that error is the one to
+        // end the program with; the screenshot's only gets a warning.
+        if (std::current_exception() != nullptr) {
+            std::fprintf(stderr, "%s\n", screenshot_failure->what());
+        } else {
+            throw *screenshot_failure;
+        }
     }
 }
 

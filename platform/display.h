@@ -70,7 +70,9 @@ public:
     // Presents the final screen, writes the screenshot when asked for, keeps
     // the screen shown for the hold time (or until a key), and leaves the
     // mode. Nothing happens in text mode. A screenshot that cannot be written
-    // throws DosError ("Path/File access error") after the mode is left.
+    // throws DosError ("Path/File access error") after the mode is left;
+    // called while another error is handled, it writes a warning to standard
+    // error instead, so that error stays the one reported.
     void return_to_start_mode();
 
     const VgaScreen& screen() const;

@@ -169,7 +169,8 @@ public:
             return;
         }
         TerminalSize size = query_terminal_size();
-        if (m_canvas == nullptr || !(size == m_size)) {
+        bool resized = m_canvas == nullptr || !(size == m_size);
+        if (resized) {
             build_canvas(size);
         }
         for (std::size_t pixel = 0; pixel < screen.pixels().size(); ++pixel) {
@@ -182,7 +183,9 @@ public:
         chafa_canvas_draw_all_pixels(m_canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, m_rgba.data(), k_screen_width,
                                      k_screen_height, k_screen_width * 4);
         GString* printed = chafa_canvas_print(m_canvas, m_info);
-        std::string frame = place_frame(std::string_view(printed->str, printed->len));
+        // After a change of size the old picture would stand beside the new.
+        std::string frame = resized ? "\x1b[0m\x1b[2J" : "";
+        frame += place_frame(std::string_view(printed->str, printed->len));
         g_string_free(printed, TRUE);
         write_all(STDOUT_FILENO, frame.data(), frame.size());
     }

@@ -209,6 +209,22 @@ TEST(Display, AScreenshotThatCannotBeWrittenFailsAfterLeavingTheMode) {
     EXPECT_EQ(fixture.log->events.back().kind, Event::close);
 }
 
+TEST(Display, AScreenshotFailureWhileAnotherErrorIsReportedIsOnlyAWarning) {
+    test_support::ScopedTempDir directory;
+    Fixture fixture({directory.path() / "no such directory" / "final.png", std::nullopt});
+    ASSERT_TRUE(fixture.display->set_graphics_mode());
+    try {
+        throw platform::DosError(platform::messages::k_disk_full, "writing the output picture");
+    } catch (const platform::DosError&) {
+        testing::internal::CaptureStderr();
+        EXPECT_NO_THROW(fixture.display->return_to_start_mode());
+        std::string warning = testing::internal::GetCapturedStderr();
+        EXPECT_NE(warning.find("Path/File access error"), std::string::npos) << warning;
+        EXPECT_NE(warning.find("no such directory"), std::string::npos) << warning;
+    }
+    EXPECT_FALSE(fixture.display->in_graphics_mode());
+}
+
 // Characters that should stand in consecutive cells of one text row.
 struct TextRun { int column, row; std::string text; };
 
