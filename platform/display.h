@@ -57,7 +57,9 @@ public:
     void load_palette(const Palette& registers);
     // Writes text over the picture as DOS does in mode 13h: 8 x 8 cells of a
     // 40 x 25 grid from a text cursor that starts at column 1 of row 1,
-    // glyphs in colour 15 on 0, '\n' a line break, wrapping at column 40.
+    // glyphs in colour 15 on 0, '\n' a line break, '\r' back to column 1,
+    // wrapping at column 40. Past row 25 the screen scrolls up by one text
+    // row, as the BIOS scrolls it.
     void write_text(std::string_view cp437);
 
     // Takes one waiting key out, without waiting.
@@ -92,6 +94,8 @@ DisplaySettings display_settings_from_environment();
 std::unique_ptr<Display> make_display_from_environment();
 
 // A display that keeps its screen in memory only (PICMEND_VIDEO=headless).
+// It has no keys of its own: a wait for a key reads the terminal when
+// standard input and output are terminals, and returns at once otherwise.
 std::unique_ptr<DisplayBackend> make_headless_backend();
 // A machine without VGA (PICMEND_VIDEO=none): open() always fails.
 std::unique_ptr<DisplayBackend> make_no_vga_backend();
