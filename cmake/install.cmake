@@ -1,0 +1,83 @@
+# What `cmake --install` puts where, and the Debian package CPack makes of it.
+# picmend finds its splash picture relative to its own directory
+# (<prefix>/bin/../share/picmend), so the layout below is fixed: bin/,
+# share/picmend/ and share/man/man1/ under the prefix, whatever
+# GNUInstallDirs would choose. The build-time tools (splash_maker,
+# sample_maker, font_converter) are never installed.
+
+set(picmend_installed_programs picmend permforge picshuffle picconv)
+set(picmend_man_pages picmend.1 permforge.1 picshuffle.1 picconv.1)
+
+foreach(program IN LISTS picmend_installed_programs)
+  # A fuzzing build has no programs to install.
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION bin)
+  endif()
+endforeach()
+
+if(TARGET splash_picture)
+  install(FILES ${CMAKE_BINARY_DIR}/share/picmend/mixolane.DAT DESTINATION share/picmend)
+endif()
+if(TARGET sample_picture)
+  install(FILES ${CMAKE_BINARY_DIR}/share/picmend/sample.tga DESTINATION share/picmend)
+endif()
+
+foreach(page IN LISTS picmend_man_pages)
+  install(FILES ${PROJECT_SOURCE_DIR}/man/${page} DESTINATION share/man/man1)
+endforeach()
+
+# The Debian package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME picmend)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "picmend developers")
+set(PICMEND_PACKAGE_MAINTAINER "picmend developers <picmend@example.org>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${PICMEND_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PICMEND_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "restore SSTV pictures shuffled line by line with a key")
+# The summary is the first line of the Description field; CPack indents the
+# lines of this extended text beneath it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[
+A line-shuffling cipher for colour SSTV pictures of 320 x 256 pixels:
+permforge makes a random key, picshuffle shuffles the 768 lines of a
+picture with it, and picmend restores the picture, showing its progress
+over a splash picture in a window, in the terminal or nowhere. picconv
+turns pictures into PNG images and back. The files and paths are those of
+the DOS programs, with DOS drives mapped onto host directories.]])
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+
+find_program(PICMEND_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(PICMEND_DPKG_SHLIBDEPS)
+  # The dependencies are read from the programs themselves.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  message(STATUS "dpkg-shlibdeps not found (package dpkg-dev): the .deb names its dependencies from a fixed list")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "libc6, libstdc++6, libgcc-s1, libsdl2-2.0-0, libchafa0, libglib2.0-0, libpng16-16")
+endif()
+
+# Debian keeps manual pages gzipped with -9n (no name, no time stamp): the
+# staged pages are compressed just before the package is built, so that
+# `cmake --install` still gives plain pages.
+set(picmend_gzip_man_pages_script ${CMAKE_BINARY_DIR}/gzip_man_pages.cmake)
+file(CONFIGURE OUTPUT ${picmend_gzip_man_pages_script} @ONLY CONTENT [[
+set(man_directory "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/share/man/man1")
+foreach(page @picmend_man_pages@)
+  if(NOT EXISTS "${man_directory}/${page}")
+    message(FATAL_ERROR "manual page ${page} is not staged in ${man_directory}")
+  endif()
+  execute_process(COMMAND gzip -9nf "${man_directory}/${page}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "gzip -9n of ${man_directory}/${page} failed: ${status}")
+  endif()
+endforeach()
+]])
+set(CPACK_PRE_BUILD_SCRIPTS ${picmend_gzip_man_pages_script})
+
+include(CPack)
