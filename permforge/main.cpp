@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -25,27 +26,33 @@ namespace {
 constexpr int k_exit_complete = 0;
 constexpr int k_exit_check_failed = 1;
 constexpr int k_exit_fatal = 255;
-constexpr int k_exit_usage = 2;
 
 constexpr std::string_view k_usage =
     "Usage: permforge\n"
     "Asks for a key name, draws a new random line permutation and mirror flags,\n"
     "and writes them with the inverse permutation to NAME.KEY, a DOS path taken\n"
-    "from the current directory (drives: DOS_DRIVE_A to DOS_DRIVE_Z).\n"
+    "from the current directory. DOS_DRIVE_<X> names the host directory that is\n"
+    "the root of drive X (C defaults to $XDG_DATA_HOME/dos/c, ~/.local/share/dos/c).\n"
     "Exit status: 0 complete, 1 a check of the key failed, 255 a fatal error.\n";
 
-int answer_arguments(std::string_view argument) {
-    if (argument == "--help") {
-        std::fputs(k_usage.data(), stdout);
-        return k_exit_complete;
+// --help and --version answer and end the program; other arguments are
+// ignored, as DOS programs ignore what they do not read.
+std::optional<int> answer_arguments(int argc, char** argv) {
+    for (int index = 1; index < argc; ++index) {
+        std::string_view argument = argv[index];
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(k_usage.data(), stdout);
+            return k_exit_complete;
+        }
+        if (argument == "--version") {
+            std::fputs("permforge " PICMEND_VERSION "\n", stdout);
+            return k_exit_complete;
+        }
     }
-    if (argument == "--version") {
-        std::fputs("permforge " PERMFORGE_VERSION "\n", stdout);
-        return k_exit_complete;
+    if (argc > 1) {
+        std::fputs("permforge: arguments are ignored; the key name is asked for\n", stderr);
     }
-    std::fprintf(stderr, "permforge: unknown argument '%.*s'; it takes none\n%s",
-                 static_cast<int>(argument.size()), argument.data(), k_usage.data());
-    return k_exit_usage;
+    return std::nullopt;
 }
 
 // The fatal error report on the console; when standard output is not a
@@ -92,8 +99,8 @@ int run(platform::Console& console) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
-        return answer_arguments(argv[1]);
+    if (std::optional<int> status = answer_arguments(argc, argv)) {
+        return *status;
     }
     platform::install_signal_cleanup();
     // A file size limit is a full disk to DOS: let the write fail and report it.

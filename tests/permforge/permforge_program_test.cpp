@@ -232,9 +232,9 @@ TEST_F(PermforgeProgram, WhatTheUserMayNotWriteIsRefused) {
     EXPECT_TRUE(fs::is_empty(path("RO")));
 }
 
-TEST_F(PermforgeProgram, AnswersHelpAndVersionAndRefusesOtherArguments) {
+TEST_F(PermforgeProgram, AnswersHelpAndVersionAndIgnoresOtherArguments) {
     auto with = [this](std::string argument) {
-        ProcessOptions arguments = options(std::nullopt);
+        ProcessOptions arguments = options("MYKEY\n");
         arguments.arguments = {std::move(argument)};
         return test_support::run_process(test_support::program_path("permforge"), arguments);
     };
@@ -244,10 +244,11 @@ TEST_F(PermforgeProgram, AnswersHelpAndVersionAndRefusesOtherArguments) {
     ProcessResult version = with("--version");
     EXPECT_EQ(version.exit_status, 0);
     EXPECT_EQ(version.standard_output.rfind("permforge ", 0), 0u);
+    EXPECT_EQ(names(), std::set<std::string>{}) << "neither runs";
     ProcessResult other = with("PERSO");
-    EXPECT_EQ(other.exit_status, 2);
-    EXPECT_NE(other.standard_error.find("unknown argument 'PERSO'"), std::string::npos);
-    EXPECT_EQ(names(), std::set<std::string>{});
+    EXPECT_EQ(other.exit_status, 0);
+    EXPECT_EQ(other.standard_error, "permforge: arguments are ignored; the key name is asked for\n");
+    EXPECT_EQ(names(), std::set<std::string>{"MYKEY.KEY"}) << "the run asks for the name as ever";
 }
 
 // On a terminal.
