@@ -46,6 +46,10 @@ CommandOutcome failure(std::string_view message, std::string_view argument = {})
     return {false, std::string(message) + std::string(argument)};
 }
 
+bool is_drive_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 bool is_separator(char c) {
     return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
 }
@@ -64,7 +68,7 @@ NameInDirectory split_argument(const DosFileSystem& file_system, const std::stri
     if (cut != std::string::npos) {
         directory_part = argument.substr(0, cut + 1);
         name = argument.substr(cut + 1);
-    } else if (argument.size() >= 2 && argument[1] == ':') {
+    } else if (argument.size() >= 2 && argument[1] == ':' && is_drive_letter(argument[0])) {
         directory_part = argument.substr(0, 2);
         name = argument.substr(2);
     } else {

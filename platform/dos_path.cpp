@@ -92,8 +92,9 @@ bool is_ascii_letter(char c) {
     throw DosError(message_text, {}, std::move(detail));
 }
 
-// DOS refuses wildcards, control characters and the redirection characters in
-// a file name; a colon may only follow the drive letter.
+// Wildcards, control characters and the redirection characters name no file.
+// Host names may hold anything else, blanks and colons included: a colon
+// names a drive only right after the first letter.
 void check_characters(std::string_view dos_path) {
     for (std::size_t i = 0; i < dos_path.size(); ++i) {
         auto byte = static_cast<unsigned char>(dos_path[i]);
@@ -104,8 +105,6 @@ void check_characters(std::string_view dos_path) {
             what = "a wildcard";
         } else if (byte == '"' || byte == '<' || byte == '>' || byte == '|') {
             what = "a character that no file name may hold";
-        } else if (byte == ':' && !(i == 1 && is_ascii_letter(dos_path[0]))) {
-            what = "a colon that does not follow a drive letter";
         } else {
             continue;
         }
@@ -242,7 +241,7 @@ ResolvedPath DosFileSystem::resolve(std::string_view dos_path, NewNameCase new_n
     std::string_view rest = dos_path;
     fs::path at;                   // the host directory reached so far
     std::optional<fs::path> floor;  // ".." stops here; found when first needed
-    if (rest.size() >= 2 && rest[1] == ':') {
+    if (rest.size() >= 2 && rest[1] == ':' && is_ascii_letter(rest[0])) {
         // "C:NAME" is taken from the root of drive C, like "C:\NAME".
         at = drive_root(rest[0], dos_path);
         floor = at;
