@@ -19,7 +19,7 @@
 #include "platform/drive_map.h"
 #include "platform/random_source.h"
 #include "platform/signal_cleanup.h"
-#include "platform/terminal_io.h"
+#include "platform/write_all.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/line_reader.h"
-#include "platform/terminal_io.h"
+#include "platform/write_all.h"
 
 namespace platform {
 

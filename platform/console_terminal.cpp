@@ -8,8 +8,9 @@
 
 #include "platform/console.h"
 #include "platform/line_reader.h"
+#include "platform/raw_terminal.h"
 #include "platform/signal_cleanup.h"
-#include "platform/terminal_io.h"
+#include "platform/write_all.h"
 
 namespace platform {
 
@@ -122,7 +123,9 @@ public:
         }
         send("\x1b[?25h");
         m_cursor_shown = true;
-        flush_and_wait_for_key(m_input_fd);
+        RawTerminalInput keys(m_input_fd);
+        keys.discard_typed_ahead();
+        keys.read_key(std::nullopt);
     }
 
     void finish(const ConsoleModel& screen) override {
