@@ -18,7 +18,7 @@ namespace platform {
 // listing is trusted while the directory keeps its inode, times, size and
 // link count, or changed no later than our own last change, which updated the
 // listing in place. Another process changing a directory within the same
-// clock tick as we do can go unseen: DOS programs run alone.
+// clock tick as we do can go unseen: DOS programs run alone. For one thread.
 class DirectoryCache {
 public:
     struct Entry {

@@ -25,7 +25,8 @@ private:
 
 // Splits a command line into its command word and arguments, as COMMAND.COM
 // does (blanks, tabs, commas, semicolons and '=' separate; a switch "/X"
-// starts a new argument). Exposed for tests and fuzzing.
+// starts a new argument; the command word also ends before '.', '\' or '/',
+// so "cd.." is CD with ".."). Total on any bytes. Exposed for tests and fuzzing.
 struct ParsedCommand {
     std::string word;                 // upper case
     std::vector<std::string> arguments;

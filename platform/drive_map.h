@@ -9,7 +9,8 @@ namespace platform {
 
 // Which host directory is the root of each DOS drive. DOS_DRIVE_<X> (X = A to
 // Z, upper case) names the root of drive X; drive C defaults to
-// $XDG_DATA_HOME/dos/c (~/.local/share/dos/c) when its variable is unset.
+// $XDG_DATA_HOME/dos/c (~/.local/share/dos/c) when its variable is unset or
+// empty. Mappings may nest: the longest root that holds a directory wins.
 class DriveMap {
 public:
     // Reads DOS_DRIVE_A to DOS_DRIVE_Z, XDG_DATA_HOME and HOME from the environment.

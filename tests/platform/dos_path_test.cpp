@@ -2,8 +2,11 @@
 // code page 437 and every refusal.
 #include "platform/dos_path.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
+#include "platform/byte_file.h"
 #include "platform/dos_error.h"
 #include "tests/platform/file_test_support.h"
 #include "tests/support/scoped_temp_dir.h"
@@ -177,6 +180,27 @@ TEST(DosPath, LookupsFollowChangesOfTheDirectory) {
     platform::ResolvedPath gone = file_system.resolve("later.txt", NewNameCase::upper);
     EXPECT_FALSE(gone.exists);
     EXPECT_EQ(gone.host.filename(), "LATER.TXT");
+}
+
+// Our own changes go into the held listing at once; a change by another
+// process after them must still be seen.
+TEST(DosPath, OwnChangesAndLaterOnesAreBothSeen) {
+    Drives drives;
+    DosFileSystem file_system = drives.file_system();
+    ScopedCurrentDirectory current(drives.c / "Sub");
+    platform::ResolvedPath created = file_system.resolve("line0.img", NewNameCase::upper);
+    ASSERT_FALSE(created.exists);
+    platform::ByteFile(created, platform::ByteAccess::read_write_create, "writing");
+    platform::ResolvedPath again = file_system.resolve("Line0.Img", NewNameCase::as_given);
+    EXPECT_TRUE(again.exists);
+    EXPECT_EQ(again.host.filename(), "LINE0.IMG");
+    EXPECT_FALSE(again.is_directory);
+
+    // Past the clock tick of our change, as a user's shell would come later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    fs::rename(drives.c / "Sub" / "LINE0.IMG", drives.c / "Sub" / "line1.img");
+    EXPECT_FALSE(file_system.resolve("LINE0.IMG", NewNameCase::upper).exists);
+    EXPECT_EQ(file_system.resolve("LINE1.IMG", NewNameCase::upper).host.filename(), "line1.img");
 }
 
 TEST(DosPath, DriveCDefaultsToTheUsersDataDirectory) {
