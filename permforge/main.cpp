@@ -26,6 +26,7 @@ namespace {
 constexpr int k_exit_complete = 0;
 constexpr int k_exit_check_failed = 1;
 constexpr int k_exit_fatal = 255;
+constexpr int k_exit_usage = 2;
 
 constexpr std::string_view k_usage =
     "Usage: permforge\n"
@@ -35,8 +36,8 @@ constexpr std::string_view k_usage =
     "the root of drive X (C defaults to $XDG_DATA_HOME/dos/c, ~/.local/share/dos/c).\n"
     "Exit status: 0 complete, 1 a check of the key failed, 255 a fatal error.\n";
 
-// --help and --version answer and end the program; other arguments are
-// ignored, as DOS programs ignore what they do not read.
+// --help and --version answer and end the program; any other argument is
+// refused, since the run reads none.
 std::optional<int> answer_arguments(int argc, char** argv) {
     for (int index = 1; index < argc; ++index) {
         std::string_view argument = argv[index];
@@ -50,7 +51,8 @@ std::optional<int> answer_arguments(int argc, char** argv) {
         }
     }
     if (argc > 1) {
-        std::fputs("permforge: arguments are ignored; the key name is asked for\n", stderr);
+        std::fprintf(stderr, "permforge: unknown argument '%s'; it takes none\n%s", argv[1], k_usage.data());
+        return k_exit_usage;
     }
     return std::nullopt;
 }
