@@ -133,12 +133,13 @@ std::vector<std::string> files_named(const DosFileSystem& file_system, const std
     return {path.host.filename().string()};
 }
 
-// Renames `old_name` to `new_name` in `directory` unless another file bears
-// the new name in any case; a file may take its own name in another case.
+// Renames `old_name` to `new_name` in `directory` unless a file bears the new
+// name in any case; a file may take its own name in another case, but DOS
+// refuses its very own name as a duplicate.
 bool rename_without_overwriting(DirectoryCache& cache, const fs::path& directory, const std::string& old_name,
                                 const std::string& new_name) {
     if (new_name == old_name) {
-        return true;
+        return false;
     }
     std::error_code error;
     for (const auto& existing : cache.entries_folding_to(directory, dos_upper(new_name), error)) {

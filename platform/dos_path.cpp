@@ -332,8 +332,11 @@ ResolvedPath DosFileSystem::resolve(std::string_view dos_path, NewNameCase new_n
             result.is_directory = found && found->is_directory;
             break;
         }
+        // A link to a directory leads on as the directory would.
         struct stat status {};
-        if (!found || (!found->is_directory && (stat(candidate.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)))) {
+        bool leads_on = found && (found->is_directory ||
+                                  (stat(candidate.c_str(), &status) == 0 && S_ISDIR(status.st_mode)));
+        if (!leads_on) {
             fail(messages::k_path_not_found, describe_path(dos_path, candidate.string()) + ": " +
                                                  (found ? "not a directory" : "no such directory"));
         }

@@ -104,6 +104,8 @@ TEST(DosCommandInterpreter, CommandsHaveTheirEffectsAndSayWhatFailed) {
          "Duplicate file name or file not found", {"A.TXT", "b.txt"}, ""},
         {"ren onto its own name in another case", {"abc.txt"}, "", "ren abc.txt ABC.TXT", true, "",
          {"ABC.TXT<abc.txt"}, ""},
+        {"ren onto its very own name", {"ABC.TXT"}, "", "ren abc.txt ABC.TXT", false,
+         "Duplicate file name or file not found", {"ABC.TXT"}, ""},
         {"ren of a missing file", {}, "", "ren a.txt b.txt", false, "Duplicate file name or file not found", {},
          ""},
         {"ren leaves directories alone", {"A/"}, "", "ren a b", false, "Duplicate file name or file not found",
