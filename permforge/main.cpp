@@ -26,7 +26,6 @@ namespace {
 constexpr int k_exit_complete = 0;
 constexpr int k_exit_check_failed = 1;
 constexpr int k_exit_fatal = 255;
-constexpr int k_exit_usage = 2;
 
 constexpr std::string_view k_usage =
     "Usage: permforge\n"
@@ -37,7 +36,8 @@ constexpr std::string_view k_usage =
     "Exit status: 0 complete, 1 a check of the key failed, 255 a fatal error.\n";
 
 // --help and --version answer and end the program; any other argument is
-// refused, since the run reads none.
+// ignored, as the program always ignored its arguments (a caller may pass
+// some), with a note saying so.
 std::optional<int> answer_arguments(int argc, char** argv) {
     for (int index = 1; index < argc; ++index) {
         std::string_view argument = argv[index];
@@ -51,8 +51,9 @@ std::optional<int> answer_arguments(int argc, char** argv) {
         }
     }
     if (argc > 1) {
-        std::fprintf(stderr, "permforge: unknown argument '%s'; it takes none\n%s", argv[1], k_usage.data());
-        return k_exit_usage;
+        std::fputs("permforge: arguments are ignored; the key name is asked for (it may come from standard "
+                   "input)\n",
+                   stderr);
     }
     return std::nullopt;
 }

@@ -232,7 +232,7 @@ TEST_F(PermforgeProgram, WhatTheUserMayNotWriteIsRefused) {
     EXPECT_TRUE(fs::is_empty(path("RO")));
 }
 
-TEST_F(PermforgeProgram, AnswersHelpAndVersionAndRefusesOtherArguments) {
+TEST_F(PermforgeProgram, AnswersHelpAndVersionAndIgnoresOtherArguments) {
     auto with = [this](std::string argument) {
         ProcessOptions arguments = options("MYKEY\n");
         arguments.arguments = {std::move(argument)};
@@ -244,11 +244,12 @@ TEST_F(PermforgeProgram, AnswersHelpAndVersionAndRefusesOtherArguments) {
     ProcessResult version = with("--version");
     EXPECT_EQ(version.exit_status, 0);
     EXPECT_EQ(version.standard_output.rfind("permforge ", 0), 0u);
+    EXPECT_EQ(names(), std::set<std::string>{}) << "neither runs";
+    // Any other argument is ignored with a note; the run asks for its name.
     ProcessResult other = with("PERSO");
-    EXPECT_EQ(other.exit_status, 2);
-    EXPECT_EQ(other.standard_error.rfind("permforge: unknown argument 'PERSO'; it takes none\nUsage: permforge\n", 0), 0u);
-    EXPECT_EQ(other.standard_output, "");
-    EXPECT_EQ(names(), std::set<std::string>{}) << "none of them runs";
+    EXPECT_EQ(other.exit_status, 0);
+    EXPECT_EQ(other.standard_error.rfind("permforge: arguments are ignored", 0), 0u) << other.standard_error;
+    EXPECT_EQ(names(), std::set<std::string>{"MYKEY.KEY"});
 }
 
 // On a terminal.
