@@ -209,8 +209,9 @@ fs::path DosFileSystem::drive_root(char letter, std::string_view dos_path) const
     std::string where = describe_path(dos_path, {}) + ": ";
     std::optional<fs::path> root = m_drives.root(letter);
     if (!root) {
-        fail(messages::k_device_unavailable,
-             where + "drive " + std::string(1, letter) + " has no host directory; " + variable + " is unset");
+        fail(messages::k_device_unavailable, where + "drive " + std::string(1, letter) + " has no host directory; " +
+                                                 variable + " is unset: set it to the directory that is to be the "
+                                                 "drive's root");
     }
     struct stat status {};
     bool exists = stat(root->c_str(), &status) == 0;
@@ -218,7 +219,8 @@ fs::path DosFileSystem::drive_root(char letter, std::string_view dos_path) const
         std::string what = exists ? "which is not a directory" : "which does not exist";
         if (letter == 'C' && m_drives.drive_c_is_default()) {
             fail(messages::k_device_unavailable, where + variable + " is unset; drive C defaults to " +
-                                                     shown_default_root(*root) + ", " + what);
+                                                     shown_default_root(*root) + ", " + what + ": create it (mkdir -p " +
+                                                     root->string() + ") or set " + variable);
         }
         fail(messages::k_device_unavailable, where + variable + " names " + root->string() + ", " + what);
     }

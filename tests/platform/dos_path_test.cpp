@@ -243,7 +243,8 @@ TEST(DosPath, MissingDefaultDriveCNamesItsVariableAndDirectory) {
     } catch (const DosError& error) {
         EXPECT_EQ(error.message_text(), "Device unavailable");
         EXPECT_EQ(error.detail(), "c:\\mixolane.004: DOS_DRIVE_C is unset; drive C defaults to "
-                                  "~/.local/share/dos/c, which does not exist");
+                                  "~/.local/share/dos/c, which does not exist: create it (mkdir -p " +
+                                      (temp.path() / ".local/share/dos/c").string() + ") or set DOS_DRIVE_C");
     }
 }
 
