@@ -1,0 +1,138 @@
+// Feeds arbitrary DOS paths to the path resolver on a fixed temporary drive
+// tree, and their bytes to the code page 437 and UTF-8 conversions. The first
+// byte chooses the current directory (its two lowest bits) and how a new name
+// is spelt (bit 2); the rest is the path. Whatever the path, what it resolves
+// to lies on a drive of the tree and agrees with the host about existence.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "platform/dos_path.h"
+#include "platform/drive_map.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+fs::path make_temporary_directory() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/fuzz_dos_path.XXXXXX";
+    check(mkdtemp(pattern.data()) != nullptr);
+    return fs::canonical(pattern);
+}
+
+void make_file(const fs::path& path) {
+    std::ofstream(path) << "x";
+}
+
+// Drive C with a few names in mixed case, a name with é, two names that differ
+// only in case and a file where a directory might be; drive D nested in it;
+// drive E naming nothing and drive F naming a file.
+class DriveTree {
+public:
+    DriveTree() : m_top(make_temporary_directory()), m_drive_c(m_top / "c") {
+        fs::create_directories(m_drive_c / "Keys");
+        fs::create_directories(m_drive_c / "pics" / "deep");
+        fs::create_directories(m_drive_c / "TMP");
+        make_file(m_drive_c / "MIXOLANE.004");
+        make_file(m_drive_c / "Keys" / "PERSO.KEY");
+        make_file(m_drive_c / "pics" / "in.tga");
+        make_file(m_drive_c / "TMP" / "LIGNE0.IMG");
+        make_file(m_drive_c / "r\u00e9ciproque.txt");
+        make_file(m_drive_c / "dup.txt");
+        make_file(m_drive_c / "DUP.TXT");
+        make_file(m_drive_c / "plain");
+        platform::DriveMap drives;
+        drives.set('C', m_drive_c);
+        drives.set('D', m_drive_c / "pics");
+        drives.set('E', m_top / "missing");
+        drives.set('F', m_drive_c / "MIXOLANE.004");
+        m_file_system.emplace(drives);
+        m_current_directories = {m_drive_c, m_drive_c / "Keys", m_drive_c / "pics" / "deep", m_drive_c / "TMP"};
+        m_start_directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        check(m_start_directory >= 0);
+    }
+    ~DriveTree() {
+        close(m_start_directory);
+        std::error_code ignored;
+        fs::remove_all(m_top, ignored);
+    }
+    DriveTree(const DriveTree&) = delete;
+    DriveTree& operator=(const DriveTree&) = delete;
+
+    // Resolves `dos_path` from the chosen current directory, then returns to
+    // the directory the fuzzer runs in (its corpus paths may be relative).
+    void resolve_and_check(std::string_view dos_path, std::size_t current, platform::NewNameCase new_name_case) const {
+        check(chdir(m_current_directories[current % m_current_directories.size()].c_str()) == 0);
+        try {
+            check_resolved(dos_path, m_file_system->resolve(dos_path, new_name_case));
+        } catch (const platform::DosError&) {
+            // Refusals: bad names, unmapped drives, missing directories, ambiguous case.
+        }
+        check(fchdir(m_start_directory) == 0);
+    }
+
+private:
+    void check_resolved(std::string_view dos_path, const platform::ResolvedPath& resolved) const {
+        check(resolved.dos == dos_path);
+        // Every drive of the tree lies in drive C, and ".." stops at a drive's root.
+        const std::string host = resolved.host.string();
+        const std::string root = m_drive_c.string();
+        check(host == root || host.starts_with(root + "/"));
+        for (const fs::path& part : resolved.host) {
+            check(part != "." && part != "..");
+        }
+        struct stat status {};
+        const bool on_host = lstat(resolved.host.c_str(), &status) == 0;
+        check(on_host == resolved.exists);
+        check(resolved.is_directory == (on_host && S_ISDIR(status.st_mode)));
+    }
+
+    fs::path m_top;
+    fs::path m_drive_c;
+    std::optional<platform::DosFileSystem> m_file_system;
+    std::vector<fs::path> m_current_directories;
+    int m_start_directory = -1;
+};
+
+// Every byte string survives the trip to UTF-8 and back; upper case keeps
+// the length and leaves no ASCII lower case letter.
+void check_conversions(std::string_view bytes) {
+    check(platform::utf8_to_cp437(platform::cp437_to_utf8(bytes)) == bytes);
+    check(platform::utf8_to_cp437(bytes).size() <= bytes.size());
+    const std::string upper = platform::dos_upper(bytes);
+    check(upper.size() == bytes.size());
+    for (char c : upper) {
+        check(c < 'a' || c > 'z');
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const DriveTree tree;
+    if (size == 0) {
+        return 0;
+    }
+    const std::string_view dos_path(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const auto new_name_case = (data[0] & 4U) != 0 ? platform::NewNameCase::upper : platform::NewNameCase::as_given;
+    tree.resolve_and_check(dos_path, data[0] & 3U, new_name_case);
+    check_conversions(dos_path);
+    return 0;
+}
