@@ -39,9 +39,12 @@ int write_fatal_report(const platform::DosError& error, platform::Display* displ
     const bool graphics = display != nullptr && display->in_graphics_mode();
     const bool interactive = console_is_interactive();
     if (graphics) {
-        display->write_text("\n" + platform::utf8_to_cp437(line) + "\n");
+        display->write_text("\n");
+        display->write_text(platform::utf8_to_cp437(line));
+        display->write_text("\n");
         if (interactive) {
-            display->write_text("\n" + std::string(platform::messages::k_hit_any_key));
+            display->write_text("\n");
+            display->write_text(platform::messages::k_hit_any_key);
             display->flush_and_wait_key();
             display->write_text("\n");
         }

@@ -100,7 +100,9 @@ bool read_png_rows(png_structp png, std::uint8_t* pixels, png_uint_32 width, png
 
 std::filesystem::path temporary_beside(const std::filesystem::path& path) {
     std::filesystem::path temporary = path;
-    temporary += "." + std::to_string(getpid()) + ".partial";
+    temporary += ".";
+    temporary += std::to_string(getpid());
+    temporary += ".partial";
     return temporary;
 }
 

@@ -134,7 +134,9 @@ TEST(PicmendFailures, EachFatalErrorReportsAndLosesNothing) {
         test_support::ProcessOptions options;
         options.as_unprivileged_user = test.as_unprivileged_user;
         auto result = fixture.run_picmend(options);
-        EXPECT_EQ(result.exit_status, 255);
+        EXPECT_EQ(result.exit_status, 255) << "signal " << result.signal << ", timed out " << result.timed_out
+                                           << ", output: " << result.standard_output
+                                           << ", errors: " << result.standard_error;
         const std::string& out = result.standard_output;
         EXPECT_EQ(out.rfind("\n" + std::string(test.message), 0), 0u) << out;
         EXPECT_NE(out.find("picmend"), std::string::npos) << out;
