@@ -111,6 +111,10 @@ bool Display::in_graphics_mode() const {
     return m_state->graphics;
 }
 
+bool Display::graphics_on_standard_output() const {
+    return m_state->graphics && m_state->backend->shows_on_standard_output();
+}
+
 void Display::fill_rectangle(int x1, int y1, int x2, int y2, std::uint8_t colour) {
     m_state->screen.fill_rectangle(x1, y1, x2, y2, colour);
     m_state->present_if_due();

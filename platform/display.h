@@ -28,6 +28,9 @@ public:
     virtual void flush_keys() = 0;
     // Leaves the mode: closes the window, gives the terminal back.
     virtual void close() = 0;
+    // Whether the picture is shown on standard output (a terminal), so that
+    // text written there meanwhile would land in the picture.
+    virtual bool shows_on_standard_output() const { return false; }
 };
 
 // What the environment asks of the display, beside the backend.
@@ -50,6 +53,8 @@ public:
     // Switches to mode 13h. False when the machine has no VGA.
     bool set_graphics_mode();
     bool in_graphics_mode() const;
+    // Whether the graphics mode is on and shown on standard output.
+    bool graphics_on_standard_output() const;
 
     void fill_rectangle(int x1, int y1, int x2, int y2, std::uint8_t colour);
     void draw_outline(int x1, int y1, int x2, int y2, std::uint8_t colour);

@@ -139,6 +139,8 @@ public:
     TerminalBackend(const TerminalBackend&) = delete;
     TerminalBackend& operator=(const TerminalBackend&) = delete;
 
+    bool shows_on_standard_output() const override { return true; }
+
     bool open() override {
         if (m_open) {
             return true;

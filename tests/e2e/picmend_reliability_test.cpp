@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/picture_fixture.h"
+#include "tests/support/virtual_x_server.h"
 
 namespace {
 
@@ -144,7 +145,9 @@ TEST(PicmendReliability, SignalDuringTheRenamingCleansUpAndEndsWithThatSignal) {
         std::string_view video;
         int signal_number;
     };
-    const Case cases[] = {{"terminal", SIGTERM}, {"terminal", SIGINT}, {"headless", SIGTERM}, {"headless", SIGHUP}};
+    const Case cases[] = {{"terminal", SIGTERM}, {"terminal", SIGINT}, {"window", SIGTERM},
+                          {"window", SIGINT},    {"headless", SIGTERM}, {"headless", SIGHUP}};
+    test_support::VirtualXServer x_server;
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(test.video) + " " + strsignal(test.signal_number));
         RestoreFixture fixture;
@@ -155,6 +158,11 @@ TEST(PicmendReliability, SignalDuringTheRenamingCleansUpAndEndsWithThatSignal) {
                                {"PICMEND_VIDEO", std::string(test.video)},
                                {"PICMEND_TERMINAL_GRAPHICS", "symbols"},
                                {"PICMEND_TEST_STOP_AT", "renaming"}};
+        if (test.video == "window") {
+            // A window that did not open would end the run with the VGA
+            // message before it could stop.
+            options.environment["DISPLAY"] = x_server.name();
+        }
         options.working_directory = fixture.work();
         test_support::PtyProcess run(test_support::program_path("picmend"), options);
         ASSERT_TRUE(run.wait_until_stopped()) << "picmend did not stop in the renaming stage: is it built with "

@@ -258,6 +258,24 @@ void PtyProcess::send_signal(int signal_number) {
     kill(m_pid, signal_number);
 }
 
+bool PtyProcess::still_running_after(std::chrono::milliseconds grace) {
+    auto deadline = Clock::now() + grace;
+    while (Clock::now() < deadline) {
+        pump(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+    }
+    int status = 0;
+    if (m_result || waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        if (!m_result) {
+            ProcessResult result;
+            fill_status(result, status);
+            result.standard_output = m_output;
+            m_result = result;
+        }
+        return false;
+    }
+    return true;
+}
+
 bool PtyProcess::wait_until_stopped(std::chrono::milliseconds timeout) {
     auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {

@@ -55,6 +55,8 @@ public:
     ProcessResult wait(std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // Sends a signal to the program.
     void send_signal(int signal_number);
+    // Whether the program is still running after `grace` more time.
+    bool still_running_after(std::chrono::milliseconds grace);
     // Waits until the program stops itself (SIGSTOP) or ends; true if stopped.
     bool wait_until_stopped(std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Everything the program wrote so far, escape sequences included.

@@ -1,0 +1,60 @@
+// picmend's fatal error report on an interactive terminal: the report, the
+// key wait, and the report drawn over the picture in the graphics mode.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/png_writer.h"
+#include "tests/support/picture_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Case {
+    std::string_view name;
+    std::string_view video;
+    std::string_view message;
+    bool graphics;
+};
+
+TEST(PicmendFatalReport, OnATerminalWaitsForAKeyAfterTheReport) {
+    const Case cases[] = {
+        {"over the splash picture", "headless", "File not found in picmend: reading the run configuration", true},
+        {"before any graphics", "bogus", "Device unavailable in picmend", false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        test_support::RestoreFixture fixture;  // no run configuration in drive C
+        fs::path screenshot = fixture.root() / "screen.png";
+        test_support::ProcessOptions options;
+        options.environment = {{"DOS_DRIVE_C", fixture.drive_c().string()},
+                               {"PICMEND_VIDEO", std::string(test.video)},
+                               {"PICMEND_SCREENSHOT", screenshot.string()}};
+        options.working_directory = fixture.work();
+        test_support::PtyProcess run(test_support::program_path("picmend"), options);
+        ASSERT_TRUE(run.read_until("Hit any key to return to system")) << run.output();
+        const std::string& shown = run.output();
+        EXPECT_LT(shown.find(test.message), shown.find("Hit any key")) << shown;
+        EXPECT_TRUE(run.still_running_after(std::chrono::milliseconds(300))) << "it waits for the key";
+        run.type("x");
+        auto result = run.wait();
+        EXPECT_EQ(result.exit_status, 255) << result.standard_output;
+        EXPECT_TRUE(run.terminal_is_canonical_with_echo());
+        EXPECT_EQ(fs::exists(screenshot), test.graphics);
+        if (test.graphics) {
+            // The report starts on the second text row (y 8 to 15), in colour
+            // 15 on 0, over the picture.
+            platform::IndexedImage picture = platform::read_indexed_png(screenshot);
+            int glyph_pixels = 0;
+            for (int y = 8; y < 16; ++y) {
+                for (int x = 0; x < 320; ++x) {
+                    glyph_pixels += picture.indices[y * 320 + x] == 15;
+                }
+            }
+            EXPECT_GT(glyph_pixels, 100);
+        }
+    }
+}
+
+}  // namespace
