@@ -135,11 +135,12 @@ WorkDirectory::WorkDirectory(const platform::DosFileSystem& file_system, const f
         if (is_line_file_name(entry_name)) {
             stale.emplace_back(entry_name);
         } else if (has_img_extension(entry_name)) {
+            // The name lives in the directory stream: take it before closing.
+            std::string foreign = (current / entry_name).string();
             closedir(directory);
             throw platform::DosError(messages::k_path_file_access_error, std::string(k_operation),
-                                     (current / entry_name).string() +
-                                         " is not a line file of picmend; the clean-up would delete it, "
-                                         "so the run stops. Move it out of TMP and run again");
+                                     foreign + " is not a line file of picmend; the clean-up would delete it, "
+                                               "so the run stops. Move it out of TMP and run again");
         }
     }
     closedir(directory);
