@@ -4,6 +4,7 @@
 #include "common/number_text.h"
 #include "common/text_items.h"
 #include "platform/dos_error.h"
+#include "platform/dos_messages.h"
 #include "platform/text_file.h"
 
 namespace common {
@@ -56,6 +57,27 @@ KeyFileContents read_key_file(const platform::ResolvedPath& path) {
     // The inverse permutation overwrites the line permutation: only it is used.
     read_table(reader, contents.permutation_table);
     return contents;
+}
+
+void check_inverse_permutation(const KeyTable& inverse, std::string_view key_description) {
+    std::array<int, k_line_count> first_index{};
+    first_index.fill(-1);
+    for (int index = 0; index < k_line_count; ++index) {
+        const int value = inverse[index];
+        std::string problem;
+        if (value < 0 || value >= k_line_count) {
+            problem = "is outside 0 to 767";
+        } else if (first_index[value] >= 0) {
+            problem = "repeats entry " + std::to_string(first_index[value]);
+        } else {
+            first_index[value] = index;
+            continue;
+        }
+        throw platform::DosError(platform::messages::k_illegal_function_call, "checking the key file",
+                                 std::string(key_description) +
+                                     ": its inverse permutation is no permutation of 0 to 767: entry " +
+                                     std::to_string(index) + " (" + std::to_string(value) + ") " + problem);
+    }
 }
 
 }  // namespace common

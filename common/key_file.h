@@ -55,4 +55,10 @@ struct KeyFileContents {
 // "Input past end of file" and "Overflow" as the rules give them.
 KeyFileContents read_key_file(const platform::ResolvedPath& path);
 
+// Checks that `inverse` is a permutation of 0 to 767, as a key must be to
+// move every line to a place of its own. Fails with "Illegal function call",
+// naming `key_description` and the first bad entry: one outside 0 to 767, or
+// one that repeats an earlier entry's value.
+void check_inverse_permutation(const KeyTable& inverse, std::string_view key_description);
+
 }  // namespace common

@@ -126,31 +126,9 @@ void RunState::open_pictures_and_read_key() {
     common::KeyFileContents contents = common::read_key_file(key);
     m_mirror_flags = contents.mirror_flags;
     m_permutation_table = contents.permutation_table;
-    check_inverse_permutation();
-}
-
-void RunState::check_inverse_permutation() const {
     // A table that is not a permutation would rename two lines onto one name
     // and lose one of them: such a key restores no picture.
-    std::array<int, k_line_count> first_index{};
-    first_index.fill(-1);
-    for (int index = 0; index < k_line_count; ++index) {
-        int value = m_permutation_table[index];
-        std::string problem;
-        if (value < 0 || value >= k_line_count) {
-            problem = "is outside 0 to 767";
-        } else if (first_index[value] >= 0) {
-            problem = "repeats entry " + std::to_string(first_index[value]);
-        } else {
-            first_index[value] = index;
-            continue;
-        }
-        platform::ResolvedPath key = m_pieces.file_system.resolve(m_key_path_text, platform::NewNameCase::as_given);
-        throw platform::DosError(messages::k_illegal_function_call, "checking the key file",
-                                 platform::describe_path(key.dos, key.host.string()) +
-                                     ": its inverse permutation is no permutation of 0 to 767: entry " +
-                                     std::to_string(index) + " (" + std::to_string(value) + ") " + problem);
-    }
+    common::check_inverse_permutation(m_permutation_table, platform::describe_path(key.dos, key.host.string()));
 }
 
 platform::ResolvedPath RunState::line_file_path(int line_index) const {

@@ -73,7 +73,6 @@ private:
     void read_line_file(int line_index, std::array<std::uint8_t, k_line_bytes>& bytes);
     platform::ResolvedPath resolve_run_path(const std::string& dos_path, std::string_view operation) const;
     void run_checked(const std::string& command, std::string_view operation);
-    void check_inverse_permutation() const;
 
     RunPieces m_pieces;
     std::filesystem::path m_start_directory;

@@ -160,8 +160,8 @@ TEST_F(Picshuffle, RefusesBadKeysAndFilesWithStatusOne) {
     };
     const Case cases[] = {
         {"repeated inverse entry", {"REPEAT.KEY", "IN.TGA", "OUT.TGA"},
-         "picshuffle: Illegal function call (checking the key): REPEAT.KEY"},
-        {"inverse entry out of range", {"RANGE.KEY", "IN.TGA", "OUT.TGA"}, "entry 767 is 768"},
+         "picshuffle: Illegal function call (checking the key file): REPEAT.KEY"},
+        {"inverse entry out of range", {"RANGE.KEY", "IN.TGA", "OUT.TGA"}, "entry 767 (768) is outside 0 to 767"},
         {"key file ends early", {"SHORT.KEY", "IN.TGA", "OUT.TGA"}, "picshuffle: Input past end of file"},
         {"no key file", {"NONE.KEY", "IN.TGA", "OUT.TGA"}, "picshuffle: File not found"},
         {"no input", {"GOOD.KEY", "NONE.TGA", "OUT.TGA"}, "picshuffle: File not found"},

@@ -112,32 +112,6 @@ TEST(ShufflePicture, AllFlagsSetMirrorsThePictureLeftToRight) {
     }
 }
 
-TEST(ShuffleKey, RefusesAnInverseTableThatIsNoPermutation) {
-    struct Case {
-        std::string_view name;
-        std::size_t entry;
-        int value;
-        std::string_view detail;
-    };
-    const Case cases[] = {
-        {"value past the last line", 4, 768, "entry 4 is 768"},
-        {"negative value", 0, -1, "entry 0 is -1"},
-        {"repeated value", 700, 3, "entries 3 and 700 are both 3"},
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.name);
-        auto inverse = identity_table();
-        inverse[test.entry] = test.value;
-        try {
-            tools::shuffle_key_from(contents_for(tools_fixtures::filled_table(0), inverse), "K.KEY");
-            ADD_FAILURE() << "accepted";
-        } catch (const platform::DosError& error) {
-            EXPECT_EQ(error.message_text(), "Illegal function call");
-            EXPECT_NE(error.detail().find("K.KEY"), std::string::npos) << error.detail();
-            EXPECT_NE(error.detail().find(test.detail), std::string::npos) << error.detail();
-        }
-    }
-}
 
 // The key keeps the inverse table: the shuffle is its inverse,
 // destination[inv[v]] = v.

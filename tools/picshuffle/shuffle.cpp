@@ -10,33 +10,12 @@
 
 namespace tools {
 
-namespace {
-
-[[noreturn]] void refuse_key(std::string_view key_name, const std::string& what) {
-    throw platform::DosError(platform::messages::k_illegal_function_call, "checking the key",
-                             std::string(key_name) + ": its inverse table is not a permutation of 0..767 (" +
-                                 what + ")");
-}
-
-}  // namespace
-
 ShuffleKey shuffle_key_from(const common::KeyFileContents& contents, std::string_view key_name) {
-    constexpr int k_unset = -1;
-    std::array<int, picture::k_line_count> source_of{};
-    source_of.fill(k_unset);
+    common::check_inverse_permutation(contents.permutation_table, key_name);
     ShuffleKey key;
     for (std::size_t shuffled = 0; shuffled < picture::k_line_count; ++shuffled) {
-        const int plain = contents.permutation_table[shuffled];
-        if (plain < 0 || plain >= static_cast<int>(picture::k_line_count)) {
-            refuse_key(key_name, "entry " + std::to_string(shuffled) + " is " + std::to_string(plain));
-        }
-        auto& first = source_of[static_cast<std::size_t>(plain)];
-        if (first != k_unset) {
-            refuse_key(key_name, "entries " + std::to_string(first) + " and " + std::to_string(shuffled) +
-                                     " are both " + std::to_string(plain));
-        }
-        first = static_cast<int>(shuffled);
-        key.destination[static_cast<std::size_t>(plain)] = static_cast<std::uint16_t>(shuffled);
+        const auto plain = static_cast<std::size_t>(contents.permutation_table[shuffled]);
+        key.destination[plain] = static_cast<std::uint16_t>(shuffled);
     }
     for (std::size_t plain = 0; plain < picture::k_line_count; ++plain) {
         key.reversed[plain] = contents.mirror_flags[plain] == 1;
