@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <sys/stat.h>
 
 #include "picmend/line_file_names.h"
 #include "picmend/run_configuration.h"
@@ -19,6 +20,14 @@ namespace messages = platform::messages;
 namespace {
 
 constexpr std::string_view k_splash_picture_name = "mixolane.DAT";
+
+// A new picture gets the mode any new file of the user's gets: 0666 less
+// the umask.
+mode_t new_picture_mode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
 
 // In test builds, PICMEND_TEST_STOP_AT=<stage> makes the run stop itself
 // (SIGSTOP) there, so a test can act in the middle of a run without timing.
@@ -118,7 +127,8 @@ void RunState::open_pictures_and_read_key() {
 
     platform::ResolvedPath output = resolve_run_path(m_output_path_text, "opening the output picture");
     platform::AtomicFile::check_writable(output, "opening the output picture");
-    m_output_picture = std::make_unique<platform::AtomicFile>(output, 0644, "writing the output picture");
+    m_output_picture =
+        std::make_unique<platform::AtomicFile>(output, new_picture_mode(), "writing the output picture");
 
     m_input_picture->read(m_picture_header);
 

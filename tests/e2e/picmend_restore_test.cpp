@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,10 @@ TEST(PicmendRestore, IdentityKeyGivesTheInput) {
     RestoreFixture fixture;
     std::string picture = test_support::distinct_picture();
     EXPECT_TRUE(restore(fixture, KeyFixture::identity(), picture) == picture);
+    // A new picture gets the mode of any new file: 0666 less the umask.
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(fixture.work() / "OUT.TGA").permissions()), 0666 & ~mask);
 }
 
 TEST(PicmendRestore, AllFlagsOneMirrorsEveryRowKeepingPixelByteOrder) {
