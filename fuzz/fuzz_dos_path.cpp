@@ -1,7 +1,8 @@
 // Feeds arbitrary DOS paths to the path resolver on a fixed temporary drive
 // tree, and their bytes to the code page 437 and UTF-8 conversions. The first
-// byte chooses the current directory (its two lowest bits) and how a new name
-// is spelt (bit 2); the rest is the path. Whatever the path, what it resolves
+// byte chooses the current directory (its two lowest bits), how a new name is
+// spelt (bit 2) and whether the lookup starts without any directory listing
+// at hand (bit 3); the rest is the path. Whatever the path, what it resolves
 // to lies on a drive of the tree and agrees with the host about existence.
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+enum class Listings { held, none };
 
 void check(bool condition) {
     if (!condition) {
@@ -58,12 +61,11 @@ public:
         make_file(m_drive_c / "dup.txt");
         make_file(m_drive_c / "DUP.TXT");
         make_file(m_drive_c / "plain");
-        platform::DriveMap drives;
-        drives.set('C', m_drive_c);
-        drives.set('D', m_drive_c / "pics");
-        drives.set('E', m_top / "missing");
-        drives.set('F', m_drive_c / "MIXOLANE.004");
-        m_file_system.emplace(drives);
+        m_drives.set('C', m_drive_c);
+        m_drives.set('D', m_drive_c / "pics");
+        m_drives.set('E', m_top / "missing");
+        m_drives.set('F', m_drive_c / "MIXOLANE.004");
+        m_file_system.emplace(m_drives);
         m_current_directories = {m_drive_c, m_drive_c / "Keys", m_drive_c / "pics" / "deep", m_drive_c / "TMP"};
         m_start_directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         check(m_start_directory >= 0);
@@ -76,12 +78,16 @@ public:
     DriveTree(const DriveTree&) = delete;
     DriveTree& operator=(const DriveTree&) = delete;
 
-    // Resolves `dos_path` from the chosen current directory, then returns to
-    // the directory the fuzzer runs in (its corpus paths may be relative).
-    void resolve_and_check(std::string_view dos_path, std::size_t current, platform::NewNameCase new_name_case) const {
+    // Resolves `dos_path` from the chosen current directory, with the
+    // listings this process holds or with none, then returns to the directory
+    // the fuzzer runs in (its corpus paths may be relative).
+    void resolve_and_check(std::string_view dos_path, std::size_t current, platform::NewNameCase new_name_case,
+                           Listings listings) const {
         check(chdir(m_current_directories[current % m_current_directories.size()].c_str()) == 0);
         try {
-            check_resolved(dos_path, m_file_system->resolve(dos_path, new_name_case));
+            const platform::DosFileSystem fresh(m_drives);
+            const platform::DosFileSystem& file_system = listings == Listings::none ? fresh : *m_file_system;
+            check_resolved(dos_path, file_system.resolve(dos_path, new_name_case));
         } catch (const platform::DosError&) {
             // Refusals: bad names, unmapped drives, missing directories, ambiguous case.
         }
@@ -106,6 +112,7 @@ private:
 
     fs::path m_top;
     fs::path m_drive_c;
+    platform::DriveMap m_drives;
     std::optional<platform::DosFileSystem> m_file_system;
     std::vector<fs::path> m_current_directories;
     int m_start_directory = -1;
@@ -132,7 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string_view dos_path(reinterpret_cast<const char*>(data) + 1, size - 1);
     const auto new_name_case = (data[0] & 4U) != 0 ? platform::NewNameCase::upper : platform::NewNameCase::as_given;
-    tree.resolve_and_check(dos_path, data[0] & 3U, new_name_case);
+    const Listings listings = (data[0] & 8U) != 0 ? Listings::none : Listings::held;
+    tree.resolve_and_check(dos_path, data[0] & 3U, new_name_case, listings);
     check_conversions(dos_path);
     return 0;
 }
