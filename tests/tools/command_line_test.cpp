@@ -7,7 +7,7 @@ namespace {
 using Action = tools::ParsedCommandLine::Action;
 
 TEST(CommandLine, SortsOptionsFromOperandsAndChecksTheCount) {
-    const tools::ToolSpec spec{.name = "t", .usage = "t [--pad] A B", .description = "", .options = {"--pad"},
+    const tools::ToolDescription tool{.name = "t", .usage = "t [--pad] A B", .description = "", .options = {"--pad"},
                                .operand_count = 2};
     struct Case {
         std::vector<std::string> arguments;
@@ -32,7 +32,7 @@ TEST(CommandLine, SortsOptionsFromOperandsAndChecksTheCount) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::PrintToString(test.arguments));
-        const auto parsed = tools::parse_command_line(spec, test.arguments);
+        const auto parsed = tools::parse_command_line(tool, test.arguments);
         EXPECT_EQ(parsed.action, test.action);
         if (test.action == Action::run) {
             EXPECT_EQ(parsed.command_line.operands, test.operands);

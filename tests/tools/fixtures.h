@@ -116,7 +116,7 @@ inline std::string png_chunk(std::string_view type, std::string_view data) {
     return chunk;
 }
 
-struct PngSpec {
+struct PngFixture {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint8_t bit_depth = 8;
@@ -126,18 +126,18 @@ struct PngSpec {
 };
 
 // A PNG file of one IDAT chunk, every row with filter type 0.
-inline std::string make_png(const PngSpec& spec) {
+inline std::string make_png(const PngFixture& png) {
     std::string header;
-    append_u32(header, spec.width);
-    append_u32(header, spec.height);
-    header += static_cast<char>(spec.bit_depth);
-    header += static_cast<char>(spec.colour_type);
+    append_u32(header, png.width);
+    append_u32(header, png.height);
+    header += static_cast<char>(png.bit_depth);
+    header += static_cast<char>(png.colour_type);
     header += std::string(3, '\0');  // compression, filter, interlace
-    const std::size_t row_bytes = spec.rows.size() / spec.height;
+    const std::size_t row_bytes = png.rows.size() / png.height;
     std::string filtered;
-    for (std::size_t y = 0; y < spec.height; ++y) {
+    for (std::size_t y = 0; y < png.height; ++y) {
         filtered += '\0';
-        filtered += spec.rows.substr(y * row_bytes, row_bytes);
+        filtered += png.rows.substr(y * row_bytes, row_bytes);
     }
     uLongf packed_size = compressBound(static_cast<uLong>(filtered.size()));
     std::string packed(packed_size, '\0');
@@ -148,8 +148,8 @@ inline std::string make_png(const PngSpec& spec) {
     packed.resize(packed_size);
     std::string file = "\x89PNG\r\n\x1a\n";
     file += png_chunk("IHDR", header);
-    if (!spec.palette.empty()) {
-        file += png_chunk("PLTE", spec.palette);
+    if (!png.palette.empty()) {
+        file += png_chunk("PLTE", png.palette);
     }
     file += png_chunk("IDAT", packed);
     file += png_chunk("IEND", "");

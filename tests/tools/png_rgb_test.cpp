@@ -39,7 +39,7 @@ TEST(EncodePng, WritesEightBitRgbRowsTopFirst) {
 TEST(DecodePng, ReadsEveryColourTypeAsStoredEightBitRgb) {
     struct Case {
         std::string_view name;
-        tools_fixtures::PngSpec spec;
+        tools_fixtures::PngFixture png;
         Bytes rgb;
     };
     const Case cases[] = {
@@ -59,7 +59,7 @@ TEST(DecodePng, ReadsEveryColourTypeAsStoredEightBitRgb) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        const auto image = tools::decode_png(bytes_of(tools_fixtures::make_png(test.spec)), "T.PNG");
+        const auto image = tools::decode_png(bytes_of(tools_fixtures::make_png(test.png)), "T.PNG");
         EXPECT_EQ(image.width, 2u);
         EXPECT_EQ(image.height, 1u);
         EXPECT_EQ(image.rgb, test.rgb);

@@ -38,14 +38,14 @@ constexpr std::uint64_t k_max_input_bytes = 64ULL << 20;
 }  // namespace
 
 int main(int argc, char** argv) {
-    const tools::ToolSpec spec{
+    const tools::ToolDescription tool{
         .name = "picconv",
         .usage = "picconv to-png PICTURE OUT.png\n       picconv from-png IN.png PICTURE",
         .description = k_description,
         .options = {},
         .operand_count = 3,
     };
-    return tools::run_tool(spec, argc, argv, [](const tools::CommandLine& command_line) {
+    return tools::run_tool(tool, argc, argv, [](const tools::CommandLine& command_line) {
         const std::string& mode = command_line.operands[0];
         if (mode != "to-png" && mode != "from-png") {
             throw tools::UsageError("unknown mode '" + mode + "': to-png or from-png");

@@ -33,14 +33,14 @@ constexpr std::string_view k_description =
 }  // namespace
 
 int main(int argc, char** argv) {
-    const tools::ToolSpec spec{
+    const tools::ToolDescription tool{
         .name = "picshuffle",
         .usage = "picshuffle [--pad] KEYFILE INPUT OUTPUT",
         .description = k_description,
         .options = {"--pad"},
         .operand_count = 3,
     };
-    return tools::run_tool(spec, argc, argv, [](const tools::CommandLine& command_line) {
+    return tools::run_tool(tool, argc, argv, [](const tools::CommandLine& command_line) {
         const auto key_path = tools::host_path(command_line.operands[0]);
         const auto input_path = tools::host_path(command_line.operands[1]);
         const auto output_path = tools::host_path(command_line.operands[2]);

@@ -19,14 +19,14 @@ constexpr std::string_view k_description =
 }  // namespace
 
 int main(int argc, char** argv) {
-    const tools::ToolSpec spec{
+    const tools::ToolDescription tool{
         .name = "sample_maker",
         .usage = "sample_maker OUTPUT.TGA",
         .description = k_description,
         .options = {},
         .operand_count = 1,
     };
-    return tools::run_tool(spec, argc, argv, [](const tools::CommandLine& command_line) {
+    return tools::run_tool(tool, argc, argv, [](const tools::CommandLine& command_line) {
         tools::write_file_atomically(tools::host_path(command_line.operands[0]),
                                      tools::encode_tga(tools::draw_test_card()), "writing the sample picture");
     });

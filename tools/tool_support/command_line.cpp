@@ -9,10 +9,10 @@ namespace tools {
 
 namespace {
 
-void write_usage_error(const ToolSpec& spec, std::string_view problem) {
-    std::cerr << spec.name << ": " << problem << "\n"
-              << "Usage: " << spec.usage << "\n"
-              << "Try '" << spec.name << " --help' for more information.\n";
+void write_usage_error(const ToolDescription& tool, std::string_view problem) {
+    std::cerr << tool.name << ": " << problem << "\n"
+              << "Usage: " << tool.usage << "\n"
+              << "Try '" << tool.name << " --help' for more information.\n";
 }
 
 }  // namespace
@@ -21,7 +21,7 @@ bool CommandLine::has_option(std::string_view option) const {
     return std::find(options.begin(), options.end(), option) != options.end();
 }
 
-ParsedCommandLine parse_command_line(const ToolSpec& spec, const std::vector<std::string>& arguments) {
+ParsedCommandLine parse_command_line(const ToolDescription& tool, const std::vector<std::string>& arguments) {
     ParsedCommandLine parsed;
     bool options_ended = false;
     for (const std::string& argument : arguments) {
@@ -39,7 +39,7 @@ ParsedCommandLine parse_command_line(const ToolSpec& spec, const std::vector<std
         } else if (argument == "--version") {
             parsed.action = ParsedCommandLine::Action::version;
             return parsed;
-        } else if (std::find(spec.options.begin(), spec.options.end(), argument) != spec.options.end()) {
+        } else if (std::find(tool.options.begin(), tool.options.end(), argument) != tool.options.end()) {
             if (!parsed.command_line.has_option(argument)) {
                 parsed.command_line.options.push_back(argument);
             }
@@ -52,31 +52,31 @@ ParsedCommandLine parse_command_line(const ToolSpec& spec, const std::vector<std
         return parsed;
     }
     const std::size_t given = parsed.command_line.operands.size();
-    if (given != spec.operand_count) {
+    if (given != tool.operand_count) {
         parsed.action = ParsedCommandLine::Action::usage_error;
-        parsed.usage_problem = (given < spec.operand_count ? "missing operand: " : "too many operands: ") +
-                               std::to_string(spec.operand_count) + " expected, " +
+        parsed.usage_problem = (given < tool.operand_count ? "missing operand: " : "too many operands: ") +
+                               std::to_string(tool.operand_count) + " expected, " +
                                std::to_string(given) + " given";
     }
     return parsed;
 }
 
-int run_tool(const ToolSpec& spec, int argc, char** argv,
+int run_tool(const ToolDescription& tool, int argc, char** argv,
              const std::function<void(const CommandLine&)>& body) {
     std::vector<std::string> arguments;
     for (int index = 1; index < argc; ++index) {
         arguments.emplace_back(argv[index]);
     }
-    const ParsedCommandLine parsed = parse_command_line(spec, arguments);
+    const ParsedCommandLine parsed = parse_command_line(tool, arguments);
     switch (parsed.action) {
     case ParsedCommandLine::Action::help:
-        std::cout << "Usage: " << spec.usage << "\n" << spec.description;
+        std::cout << "Usage: " << tool.usage << "\n" << tool.description;
         return std::cout.flush() ? 0 : 1;
     case ParsedCommandLine::Action::version:
-        std::cout << spec.name << " " << PICMEND_VERSION << "\n";
+        std::cout << tool.name << " " << PICMEND_VERSION << "\n";
         return std::cout.flush() ? 0 : 1;
     case ParsedCommandLine::Action::usage_error:
-        write_usage_error(spec, parsed.usage_problem);
+        write_usage_error(tool, parsed.usage_problem);
         return 2;
     case ParsedCommandLine::Action::run:
         break;
@@ -85,10 +85,10 @@ int run_tool(const ToolSpec& spec, int argc, char** argv,
         body(parsed.command_line);
         return 0;
     } catch (const UsageError& error) {
-        write_usage_error(spec, error.what());
+        write_usage_error(tool, error.what());
         return 2;
     } catch (const std::exception& error) {
-        std::cerr << spec.name << ": " << error.what() << "\n";
+        std::cerr << tool.name << ": " << error.what() << "\n";
         return 1;
     }
 }

@@ -10,7 +10,7 @@
 namespace tools {
 
 // What a tool accepts on its command line and says about itself.
-struct ToolSpec {
+struct ToolDescription {
     std::string_view name;                  // program name, the prefix of every message
     std::string_view usage;                 // the usage line(s), without "Usage: "
     std::string_view description;           // the rest of --help, after the usage
@@ -43,13 +43,13 @@ struct ParsedCommandLine {
 
 // Parses `arguments` (without the program name). "--" ends the options, so
 // an operand may begin with "-"; a lone "-" is an operand.
-ParsedCommandLine parse_command_line(const ToolSpec& spec, const std::vector<std::string>& arguments);
+ParsedCommandLine parse_command_line(const ToolDescription& tool, const std::vector<std::string>& arguments);
 
 // Runs a tool: --help and --version print to standard output and exit 0; a
 // bad command line prints "NAME: problem" and the usage to standard error
 // and exits 2; otherwise runs `body`, and any error escaping it is written as
 // "NAME: message" to standard error with exit status 1 (2 for UsageError).
-int run_tool(const ToolSpec& spec, int argc, char** argv,
+int run_tool(const ToolDescription& tool, int argc, char** argv,
              const std::function<void(const CommandLine&)>& body);
 
 }  // namespace tools
