@@ -5,13 +5,9 @@
 #include <span>
 #include <vector>
 
-namespace tools {
+#include "tools/tool_support/rgb_image.h"
 
-struct Rgb {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-};
+namespace tools {
 
 // A picture of palette indices with its 256-colour palette.
 struct IndexedPicture {
