@@ -30,12 +30,15 @@ bool graphical_display_named() {
     return named("DISPLAY") || named("WAYLAND_DISPLAY");
 }
 
+// How often a wait for a key looks at the window's events.
+constexpr Uint32 k_wait_poll_ms = 10;
+
 class WindowBackend final : public DisplayBackend {
 public:
     WindowBackend() = default;
     ~WindowBackend() override {
         close();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        disconnect();
     }
     WindowBackend(const WindowBackend&) = delete;
     WindowBackend& operator=(const WindowBackend&) = delete;
@@ -54,6 +57,12 @@ public:
     bool open() override {
         if (m_window != nullptr) {
             return true;
+        }
+        if (!m_connected) {
+            m_connected = connect();
+            if (!m_connected) {
+                return false;
+            }
         }
         int scale = choose_scale();
         m_width = k_screen_width * scale;
@@ -102,19 +111,16 @@ public:
         }
         auto deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
         handle_events();
+        // Poll rather than SDL_WaitEventTimeout: the waiting call has SDL wake
+        // itself with an event sent over a second connection to the window,
+        // which can reach the X server after the window is gone, and Xlib
+        // ends the program on that error.
         while (m_pending_keys == 0) {
-            int wait_ms = 100;
-            if (timeout) {
-                auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-                if (left <= 0) {
-                    return false;
-                }
-                wait_ms = static_cast<int>(std::min<long long>(left, wait_ms));
+            if (timeout && Clock::now() >= deadline) {
+                return false;
             }
-            SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, wait_ms) != 0) {
-                handle_event(event);
-            }
+            SDL_Delay(k_wait_poll_ms);
+            handle_events();
         }
         return take_key();
     }
@@ -132,12 +138,21 @@ public:
         if (m_window != nullptr) {
             SDL_DestroyWindow(m_window);
             m_window = nullptr;
-            // Let the window system see the window go now, not at exit.
-            SDL_PumpEvents();
+            // Leave the window system now, not at exit: the window goes at
+            // once, and events still on their way for it (a close request
+            // sent twice, say) meet no connection that would answer them.
+            disconnect();
         }
     }
 
 private:
+    void disconnect() {
+        if (m_connected) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            m_connected = false;
+        }
+    }
+
     static int choose_scale() {
         SDL_Rect usable{};
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
@@ -234,6 +249,7 @@ private:
     }
 
     SDL_Window* m_window = nullptr;
+    bool m_connected = true;  // the factory connects before it makes the backend
     SDL_Surface* m_frame = nullptr;
     int m_width = 0;
     int m_height = 0;

@@ -54,9 +54,16 @@ std::optional<std::pair<Desktop, Box>> wait_for_window(const VirtualXServer& ser
     return std::nullopt;
 }
 
+// A window may go between listing it and sending to it: that is no error
+// of the test (Xlib's own handler would end the test program).
+int ignore_x_errors(Display*, XErrorEvent*) {
+    return 0;
+}
+
 // Sends the top-level windows on the server what a desktop sends: a key
 // press, or the request to close.
 void send_to_windows(const VirtualXServer& server, bool close_request) {
+    XSetErrorHandler(ignore_x_errors);
     Display* connection = XOpenDisplay(server.name().c_str());
     ASSERT_NE(connection, nullptr);
     Window root = DefaultRootWindow(connection);
