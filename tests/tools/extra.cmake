@@ -8,4 +8,5 @@ if(TARGET splash_picture)
   add_dependencies(${target} splash_picture)
 endif()
 target_compile_definitions(${target} PRIVATE
-  PICMEND_SAMPLE_PICTURE="${CMAKE_BINARY_DIR}/share/picmend/sample.tga")
+  PICMEND_SAMPLE_PICTURE="${CMAKE_BINARY_DIR}/share/picmend/sample.tga"
+  PICMEND_SAMPLE_MAKER="$<TARGET_FILE:sample_maker>")

@@ -73,7 +73,7 @@ TEST(SamplePicture, IsTheSameOnEveryRun) {
     test_support::ScopedTempDir directory;
     test_support::ProcessOptions options;
     options.arguments = {(directory.path() / "again.tga").string()};
-    const auto result = test_support::run_process(test_support::program_path("sample_maker"), options);
+    const auto result = test_support::run_process(PICMEND_SAMPLE_MAKER, options);
     ASSERT_EQ(result.exit_status, 0) << result.standard_error;
     EXPECT_TRUE(test_support::read_file(directory.path() / "again.tga") == sample());
 }
