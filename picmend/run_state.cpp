@@ -101,6 +101,9 @@ void RunState::read_run_configuration() {
 
 void RunState::progress_display() {
     draw_progress(m_pieces.display, m_progress_phase, m_line_counter, m_colours);
+    if (m_pieces.on_progress) {
+        m_pieces.on_progress(m_progress_phase, m_line_counter);
+    }
 }
 
 platform::ResolvedPath RunState::resolve_run_path(const std::string& dos_path, std::string_view operation) const {

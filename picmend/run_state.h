@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -33,6 +34,8 @@ struct RunPieces {
     platform::Display& display;
     std::filesystem::path program_directory;  // where the splash picture is looked for next
     std::ostream& text_screen;                // the DOS text screen: the splash refusals
+    // Told of every progress display call, after it has drawn; for tests.
+    std::function<void(std::int16_t phase, std::int16_t line_counter)> on_progress = {};
 };
 
 // The restorer's whole run: the values and tables that every operation

@@ -75,4 +75,56 @@ TEST_F(RunStateTest, GivesTheInterpreterExactlyTheRunsCommandsInOrder) {
     EXPECT_FALSE(fs::exists(m_fixture.work() / "TMP"));
 }
 
+TEST_F(RunStateTest, CallsTheProgressDisplayWhereEachStageIsDue) {
+    test_support::write_file(m_fixture.work() / "IN.TGA", test_support::distinct_picture());
+    test_support::write_file(m_fixture.work() / "K.KEY", test_support::KeyFixture::identity().file_text());
+    m_fixture.write_configuration("IN.TGA", "OUT.TGA", "K.KEY");
+
+    platform::DriveMap drives;
+    drives.set('C', m_fixture.drive_c());
+    platform::DosFileSystem file_system(drives);
+    platform::DosCommandInterpreter interpreter(file_system);
+    platform::Display display(platform::make_headless_backend(), {});
+    std::ostringstream text_screen;
+    struct Call {
+        int phase;
+        int line_counter;
+        bool this_line_file_exists;  // in TMP, under its LIGNE name
+        bool previous_line_file_exists;
+    };
+    std::vector<Call> calls;
+    auto line_file_exists = [&](int line) {
+        return line >= 0 && fs::exists(m_fixture.work() / "TMP" / ("LIGNE" + std::to_string(line) + ".IMG"));
+    };
+    picmend::RunPieces pieces{file_system, interpreter, display, PICMEND_BIN_DIR, text_screen};
+    pieces.on_progress = [&](std::int16_t phase, std::int16_t counter) {
+        calls.push_back({phase, counter, line_file_exists(counter), line_file_exists(counter - 1)});
+    };
+    picmend::RunState run(pieces);
+    ASSERT_EQ(run.run(), 0) << text_screen.str();
+
+    // Phase 0 once; the split and the reassembly once a row, at the row's
+    // third line, before its line file is written (split) or after the two
+    // before it are read (reassembly); the renaming once a line.
+    std::vector<Call> expected{{0, 0, false, false}};
+    for (int row = 0; row < 256; ++row) {
+        expected.push_back({1, 3 * row + 2, false, true});
+    }
+    for (int line = 0; line < 768; ++line) {
+        // After the REN of line i, LIGNEi and the lines before it bear KIGNE names.
+        expected.push_back({2, line, false, false});
+    }
+    for (int row = 0; row < 256; ++row) {
+        expected.push_back({3, 3 * row + 2, true, true});
+    }
+    ASSERT_EQ(calls.size(), expected.size());
+    for (std::size_t index = 0; index < calls.size(); ++index) {
+        SCOPED_TRACE("call " + std::to_string(index));
+        EXPECT_EQ(calls[index].phase, expected[index].phase);
+        EXPECT_EQ(calls[index].line_counter, expected[index].line_counter);
+        EXPECT_EQ(calls[index].this_line_file_exists, expected[index].this_line_file_exists);
+        EXPECT_EQ(calls[index].previous_line_file_exists, expected[index].previous_line_file_exists);
+    }
+}
+
 }  // namespace
