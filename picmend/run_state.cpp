@@ -222,8 +222,8 @@ void RunState::mirror_stage() {
 }
 
 void RunState::reassembly_stage() {
-    m_output_picture->write_at(0, m_picture_header);
-    std::uint64_t position = k_header_bytes;
+    // The header at offset 0, each row right behind the one before.
+    m_output_picture->write(m_picture_header);
     m_line_counter = -1;
     for (int row = 0; row < k_row_count; ++row) {
         ++m_line_counter;
@@ -238,8 +238,7 @@ void RunState::reassembly_stage() {
                 m_row_buffer[3 * x + plane] = m_plane_buffers[plane][x];
             }
         }
-        m_output_picture->write_at(position, m_row_buffer);
-        position += k_row_bytes;
+        m_output_picture->write(m_row_buffer);
     }
     // The restored picture replaces an existing one only now, complete.
     m_output_picture->commit();

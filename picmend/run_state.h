@@ -20,12 +20,11 @@
 
 namespace picmend {
 
-inline constexpr int k_line_count = 768;
+using common::k_line_count;
 inline constexpr int k_line_bytes = 320;
 inline constexpr int k_row_count = 256;
 inline constexpr int k_row_bytes = 960;
 inline constexpr int k_header_bytes = 18;
-inline constexpr std::uint64_t k_picture_bytes = k_header_bytes + std::uint64_t{k_row_count} * k_row_bytes;
 
 // The platform pieces a run is given: the real ones in main, test ones in tests.
 struct RunPieces {

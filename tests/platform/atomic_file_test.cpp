@@ -21,11 +21,7 @@ using test_support::ScopedTempDir;
 using test_support::write_file;
 
 platform::ResolvedPath path_of(const fs::path& host) {
-    platform::ResolvedPath path;
-    path.dos = "OUT.TGA";
-    path.host = host;
-    path.exists = fs::exists(host);
-    return path;
+    return file_test_support::resolved_path(host, "OUT.TGA");
 }
 
 std::vector<std::string> names_in(const fs::path& directory) {

@@ -23,11 +23,7 @@ using test_support::ScopedTempDir;
 using test_support::write_file;
 
 platform::ResolvedPath path_of(const fs::path& host) {
-    platform::ResolvedPath path;
-    path.dos = "LIGNE0.IMG";
-    path.host = host;
-    path.exists = fs::exists(host);
-    return path;
+    return file_test_support::resolved_path(host, "LIGNE0.IMG");
 }
 
 std::vector<std::uint8_t> bytes(std::string_view text) {

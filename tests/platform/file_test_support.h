@@ -13,7 +13,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/dos_path.h"
+
 namespace file_test_support {
+
+// A file given by its host path, as the path resolution would hand it over,
+// with `dos` as the name the user wrote.
+inline platform::ResolvedPath resolved_path(const std::filesystem::path& host, std::string dos) {
+    platform::ResolvedPath path;
+    path.dos = std::move(dos);
+    path.host = host;
+    path.exists = std::filesystem::exists(host);
+    return path;
+}
 
 // Changes the current directory for as long as it lives.
 class ScopedCurrentDirectory {

@@ -15,11 +15,7 @@ using test_support::ScopedTempDir;
 using test_support::write_file;
 
 platform::ResolvedPath path_of(const fs::path& host) {
-    platform::ResolvedPath path;
-    path.dos = "C:\\T.TXT";
-    path.host = host;
-    path.exists = fs::exists(host);
-    return path;
+    return file_test_support::resolved_path(host, "C:\\T.TXT");
 }
 
 TEST(TextFile, ReadsUpToTheEndOrTheFirstEndOfTextByte) {

@@ -264,13 +264,11 @@ bool PtyProcess::still_running_after(std::chrono::milliseconds grace) {
         pump(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
     }
     int status = 0;
-    if (m_result || waitpid(m_pid, &status, WNOHANG) == m_pid) {
-        if (!m_result) {
-            ProcessResult result;
-            fill_status(result, status);
-            result.standard_output = m_output;
-            m_result = result;
-        }
+    if (m_result) {
+        return false;
+    }
+    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        record_end(status, false);
         return false;
     }
     return true;
@@ -286,10 +284,7 @@ bool PtyProcess::wait_until_stopped(std::chrono::milliseconds timeout) {
             if (WIFSTOPPED(status)) {
                 return true;
             }
-            ProcessResult result;
-            fill_status(result, status);
-            result.standard_output = m_output;
-            m_result = result;
+            record_end(status, false);
             return false;
         }
     }
@@ -305,30 +300,37 @@ bool PtyProcess::terminal_is_canonical_with_echo() const {
 }
 
 ProcessResult PtyProcess::wait(std::chrono::milliseconds timeout) {
-    if (m_result) {
-        return *m_result;
-    }
-    auto deadline = Clock::now() + timeout;
-    ProcessResult result;
-    int status = 0;
-    for (;;) {
-        pump(std::chrono::milliseconds(20));
-        pid_t done = waitpid(m_pid, &status, WNOHANG);
-        if (done == m_pid) {
-            break;
+    if (!m_result) {
+        auto deadline = Clock::now() + timeout;
+        int status = 0;
+        bool timed_out = false;
+        for (;;) {
+            pump(std::chrono::milliseconds(20));
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                break;
+            }
+            if (Clock::now() > deadline) {
+                timed_out = true;
+                kill(m_pid, SIGKILL);
+                waitpid(m_pid, &status, 0);
+                break;
+            }
         }
-        if (Clock::now() > deadline) {
-            result.timed_out = true;
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, &status, 0);
-            break;
-        }
+        record_end(status, timed_out);
     }
+    // Whatever it wrote before its end may have arrived since.
     pump(std::chrono::milliseconds(20));
+    m_result->standard_output = m_output;
+    return *m_result;
+}
+
+void PtyProcess::record_end(int status, bool timed_out) {
+    pump(std::chrono::milliseconds(20));
+    ProcessResult result;
+    result.timed_out = timed_out;
     fill_status(result, status);
     result.standard_output = m_output;
     m_result = result;
-    return result;
 }
 
 }  // namespace test_support

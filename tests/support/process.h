@@ -67,6 +67,8 @@ public:
 
 private:
     void pump(std::chrono::milliseconds timeout);
+    // Keeps how the program ended, with all it wrote.
+    void record_end(int status, bool timed_out);
     int m_master = -1;
     int m_pid = -1;
     std::string m_output;

@@ -13,6 +13,8 @@
 #include <vector>
 #include <zlib.h>
 
+#include "tests/support/picture_fixture.h"
+
 namespace tools_fixtures {
 
 inline constexpr std::size_t k_lines = 768;
@@ -39,38 +41,18 @@ inline Table filled_table(int value) {
     return table;
 }
 
-// A number as the key files write it: sign (blank or '-'), digits, blank.
-inline std::string number_text(int value) {
-    return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
-}
-
 // The seven lines of a key file, byte for byte as the key generator writes
 // them, with any three tables (so that broken keys can be written too).
 inline std::string key_file_text(const Table& flags, const Table& permutation, const Table& inverse) {
-    std::string text = " Clef de cryptage pour SSTV TESSELOR version 4.0\r\n";
-    text += " Clef de second niveau:\r\n";
-    for (int value : flags) {
-        text += number_text(value);
-    }
-    text += "\r\n Clef de premier niveau:\r\n";
-    for (int value : permutation) {
-        text += number_text(value);
-    }
-    text += "\r\nClef de decryptage (fonction r\x82"
-            "ciproque) :\r\n";
-    for (int value : inverse) {
-        text += number_text(value);
-    }
-    return text;
+    return test_support::KeyFixture{flags, permutation, inverse}.file_text();
 }
 
 // A key file for a permutation: its inverse is worked out here.
 inline std::string key_file_text(const Table& flags, const Table& permutation) {
-    Table inverse{};
-    for (std::size_t n = 0; n < k_lines; ++n) {
-        inverse[static_cast<std::size_t>(permutation[n])] = static_cast<int>(n);
-    }
-    return key_file_text(flags, permutation, inverse);
+    test_support::KeyFixture key;
+    key.flags = flags;
+    key.set_permutation(permutation);
+    return key.file_text();
 }
 
 // A picture whose every byte differs from its neighbours and whose lines all
