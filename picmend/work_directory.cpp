@@ -47,7 +47,6 @@ char* append_decimal(char* out, int value) {
 }  // namespace
 
 struct WorkDirectory::State {
-    fs::path host_path;
     int directory_fd = -1;
     int start_fd = -1;
     std::array<char, 256> directory_name{};
@@ -103,7 +102,6 @@ WorkDirectory::WorkDirectory(const platform::DosFileSystem& file_system, const f
         throw platform::DosError(messages::k_path_file_access_error, std::string(k_operation),
                                  where + " is not a directory of its own");
     }
-    m_state->host_path = current;
     std::string name = current.filename().string();
     if (name.size() >= m_state->directory_name.size()) {
         throw platform::DosError(messages::k_bad_file_name, std::string(k_operation), where);
@@ -155,10 +153,6 @@ WorkDirectory::WorkDirectory(const platform::DosFileSystem& file_system, const f
 }
 
 WorkDirectory::~WorkDirectory() = default;
-
-const fs::path& WorkDirectory::host_path() const {
-    return m_state->host_path;
-}
 
 bool lies_in_work_directory(const fs::path& host_path, const fs::path& start_directory) {
     std::error_code error;

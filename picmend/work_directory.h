@@ -26,8 +26,6 @@ public:
     WorkDirectory(const WorkDirectory&) = delete;
     WorkDirectory& operator=(const WorkDirectory&) = delete;
 
-    const std::filesystem::path& host_path() const;
-
 private:
     struct State;
     std::unique_ptr<State> m_state;
