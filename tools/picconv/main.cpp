@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         .usage = "picconv to-png PICTURE OUT.png\n       picconv from-png IN.png PICTURE",
         .description = k_description,
         .options = {},
-        .operand_count = 3,
+        .operand_counts = {3},
     };
     return tools::run_tool(tool, argc, argv, [](const tools::CommandLine& command_line) {
         const std::string& mode = command_line.operands[0];

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         .usage = "picshuffle [--pad] KEYFILE INPUT OUTPUT",
         .description = k_description,
         .options = {"--pad"},
-        .operand_count = 3,
+        .operand_counts = {3},
     };
     return tools::run_tool(tool, argc, argv, [](const tools::CommandLine& command_line) {
         const auto key_path = tools::host_path(command_line.operands[0]);

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         .usage = "sample_maker OUTPUT.TGA",
         .description = k_description,
         .options = {},
-        .operand_count = 1,
+        .operand_counts = {1},
     };
     return tools::run_tool(tool, argc, argv, [](const tools::CommandLine& command_line) {
         tools::write_file_atomically(tools::host_path(command_line.operands[0]),

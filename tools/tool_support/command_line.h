@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,15 +17,20 @@ struct ToolDescription {
     std::string_view usage;                 // the usage line(s), without "Usage: "
     std::string_view description;           // the rest of --help, after the usage
     std::vector<std::string_view> options;  // flags beyond --help and --version, e.g. "--pad"
-    std::size_t operand_count = 0;          // exact number of operands
+    std::vector<std::size_t> operand_counts;      // the numbers of operands accepted, e.g. {3} or {1, 3}
+    std::vector<std::string_view> value_options{};  // options taking a value: "--watch DIR" or "--watch=DIR"
 };
 
-// The parsed command line: the operands in order and the flags that were given.
+// The parsed command line: the operands in order, the flags that were given
+// and the values of the options that take one.
 struct CommandLine {
     std::vector<std::string> operands;
     std::vector<std::string> options;
+    std::map<std::string, std::string, std::less<>> values;
 
     bool has_option(std::string_view option) const;
+    // The value given to an option that takes one, if it was given.
+    std::optional<std::string> value(std::string_view option) const;
 };
 
 // Thrown by a tool's body for an operand it cannot take (an unknown mode):
@@ -42,7 +49,9 @@ struct ParsedCommandLine {
 };
 
 // Parses `arguments` (without the program name). "--" ends the options, so
-// an operand may begin with "-"; a lone "-" is an operand.
+// an operand may begin with "-"; a lone "-" is an operand. An option that
+// takes a value takes the next argument whatever it is, or the text after
+// "="; one given twice or without a value is a usage error.
 ParsedCommandLine parse_command_line(const ToolDescription& tool, const std::vector<std::string>& arguments);
 
 // Runs a tool: --help and --version print to standard output and exit 0; a
