@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/dos_command_interpreter.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"

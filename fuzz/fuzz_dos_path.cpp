@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/drive_map.h"

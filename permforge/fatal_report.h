@@ -14,9 +14,4 @@ namespace permforge {
 // the wait for one key, and a line break.
 void write_fatal_report(platform::Console& console, const platform::DosError& error);
 
-// A report line for the screen, in code page 437. The line mixes code page
-// 437 (DOS paths, typed names) with UTF-8 (host paths): every valid UTF-8
-// sequence is taken as UTF-8, every other byte as code page 437.
-std::string report_line_for_screen(std::string_view mixed);
-
 }  // namespace permforge

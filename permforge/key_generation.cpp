@@ -7,6 +7,7 @@
 #include "permforge/key_name.h"
 #include "permforge/permforge_messages.h"
 #include "platform/atomic_file.h"
+#include "platform/cp437.h"
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
 
@@ -81,7 +82,8 @@ void KeyGeneration::read_name() {
     }
     if (std::optional<std::string> problem = key_name_problem(m_name)) {
         throw platform::DosError(platform::messages::k_bad_file_name, "checking the key file name",
-                                 "\"" + m_name + std::string(messages::k_key_extension) + "\": " + *problem);
+                                 "\"" + platform::cp437_to_utf8(m_name) + std::string(messages::k_key_extension) +
+                                     "\": " + *problem);
     }
 }
 

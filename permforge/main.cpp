@@ -13,6 +13,7 @@
 #include "permforge/fatal_report.h"
 #include "permforge/key_generation.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
 #include "platform/dos_path.h"
@@ -69,7 +70,7 @@ int report(platform::Console& console, const platform::DosError& error) {
     }
     if (!isatty(STDOUT_FILENO)) {
         std::string line;
-        for (char character : permforge::report_line_for_screen(platform::fatal_report_line(error, "permforge"))) {
+        for (char character : platform::utf8_to_cp437(platform::fatal_report_line(error, "permforge"))) {
             line += platform::cp437_glyph(static_cast<unsigned char>(character));
         }
         line += '\n';

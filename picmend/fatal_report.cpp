@@ -3,8 +3,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/cp437.h"
 #include "platform/dos_messages.h"
-#include "platform/dos_path.h"
 #include "platform/raw_terminal.h"
 
 namespace picmend {

@@ -1,25 +1,10 @@
 #include "picmend/line_file_names.h"
 
-#include <cctype>
+#include "platform/cp437.h"
 
 namespace picmend {
 
-namespace {
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t index = 0; index < a.size(); ++index) {
-        if (std::toupper(static_cast<unsigned char>(a[index])) !=
-            std::toupper(static_cast<unsigned char>(b[index]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
+using platform::same_dos_name;
 
 std::string line_file_name(int line_index) {
     return "LIGNE" + std::to_string(line_index) + ".IMG";
@@ -31,7 +16,7 @@ std::string moved_line_file_name(int line_index) {
 
 bool has_img_extension(std::string_view name) {
     std::size_t dot = name.rfind('.');
-    return dot != std::string_view::npos && equal_ignoring_case(name.substr(dot + 1), "IMG");
+    return dot != std::string_view::npos && same_dos_name(name.substr(dot + 1), "IMG");
 }
 
 bool is_line_file_name(std::string_view name) {
@@ -40,10 +25,10 @@ bool is_line_file_name(std::string_view name) {
         return false;
     }
     std::string_view stem = name.substr(0, 5);
-    if (!equal_ignoring_case(stem, "LIGNE") && !equal_ignoring_case(stem, "KIGNE")) {
+    if (!same_dos_name(stem, "LIGNE") && !same_dos_name(stem, "KIGNE")) {
         return false;
     }
-    if (!equal_ignoring_case(name.substr(name.size() - k_extension.size()), k_extension)) {
+    if (!same_dos_name(name.substr(name.size() - k_extension.size()), k_extension)) {
         return false;
     }
     std::string_view digits = name.substr(5, name.size() - 5 - k_extension.size());

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "platform/cp437.h"
+
 namespace picmend {
 namespace {
 
@@ -9,20 +11,6 @@ bool is_file(const std::filesystem::path& path) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
-}
-
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool same_name_any_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (fold(a[i]) != fold(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The file `name` in the host directory `directory`: the exact spelling
@@ -40,7 +28,7 @@ std::optional<std::filesystem::path> find_in_directory(const std::filesystem::pa
     }
     for (const auto& entry : entries) {
         const std::string entry_name = entry.path().filename().string();
-        if (same_name_any_case(entry_name, host_name) && is_file(entry.path())) {
+        if (platform::same_dos_name(entry_name, host_name) && is_file(entry.path())) {
             return entry.path();
         }
     }

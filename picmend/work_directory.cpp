@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "picmend/line_file_names.h"
+#include "platform/cp437.h"
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
 #include "platform/signal_cleanup.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr std::string_view k_operation = "preparing the work directory TMP";
 
 bool is_work_directory_name(const fs::path& name) {
-    return platform::dos_upper(name.string()) == "TMP";
+    return platform::same_dos_name(name.string(), "TMP");
 }
 
 // Writes the decimal digits of `value` at `out`; returns the end. For the

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "platform/dos_path.h"
+#include "platform/cp437.h"
 
 namespace platform {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
-#include "platform/dos_path.h"
 
 namespace platform {
 
@@ -82,21 +82,10 @@ std::string ConsoleModel::row_text(int row) const {
 
 namespace {
 
-// The glyphs code page 437 shows for the control bytes 0x00 to 0x1F.
-constexpr std::array<std::string_view, 32> k_control_glyphs{
-    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
-    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
-
 std::array<std::string, 256> build_glyphs() {
     std::array<std::string, 256> glyphs;
     for (int character = 0; character < 256; ++character) {
-        if (character < 0x20) {
-            glyphs[character] = k_control_glyphs[character];
-        } else if (character == 0x7F) {
-            glyphs[character] = "⌂";
-        } else {
-            glyphs[character] = cp437_to_utf8(std::string(1, static_cast<char>(character)));
-        }
+        append_utf8(glyphs[character], cp437_glyph_code_point(static_cast<std::uint8_t>(character)));
     }
     return glyphs;
 }

@@ -4,7 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include "platform/dos_path.h"
+#include "platform/cp437.h"
 
 namespace platform {
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/cp437.h"
 #include "platform/directory_cache.h"
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"

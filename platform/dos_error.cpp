@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/cp437.h"
 #include "platform/dos_messages.h"
-#include "platform/dos_path.h"
 
 namespace platform {
 

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/directory_cache.h"
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
@@ -18,67 +19,6 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The characters of code page 437 from 0x80 to 0xFF.
-constexpr std::array<char16_t, 128> k_cp437_high = {
-    u'\u00C7', u'\u00FC', u'\u00E9', u'\u00E2', u'\u00E4', u'\u00E0', u'\u00E5', u'\u00E7',  // 80
-    u'\u00EA', u'\u00EB', u'\u00E8', u'\u00EF', u'\u00EE', u'\u00EC', u'\u00C4', u'\u00C5',  // 88
-    u'\u00C9', u'\u00E6', u'\u00C6', u'\u00F4', u'\u00F6', u'\u00F2', u'\u00FB', u'\u00F9',  // 90
-    u'\u00FF', u'\u00D6', u'\u00DC', u'\u00A2', u'\u00A3', u'\u00A5', u'\u20A7', u'\u0192',  // 98
-    u'\u00E1', u'\u00ED', u'\u00F3', u'\u00FA', u'\u00F1', u'\u00D1', u'\u00AA', u'\u00BA',  // A0
-    u'\u00BF', u'\u2310', u'\u00AC', u'\u00BD', u'\u00BC', u'\u00A1', u'\u00AB', u'\u00BB',  // A8
-    u'\u2591', u'\u2592', u'\u2593', u'\u2502', u'\u2524', u'\u2561', u'\u2562', u'\u2556',  // B0
-    u'\u2555', u'\u2563', u'\u2551', u'\u2557', u'\u255D', u'\u255C', u'\u255B', u'\u2510',  // B8
-    u'\u2514', u'\u2534', u'\u252C', u'\u251C', u'\u2500', u'\u253C', u'\u255E', u'\u255F',  // C0
-    u'\u255A', u'\u2554', u'\u2569', u'\u2566', u'\u2560', u'\u2550', u'\u256C', u'\u2567',  // C8
-    u'\u2568', u'\u2564', u'\u2565', u'\u2559', u'\u2558', u'\u2552', u'\u2553', u'\u256B',  // D0
-    u'\u256A', u'\u2518', u'\u250C', u'\u2588', u'\u2584', u'\u258C', u'\u2590', u'\u2580',  // D8
-    u'\u03B1', u'\u00DF', u'\u0393', u'\u03C0', u'\u03A3', u'\u03C3', u'\u00B5', u'\u03C4',  // E0
-    u'\u03A6', u'\u0398', u'\u03A9', u'\u03B4', u'\u221E', u'\u03C6', u'\u03B5', u'\u2229',  // E8
-    u'\u2261', u'\u00B1', u'\u2265', u'\u2264', u'\u2320', u'\u2321', u'\u00F7', u'\u2248',  // F0
-    u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u'\u00A0',  // F8
-};
-
-void append_utf8(std::string& out, char32_t code_point) {
-    if (code_point < 0x80) {
-        out += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        out += static_cast<char>(0xC0 | (code_point >> 6));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code_point >> 12));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    }
-}
-
-// Decodes one UTF-8 character at `text[at]`; `length` is its byte count.
-// An invalid sequence yields nothing and a length of one byte.
-std::optional<char32_t> decode_utf8(std::string_view text, std::size_t at, std::size_t& length) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(at);
-    length = 1;
-    if (lead < 0x80) {
-        return lead;
-    }
-    std::size_t count = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (count == 0 || lead > 0xF4 || at + count > text.size()) {
-        return std::nullopt;
-    }
-    char32_t code_point = lead & (0x7F >> count);
-    for (std::size_t i = 1; i < count; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) {
-            return std::nullopt;
-        }
-        code_point = (code_point << 6) | (byte(at + i) & 0x3F);
-    }
-    constexpr std::array<char32_t, 5> k_smallest{0, 0, 0x80, 0x800, 0x10000};
-    if (code_point < k_smallest[count] || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point < 0xE000)) {
-        return std::nullopt;
-    }
-    length = count;
-    return code_point;
-}
 
 bool is_separator(char c) {
     return c == '\\' || c == '/';
@@ -145,49 +85,6 @@ std::string shown_default_root(const fs::path& root) {
 }
 
 }  // namespace
-
-std::string cp437_to_utf8(std::string_view cp437) {
-    std::string out;
-    out.reserve(cp437.size());
-    for (char c : cp437) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out += c;
-        } else {
-            append_utf8(out, k_cp437_high[byte - 0x80]);
-        }
-    }
-    return out;
-}
-
-std::string utf8_to_cp437(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    std::size_t at = 0;
-    while (at < utf8.size()) {
-        std::size_t length = 1;
-        std::optional<char32_t> code_point = decode_utf8(utf8, at, length);
-        at += length;
-        if (code_point && *code_point < 0x80) {
-            out += static_cast<char>(*code_point);
-            continue;
-        }
-        auto found = code_point ? std::find(k_cp437_high.begin(), k_cp437_high.end(), *code_point)
-                                : k_cp437_high.end();
-        out += found == k_cp437_high.end() ? '?' : static_cast<char>(0x80 + (found - k_cp437_high.begin()));
-    }
-    return out;
-}
-
-std::string dos_upper(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
 
 DosFileSystem::DosFileSystem(DriveMap drives)
     : m_drives(std::move(drives)), m_cache(std::make_shared<DirectoryCache>()) {}

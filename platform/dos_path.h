@@ -65,14 +65,4 @@ private:
     std::shared_ptr<DirectoryCache> m_cache;
 };
 
-// Code page 437 bytes to UTF-8 (0x82 becomes "é"); bytes below 0x80 stay.
-std::string cp437_to_utf8(std::string_view cp437);
-
-// UTF-8 to code page 437, for names shown on DOS screens; characters that
-// code page 437 lacks become '?'.
-std::string utf8_to_cp437(std::string_view utf8);
-
-// DOS upper case of a code page 437 name (ASCII letters only, as DOS does).
-std::string dos_upper(std::string_view name);
-
 }  // namespace platform

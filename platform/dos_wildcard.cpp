@@ -2,29 +2,11 @@
 
 #include <vector>
 
-#include "platform/dos_path.h"
+#include "platform/cp437.h"
 
 namespace platform {
 
 namespace {
-
-// A text cut into its characters: a lead byte with the continuation bytes
-// after it. Stray continuation bytes count as characters of their own.
-std::vector<std::string_view> characters(std::string_view text) {
-    std::vector<std::string_view> result;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t length = 1;
-        if (static_cast<unsigned char>(text[at]) >= 0xC0) {
-            while (at + length < text.size() && (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80) {
-                ++length;
-            }
-        }
-        result.push_back(text.substr(at, length));
-        at += length;
-    }
-    return result;
-}
 
 struct Fields {
     std::string_view name;
@@ -40,13 +22,9 @@ Fields split_fields(std::string_view text) {
     return {text.substr(0, dot), text.substr(dot + 1), true};
 }
 
-bool same_letter(std::string_view a, std::string_view b) {
-    return a == b || (a.size() == 1 && b.size() == 1 && dos_upper(a) == dos_upper(b));
-}
-
 bool field_matches(std::string_view pattern_field, std::string_view name_field) {
-    std::vector<std::string_view> pattern = characters(pattern_field);
-    std::vector<std::string_view> name = characters(name_field);
+    std::vector<std::string_view> pattern = utf8_characters(pattern_field);
+    std::vector<std::string_view> name = utf8_characters(name_field);
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == "*") {
             return true;
@@ -54,7 +32,7 @@ bool field_matches(std::string_view pattern_field, std::string_view name_field) 
         if (pattern[i] == "?") {
             continue;  // any character, or the blank that pads a short field
         }
-        if (i >= name.size() || !same_letter(pattern[i], name[i])) {
+        if (i >= name.size() || !same_dos_name(pattern[i], name[i])) {
             return false;
         }
     }
@@ -62,9 +40,9 @@ bool field_matches(std::string_view pattern_field, std::string_view name_field) 
 }
 
 std::string expand_field(std::string_view old_field, std::string_view pattern_field) {
-    std::vector<std::string_view> old_characters = characters(old_field);
+    std::vector<std::string_view> old_characters = utf8_characters(old_field);
     std::string result;
-    std::vector<std::string_view> pattern = characters(pattern_field);
+    std::vector<std::string_view> pattern = utf8_characters(pattern_field);
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == "*") {
             for (std::size_t j = i; j < old_characters.size(); ++j) {

@@ -11,25 +11,25 @@ namespace {
 
 using test_support::ScriptedConsoleBackend;
 
-TEST(FatalReport, ReportLinesMixingCodePagesBecomeCodePage437) {
+// Errors carry UTF-8; the screen is code page 437.
+TEST(FatalReport, ShowsTheUtf8ReportLineInCodePage437) {
     struct Case {
-        std::string_view name, mixed, screen;
+        std::string_view name, detail, screen_detail;
     };
     const Case cases[] = {
-        {"plain ASCII", "File not found in permforge", "File not found in permforge"},
-        {"a DOS name in code page 437", "CL\x82.KEY", "CL\x82.KEY"},
-        {"a host name in UTF-8", "/srv/cl\xc3\xa9.KEY", "/srv/cl\x82.KEY"},
-        {"both", "CL\x82.KEY (/srv/CL\xc3\xa9.KEY)", "CL\x82.KEY (/srv/CL\x82.KEY)"},
-        {"UTF-8 code page 437 lacks", "\xe2\x82\xac", "?"},
-        {"a lone lead byte", "\xc3" "A", "\xc3" "A"},
-        {"an overlong form", "\xc0\xaf", "\xc0\xaf"},
-        {"box drawing from code page 437", "\xba\xbb\xbc", "\xba\xbb\xbc"},
-        // Two code page 437 bytes that happen to form UTF-8 are read as UTF-8.
-        {"code page 437 that looks like UTF-8", "\xc3\xa9", "\x82"},
+        {"plain ASCII", "C:\\A.KEY", "C:\\A.KEY"},
+        {"a DOS name and its host name", "CL\xc3\xa9.KEY (/srv/cl\xc3\xa9.KEY)", "CL\x82.KEY (/srv/cl\x82.KEY)"},
+        {"box drawing", "\xe2\x95\x91\xe2\x95\x97", "\xba\xbb"},
+        {"a character code page 437 lacks", "\xe2\x82\xac", "?"},
+        {"a host name that is no UTF-8", "/srv/\xff", "/srv/?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(permforge::report_line_for_screen(c.mixed), c.screen);
+        ScriptedConsoleBackend::Record record;
+        platform::Console console(std::make_unique<ScriptedConsoleBackend>(std::vector<std::string>{}, record));
+        permforge::write_fatal_report(
+            console, platform::DosError(platform::messages::k_file_not_found, "reading", std::string(c.detail)));
+        EXPECT_EQ(console.screen().row_text(2), "File not found in permforge: reading: " + std::string(c.screen_detail));
     }
 }
 

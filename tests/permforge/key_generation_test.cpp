@@ -72,6 +72,7 @@ protected:
     struct Run {
         std::optional<permforge::RunOutcome> outcome;
         std::optional<std::string> error;  // the message text of a fatal error
+        std::string error_detail;
         ScriptedConsoleBackend::Record record;
         platform::ConsoleModel screen;
         int drawn = 0;
@@ -87,6 +88,7 @@ protected:
             result.outcome = generation.run();
         } catch (const platform::DosError& error) {
             result.error = error.message_text();
+            result.error_detail = error.detail();
         }
         result.screen = console.screen();
         result.drawn = random.drawn();
@@ -281,6 +283,12 @@ TEST_F(KeyGenerationTest, TheTypedLineIsCleanedAsAStringItem) {
             fs::remove(path(c.file));
         }
     }
+}
+
+TEST_F(KeyGenerationTest, ARefusedNameIsNamedInUtf8) {
+    Run result = run({"\xC3\xA9T\xC3\xA9*"}, {0.0});  // typed as UTF-8
+    EXPECT_EQ(result.error, "Bad file name");
+    EXPECT_EQ(result.error_detail, "\"\xC3\xA9T\xC3\xA9*.KEY\": it holds the wildcard *");
 }
 
 TEST_F(KeyGenerationTest, RedoFromStartAsksAgainWithoutThePrompt) {

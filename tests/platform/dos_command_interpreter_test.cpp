@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
+#include "platform/cp437.h"
 #include "tests/platform/file_test_support.h"
 #include "tests/support/scoped_temp_dir.h"
 

@@ -275,41 +275,4 @@ TEST(DosPath, DriveVariablesAndDrivesHoldingADirectory) {
     }
 }
 
-// Hand-checked against the code page 437 chart.
-TEST(DosPath, CodePage437ConvertsBothWays) {
-    struct Case {
-        std::string_view cp437;
-        std::string_view utf8;
-    };
-    const Case cases[] = {
-        {"\x82", "\xC3\xA9"},          // é
-        {"\x80", "\xC3\x87"},          // Ç
-        {"\x8A", "\xC3\xA8"},          // è
-        {"\x9E", "\xE2\x82\xA7"},      // ₧
-        {"\xB3", "\xE2\x94\x82"},      // │
-        {"\xDB", "\xE2\x96\x88"},      // █
-        {"\xE1", "\xC3\x9F"},          // ß
-        {"\xE6", "\xC2\xB5"},          // µ
-        {"\xFE", "\xE2\x96\xA0"},      // ■
-        {"\xFF", "\xC2\xA0"},          // no-break space
-        {"Clef:", "Clef:"},
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.utf8);
-        EXPECT_EQ(platform::cp437_to_utf8(test.cp437), test.utf8);
-        EXPECT_EQ(platform::utf8_to_cp437(test.utf8), test.cp437);
-    }
-    std::string every_byte;
-    for (int byte = 0; byte < 256; ++byte) {
-        every_byte += static_cast<char>(byte);
-    }
-    EXPECT_EQ(platform::utf8_to_cp437(platform::cp437_to_utf8(every_byte)), every_byte);
-    EXPECT_EQ(platform::utf8_to_cp437("\xE2\x82\xAC \xFF \xC3"), "? ? ?") << "euro sign, stray bytes";
-}
-
-TEST(DosPath, DosUpperCaseChangesAsciiLettersOnly) {
-    // DOS itself leaves the accented letters as they are.
-    EXPECT_EQ(platform::dos_upper("ligne0.img \x82z"), "LIGNE0.IMG \x82Z");
-}
-
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/atomic_file.h"
+#include "platform/cp437.h"
 #include "platform/dos_error.h"
 
 namespace tools {

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Code page 437, the character set of DOS texts and names, and UTF-8, the
+// host's. DOS texts (run configuration, typed names, screens) are code page
+// 437 bytes; host names and error texts are UTF-8.
+
+// Code page 437 bytes to UTF-8 (0x82 becomes "é"); bytes below 0x80 stay.
+std::string cp437_to_utf8(std::string_view cp437);
+
+// UTF-8 to code page 437, for texts shown on DOS screens; characters that
+// code page 437 lacks, and bytes that are no UTF-8, become '?'.
+std::string utf8_to_cp437(std::string_view utf8);
+
+// The character code page 437 has for `code_point` as a text character, if it
+// has one (bytes below 0x80 are ASCII).
+std::optional<std::uint8_t> cp437_byte(char32_t code_point);
+
+// The character a screen shows for a code page 437 byte: the text character,
+// and for the control bytes 0x01 to 0x1F and 0x7F the PC's pictures ("☺" for
+// 0x01, "⌂" for 0x7F); 0x00 shows a blank.
+char32_t cp437_glyph_code_point(std::uint8_t byte);
+
+// Decodes the UTF-8 character at `text[at]`, setting `length` to its byte
+// count. An invalid sequence (stray, overlong, surrogate, cut short) yields
+// nothing and a length of one byte.
+std::optional<char32_t> decode_utf8(std::string_view text, std::size_t at, std::size_t& length);
+
+// Appends the UTF-8 form of `code_point`.
+void append_utf8(std::string& out, char32_t code_point);
+
+// The characters of a UTF-8 text, each as its bytes; a byte that begins no
+// valid character is a character of its own.
+std::vector<std::string_view> utf8_characters(std::string_view text);
+
+// Whether `text` is valid UTF-8 throughout.
+bool is_valid_utf8(std::string_view text);
+
+// DOS upper case of a name: ASCII letters only, as DOS does (é stays é, in
+// code page 437 as in UTF-8).
+std::string dos_upper(std::string_view name);
+
+// Whether two names are the same DOS name: equal once in DOS upper case.
+bool same_dos_name(std::string_view a, std::string_view b);
+
+}  // namespace platform

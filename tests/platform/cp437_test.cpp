@@ -1,0 +1,143 @@
+#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Hand-checked against the code page 437 chart.
+TEST(Cp437, ConvertsBothWays) {
+    struct Case {
+        std::string_view cp437;
+        std::string_view utf8;
+    };
+    const Case cases[] = {
+        {"\x82", "\xC3\xA9"},          // é
+        {"\x80", "\xC3\x87"},          // Ç
+        {"\x8A", "\xC3\xA8"},          // è
+        {"\x9E", "\xE2\x82\xA7"},      // ₧
+        {"\xB3", "\xE2\x94\x82"},      // │
+        {"\xDB", "\xE2\x96\x88"},      // █
+        {"\xE1", "\xC3\x9F"},          // ß
+        {"\xE6", "\xC2\xB5"},          // µ
+        {"\xFE", "\xE2\x96\xA0"},      // ■
+        {"\xFF", "\xC2\xA0"},          // no-break space
+        {"Clef:", "Clef:"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.utf8);
+        EXPECT_EQ(platform::cp437_to_utf8(test.cp437), test.utf8);
+        EXPECT_EQ(platform::utf8_to_cp437(test.utf8), test.cp437);
+    }
+    std::string every_byte;
+    for (int byte = 0; byte < 256; ++byte) {
+        every_byte += static_cast<char>(byte);
+    }
+    EXPECT_EQ(platform::utf8_to_cp437(platform::cp437_to_utf8(every_byte)), every_byte);
+    EXPECT_EQ(platform::utf8_to_cp437("\xE2\x82\xAC \xFF \xC3"), "? ? ?") << "euro sign, stray bytes";
+}
+
+TEST(Cp437, KnowsWhichCharactersItHas) {
+    struct Case {
+        std::string_view name;
+        char32_t code_point;
+        std::optional<std::uint8_t> byte;
+    };
+    const Case cases[] = {
+        {"ASCII", U'A', 0x41},
+        {"a control character is its own byte", U'\x01', 0x01},
+        {"e acute", U'\u00E9', 0x82},
+        {"no-break space", U'\u00A0', 0xFF},
+        {"euro sign", U'\u20AC', std::nullopt},
+        {"the smiling face is a glyph, not a text character", U'\u263A', std::nullopt},
+        {"an emoji", U'\U0001F600', std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::cp437_byte(c.code_point), c.byte);
+    }
+}
+
+TEST(Cp437, ScreenGlyphsShowControlBytesAsPictures) {
+    struct Case {
+        std::uint8_t byte;
+        char32_t glyph;
+    };
+    const Case cases[] = {
+        {0x00, U' '}, {0x01, U'\u263A'}, {0x1F, U'\u25BC'}, {0x41, U'A'},
+        {0x7F, U'\u2302'}, {0x82, U'\u00E9'}, {0xFF, U'\u00A0'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.byte));
+        EXPECT_EQ(platform::cp437_glyph_code_point(c.byte), c.glyph);
+    }
+}
+
+TEST(Cp437, DecodesUtf8OneCharacterAtATime) {
+    struct Case {
+        std::string_view name, text;
+        std::optional<char32_t> code_point;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"ASCII", "A", U'A', 1},
+        {"two bytes", "\xC3\xA9", U'\u00E9', 2},
+        {"three bytes", "\xE2\x82\xAC", U'\u20AC', 3},
+        {"four bytes", "\xF0\x9F\x98\x80", U'\U0001F600', 4},
+        {"a stray continuation byte", "\xA9", std::nullopt, 1},
+        {"a lead byte cut short", "\xE2\x82", std::nullopt, 1},
+        {"a lead byte before ASCII", "\xC3" "A", std::nullopt, 1},
+        {"an overlong form of /", "\xC0\xAF", std::nullopt, 1},
+        {"a surrogate", "\xED\xA0\x80", std::nullopt, 1},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", std::nullopt, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t length = 0;
+        EXPECT_EQ(platform::decode_utf8(c.text, 0, length), c.code_point);
+        EXPECT_EQ(length, c.length);
+        EXPECT_EQ(platform::is_valid_utf8(c.text), c.code_point.has_value());
+        if (c.code_point) {
+            std::string encoded;
+            platform::append_utf8(encoded, *c.code_point);
+            EXPECT_EQ(encoded, c.text);
+        }
+    }
+}
+
+TEST(Cp437, CutsUtf8IntoCharacters) {
+    const std::vector<std::string_view> expected{"L", "\xC3\xA9", "\xA9", "\xE2\x82\xAC", "."};
+    EXPECT_EQ(platform::utf8_characters("L\xC3\xA9\xA9\xE2\x82\xAC."), expected) << "a stray byte stands alone";
+    EXPECT_TRUE(platform::utf8_characters("").empty());
+}
+
+TEST(Cp437, DosUpperCaseChangesAsciiLettersOnly) {
+    // DOS itself leaves the accented letters as they are.
+    EXPECT_EQ(platform::dos_upper("ligne0.img \x82z"), "LIGNE0.IMG \x82Z");
+    EXPECT_EQ(platform::dos_upper("cl\xC3\xA9"), "CL\xC3\xA9");
+}
+
+TEST(Cp437, DosNamesCompareInDosUpperCase) {
+    struct Case {
+        std::string_view a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"ligne5.img", "LIGNE5.IMG", true},
+        {"Tmp", "TMP", true},
+        {"TMP", "TMP1", false},
+        {"", "", true},
+        // Only ASCII letters fold: é and É are two DOS names.
+        {"cl\xC3\xA9", "CL\xC3\x89", false},
+        {"cl\xC3\xA9", "CL\xC3\xA9", true},
+        {"a[", "A{", false},  // '{' is not the lower case of '['
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + std::string(c.b));
+        EXPECT_EQ(platform::same_dos_name(c.a, c.b), c.same);
+    }
+}
+
+}  // namespace
