@@ -13,6 +13,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "common/key_file.h"
 #include "tests/support/picture_fixture.h"
 
 namespace tools_fixtures {
@@ -53,6 +54,16 @@ inline std::string key_file_text(const Table& flags, const Table& permutation) {
     key.flags = flags;
     key.set_permutation(permutation);
     return key.file_text();
+}
+
+// What the key file reader would give for these flags and inverse table.
+inline common::KeyFileContents key_contents(const Table& flags, const Table& inverse) {
+    common::KeyFileContents contents;
+    for (std::size_t n = 0; n < k_lines; ++n) {
+        contents.mirror_flags[n] = static_cast<std::int16_t>(flags[n]);
+        contents.permutation_table[n] = static_cast<std::int16_t>(inverse[n]);
+    }
+    return contents;
 }
 
 // A picture whose every byte differs from its neighbours and whose lines all

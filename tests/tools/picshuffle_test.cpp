@@ -17,6 +17,9 @@ using test_support::write_file;
 using tools_fixtures::byte_at;
 using tools_fixtures::line_offset;
 
+// The options that choose the direction: shuffling, and restoring.
+const std::vector<std::string> k_directions[] = {{}, {"--restore"}};
+
 class Picshuffle : public testing::Test {
 protected:
     test_support::ProcessResult run(std::vector<std::string> arguments) {
@@ -100,7 +103,8 @@ TEST_F(Picshuffle, ARandomKeyIsUndoneByTheRestorersMapping) {
     EXPECT_TRUE(restored == input);
 }
 
-// What picshuffle makes of inputs of other lengths.
+// What picshuffle makes of inputs of other lengths, shuffling or restoring
+// (with the identity key both give the input back).
 TEST_F(Picshuffle, TakesExactlyOnePictureFromTheInput) {
     write("ID.KEY", tools_fixtures::key_file_text(tools_fixtures::filled_table(0), tools_fixtures::identity_table()));
     const std::string picture = tools_fixtures::patterned_picture();
@@ -122,24 +126,28 @@ TEST_F(Picshuffle, TakesExactlyOnePictureFromTheInput) {
          picture.substr(0, 1000) + std::string(245'778 - 1000, '\0'), ""},
         {"empty input padded", "", {"--pad"}, 0, std::string(245'778, '\0'), ""},
     };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.name);
-        fs::remove(path("OUT.TGA"));
-        write("IN.TGA", test.input);
-        std::vector<std::string> arguments = test.options;
-        arguments.insert(arguments.end(), {"ID.KEY", "IN.TGA", "OUT.TGA"});
-        const auto result = run(arguments);
-        EXPECT_EQ(result.exit_status, test.exit_status) << result.standard_error;
-        if (test.exit_status == 0) {
-            EXPECT_TRUE(read_file(path("OUT.TGA")) == test.expected_output);
-        } else {
-            EXPECT_NE(result.standard_error.find(test.message), std::string::npos) << result.standard_error;
-            EXPECT_FALSE(fs::exists(path("OUT.TGA")));
+    for (const auto& direction : k_directions) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(std::string(test.name) + testing::PrintToString(direction));
+            fs::remove(path("OUT.TGA"));
+            write("IN.TGA", test.input);
+            std::vector<std::string> arguments = direction;
+            arguments.insert(arguments.end(), test.options.begin(), test.options.end());
+            arguments.insert(arguments.end(), {"ID.KEY", "IN.TGA", "OUT.TGA"});
+            const auto result = run(arguments);
+            EXPECT_EQ(result.exit_status, test.exit_status) << result.standard_error;
+            if (test.exit_status == 0) {
+                EXPECT_TRUE(read_file(path("OUT.TGA")) == test.expected_output);
+            } else {
+                EXPECT_NE(result.standard_error.find(test.message), std::string::npos) << result.standard_error;
+                EXPECT_FALSE(fs::exists(path("OUT.TGA")));
+            }
         }
     }
 }
 
-// Refusals leave an existing output as it was and report on standard error.
+// Refusals leave an existing output as it was and report on standard error,
+// shuffling or restoring.
 TEST_F(Picshuffle, RefusesBadKeysAndFilesWithStatusOne) {
     auto repeated = tools_fixtures::identity_table();
     repeated[10] = 11;
@@ -168,14 +176,18 @@ TEST_F(Picshuffle, RefusesBadKeysAndFilesWithStatusOne) {
         {"input is a directory", {"GOOD.KEY", "DIR", "OUT.TGA"}, "picshuffle: "},
         {"output directory missing", {"GOOD.KEY", "IN.TGA", "NOWHERE/OUT.TGA"}, "picshuffle: "},
     };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.name);
-        write("OUT.TGA", "old");
-        const auto result = run(test.arguments);
-        EXPECT_EQ(result.exit_status, 1);
-        EXPECT_NE(result.standard_error.find(test.message), std::string::npos) << result.standard_error;
-        EXPECT_EQ(read_file(path("OUT.TGA")), "old");
-        EXPECT_EQ(result.standard_output, "");
+    for (const auto& direction : k_directions) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(std::string(test.name) + testing::PrintToString(direction));
+            write("OUT.TGA", "old");
+            std::vector<std::string> arguments = direction;
+            arguments.insert(arguments.end(), test.arguments.begin(), test.arguments.end());
+            const auto result = run(arguments);
+            EXPECT_EQ(result.exit_status, 1);
+            EXPECT_NE(result.standard_error.find(test.message), std::string::npos) << result.standard_error;
+            EXPECT_EQ(read_file(path("OUT.TGA")), "old");
+            EXPECT_EQ(result.standard_output, "");
+        }
     }
 }
 

@@ -9,16 +9,8 @@ namespace {
 
 using tools_fixtures::byte_at;
 using tools_fixtures::identity_table;
+using tools_fixtures::key_contents;
 using tools_fixtures::line_offset;
-
-common::KeyFileContents contents_for(const tools_fixtures::Table& flags, const tools_fixtures::Table& inverse) {
-    common::KeyFileContents contents;
-    for (std::size_t n = 0; n < tools_fixtures::k_lines; ++n) {
-        contents.mirror_flags[n] = static_cast<std::int16_t>(flags[n]);
-        contents.permutation_table[n] = static_cast<std::int16_t>(inverse[n]);
-    }
-    return contents;
-}
 
 std::string shuffled(const std::string& input, const common::KeyFileContents& contents) {
     const auto key = tools::shuffle_key_from(contents, "K.KEY");
@@ -78,7 +70,7 @@ TEST(ShufflePicture, PutsEachLineWhereThePermutationSendsIt) {
         for (const auto& [line, flag] : test.flags) {
             flags[static_cast<std::size_t>(line)] = flag;
         }
-        const std::string output = shuffled(input, contents_for(flags, inverse));
+        const std::string output = shuffled(input, key_contents(flags, inverse));
         ASSERT_EQ(output.size(), tools_fixtures::k_picture_bytes);
         for (const Move& move : test.moves) {
             EXPECT_EQ(byte_at(output, move.output_offset), byte_at(input, move.input_offset))
@@ -101,7 +93,7 @@ TEST(ShufflePicture, PutsEachLineWhereThePermutationSendsIt) {
 // becomes pixel 319 - x, its three bytes in their order.
 TEST(ShufflePicture, AllFlagsSetMirrorsThePictureLeftToRight) {
     const std::string input = tools_fixtures::patterned_picture();
-    const std::string output = shuffled(input, contents_for(tools_fixtures::filled_table(1), identity_table()));
+    const std::string output = shuffled(input, key_contents(tools_fixtures::filled_table(1), identity_table()));
     for (std::size_t row : {0u, 1u, 128u, 255u}) {
         for (std::size_t x : {0u, 1u, 160u, 319u}) {
             for (std::size_t plane = 0; plane < 3; ++plane) {
@@ -121,7 +113,7 @@ TEST(ShuffleKey, DerivesThePermutationFromTheInverse) {
     for (std::size_t v = 0; v < tools_fixtures::k_lines; ++v) {
         inverse[v] = static_cast<int>((v + 1) % tools_fixtures::k_lines);
     }
-    const auto key = tools::shuffle_key_from(contents_for(tools_fixtures::filled_table(0), inverse), "K.KEY");
+    const auto key = tools::shuffle_key_from(key_contents(tools_fixtures::filled_table(0), inverse), "K.KEY");
     EXPECT_EQ(key.destination[1], 0);
     EXPECT_EQ(key.destination[0], 767);
     EXPECT_EQ(key.destination[500], 499);

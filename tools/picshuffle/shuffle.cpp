@@ -23,20 +23,30 @@ ShuffleKey shuffle_key_from(const common::KeyFileContents& contents, std::string
     return key;
 }
 
-std::vector<std::uint8_t> shuffle_picture(std::span<const std::uint8_t> picture, const ShuffleKey& key) {
+std::vector<std::uint8_t> apply_key(std::span<const std::uint8_t> picture, const ShuffleKey& key,
+                                    KeyDirection direction) {
     if (picture.size() != picture::k_file_bytes) {
-        throw std::invalid_argument("shuffle_picture: a picture holds 245,778 bytes");
+        throw std::invalid_argument("apply_key: a picture holds 245,778 bytes");
     }
-    std::vector<std::uint8_t> shuffled(picture.begin(), picture.end());
+    std::vector<std::uint8_t> moved(picture.begin(), picture.end());
     for (std::size_t plain = 0; plain < picture::k_line_count; ++plain) {
-        const std::size_t destination = key.destination[plain];
+        const std::size_t shuffled = key.destination[plain];
         for (std::size_t x = 0; x < picture::k_line_bytes; ++x) {
-            const std::size_t source_x = key.reversed[plain] ? picture::k_line_bytes - 1 - x : x;
-            shuffled[picture::line_byte_offset(destination, x)] =
-                picture[picture::line_byte_offset(plain, source_x)];
+            const std::size_t shuffled_x = key.reversed[plain] ? picture::k_line_bytes - 1 - x : x;
+            const std::size_t plain_offset = picture::line_byte_offset(plain, x);
+            const std::size_t shuffled_offset = picture::line_byte_offset(shuffled, shuffled_x);
+            if (direction == KeyDirection::shuffle) {
+                moved[shuffled_offset] = picture[plain_offset];
+            } else {
+                moved[plain_offset] = picture[shuffled_offset];
+            }
         }
     }
-    return shuffled;
+    return moved;
+}
+
+std::vector<std::uint8_t> shuffle_picture(std::span<const std::uint8_t> picture, const ShuffleKey& key) {
+    return apply_key(picture, key, KeyDirection::shuffle);
 }
 
 std::vector<std::uint8_t> load_picture(const platform::ResolvedPath& path, ShortInput short_input) {

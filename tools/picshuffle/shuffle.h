@@ -26,9 +26,18 @@ struct ShuffleKey {
 // inverse table is not a permutation of 0..767; `key_name` names the key.
 ShuffleKey shuffle_key_from(const common::KeyFileContents& contents, std::string_view key_name);
 
-// The shuffled picture: the 18-byte header of `picture`, and at line index
-// destination[n] line n of `picture`, reversed when reversed[n]. `picture`
-// must hold exactly picture::k_file_bytes bytes.
+// Which way a key moves the lines: from the plain picture to the shuffled
+// one, or back.
+enum class KeyDirection { shuffle, restore };
+
+// `picture` with its lines moved by the key: shuffling puts line n at line
+// index destination[n], reversed when reversed[n]; restoring takes line n
+// from there, so each direction undoes the other. The 18-byte header is
+// copied. `picture` must hold exactly picture::k_file_bytes bytes.
+std::vector<std::uint8_t> apply_key(std::span<const std::uint8_t> picture, const ShuffleKey& key,
+                                    KeyDirection direction);
+
+// The shuffled picture: apply_key() in the shuffling direction.
 std::vector<std::uint8_t> shuffle_picture(std::span<const std::uint8_t> picture, const ShuffleKey& key);
 
 // What to do with an input file shorter than a picture.

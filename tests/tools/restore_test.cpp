@@ -1,0 +1,107 @@
+#include "tools/picshuffle/restore.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/tools/fixtures.h"
+
+namespace {
+
+using tools_fixtures::byte_at;
+using tools_fixtures::identity_table;
+using tools_fixtures::key_contents;
+using tools_fixtures::line_offset;
+
+std::string restored(const std::string& input, const common::KeyFileContents& contents) {
+    const auto key = tools::shuffle_key_from(contents, "K.KEY");
+    const auto* data = reinterpret_cast<const std::uint8_t*>(input.data());
+    const auto output = tools::restore_picture(std::span(data, input.size()), key);
+    return std::string(output.begin(), output.end());
+}
+
+// The restorer's mapping, worked out by hand for each case: restored line
+// inv[j] is shuffled line j, reversed when flag[inv[j]] = 1. Each case names
+// where bytes of the shuffled input must land (output offset, input offset);
+// every line the case does not move stays where it was.
+TEST(RestorePicture, PutsEveryLineWhereTheInverseSendsIt) {
+    struct Move {
+        std::size_t output_offset;
+        std::size_t input_offset;
+    };
+    struct Case {
+        std::string_view name;
+        std::vector<std::pair<int, int>> inverse_swaps;  // pairs of entries swapped in the identity
+        std::vector<std::pair<int, int>> flags;          // (line, flag); the rest 0
+        std::vector<Move> moves;
+    };
+    const Case cases[] = {
+        {"identity key: the input unchanged", {}, {}, {}},
+        {"flags other than 1 reverse nothing", {}, {{5, 2}, {6, -1}, {7, 0}}, {}},
+        // inv[0] = 767: plane 0 of the first row goes to plane 2 of the last
+        // (offset 18 + 960 * 255 + 2 = 244,820) as it was, flag[767] being 0;
+        // inv[767] = 0 and flag[0] = 1: line 767 comes to line 0 reversed.
+        {"first line to the last place, the last one back reversed",
+         {{0, 767}},
+         {{0, 1}},
+         {{244'820, 18}, {244'820 + 3 * 319, 18 + 3 * 319}, {18, 244'820 + 3 * 319}, {18 + 3, 244'820 + 3 * 318},
+          {18 + 3 * 319, 244'820}}},
+        // inv[5] = 9 and inv[9] = 5 with flag[9] = 1: the flag at the new
+        // index decides, so the line from 5 lands at 9 reversed and the line
+        // from 9 lands at 5 as it was.
+        {"the flag at the new index decides",
+         {{5, 9}},
+         {{9, 1}},
+         {{line_offset(9, 0), line_offset(5, 319)}, {line_offset(9, 319), line_offset(5, 0)},
+          {line_offset(5, 0), line_offset(9, 0)}, {line_offset(5, 319), line_offset(9, 319)}}},
+        // inv[1] = 3, inv[3] = 1, flag[1] = 1: plane 1 of row 0 (offset 19)
+        // becomes plane 0 of row 1 (offset 978), plane 0 of row 1 comes back
+        // to plane 1 of row 0 reversed.
+        {"lines cross planes and rows",
+         {{1, 3}},
+         {{1, 1}},
+         {{978, 19}, {978 + 3 * 7, 19 + 3 * 7}, {19, 978 + 3 * 319}, {19 + 3 * 319, 978}}},
+    };
+    const std::string input = tools_fixtures::patterned_picture();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto inverse = identity_table();
+        for (const auto& [first, second] : test.inverse_swaps) {
+            std::swap(inverse[static_cast<std::size_t>(first)], inverse[static_cast<std::size_t>(second)]);
+        }
+        auto flags = tools_fixtures::filled_table(0);
+        for (const auto& [line, flag] : test.flags) {
+            flags[static_cast<std::size_t>(line)] = flag;
+        }
+        const std::string output = restored(input, key_contents(flags, inverse));
+        ASSERT_EQ(output.size(), tools_fixtures::k_picture_bytes);
+        for (const Move& move : test.moves) {
+            EXPECT_EQ(byte_at(output, move.output_offset), byte_at(input, move.input_offset))
+                << "output offset " << move.output_offset;
+        }
+        for (std::size_t n = 0; n < tools_fixtures::k_lines; ++n) {
+            if (inverse[n] == static_cast<int>(n) && flags[n] != 1) {
+                for (std::size_t x = 0; x < 320; ++x) {
+                    ASSERT_EQ(byte_at(output, line_offset(n, x)), byte_at(input, line_offset(n, x)))
+                        << "line " << n << " byte " << x;
+                }
+            }
+        }
+        EXPECT_EQ(output.substr(0, 18), input.substr(0, 18));
+    }
+}
+
+// All flags 1 with the identity mirrors the picture left to right: pixel x
+// of every row becomes pixel 319 - x, its three bytes in their order.
+TEST(RestorePicture, AllFlagsSetMirrorsThePictureLeftToRight) {
+    const std::string input = tools_fixtures::patterned_picture();
+    const std::string output = restored(input, key_contents(tools_fixtures::filled_table(1), identity_table()));
+    for (std::size_t row : {0u, 1u, 128u, 255u}) {
+        for (std::size_t x : {0u, 1u, 160u, 319u}) {
+            for (std::size_t plane = 0; plane < 3; ++plane) {
+                EXPECT_EQ(byte_at(output, 18 + 960 * row + 3 * x + plane),
+                          byte_at(input, 18 + 960 * row + 3 * (319 - x) + plane));
+            }
+        }
+    }
+}
+
+}  // namespace

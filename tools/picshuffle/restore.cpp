@@ -1,0 +1,24 @@
+#include "tools/picshuffle/restore.h"
+
+#include "common/key_file.h"
+#include "platform/atomic_file.h"
+#include "tools/tool_support/host_files.h"
+
+namespace tools {
+
+std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled, const ShuffleKey& key) {
+    return apply_key(shuffled, key, KeyDirection::restore);
+}
+
+ShuffleKey read_key(const platform::ResolvedPath& key_path, std::string_view key_name) {
+    return shuffle_key_from(common::read_key_file(key_path), key_name);
+}
+
+void restore_file(const ShuffleKey& key, const platform::ResolvedPath& input, const platform::ResolvedPath& output,
+                  ShortInput short_input) {
+    const std::string operation = "writing the restored picture";
+    platform::AtomicFile::check_writable(output, operation);
+    write_file_atomically(output, restore_picture(load_picture(input, short_input), key), operation);
+}
+
+}  // namespace tools
