@@ -6,10 +6,10 @@
 #include "common/text_items.h"
 #include "permforge/key_name.h"
 #include "permforge/permforge_messages.h"
-#include "platform/atomic_file.h"
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
+#include "platform/output_target.h"
 
 namespace permforge {
 
@@ -98,8 +98,9 @@ void KeyGeneration::create_key_file() {
         }
         throw platform::DosError(error.message_text(), "creating the key file", error.detail());
     }
-    // DOS refuses to replace a read-only file; the atomic move alone would not.
-    platform::AtomicFile::check_writable(path, "creating the key file");
+    // DOS refuses to replace a read-only file; the atomic move alone would
+    // not. A device or a FIFO is no key file either.
+    platform::check_output_target(path, {}, "creating the key file");
     m_key_file.emplace(path);
     m_key_file->write_line(common::k_key_title);
     m_key_file->write_line(common::k_mirror_heading);

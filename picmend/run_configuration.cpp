@@ -38,6 +38,7 @@ RunConfiguration read_run_configuration(const platform::DosFileSystem& file_syst
     }
     common::TextItemReader reader(std::move(text), operation, platform::describe_path(path.dos, path.host.string()));
     RunConfiguration configuration;
+    configuration.file = path;
     // Every item is read, the ones the restorer does not use too: they decide
     // where the paths stand.
     for (int item = 1; item <= k_item_count; ++item) {

@@ -12,6 +12,7 @@ struct RunConfiguration {
     std::string input_path;
     std::string output_path;
     std::string key_path;
+    platform::ResolvedPath file;  // where the configuration itself was read
 };
 
 // Reads "c:\mixolane.004" as 14 string items: item 8 is the input picture

@@ -11,6 +11,8 @@
 #include "picmend/splash_reader.h"
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
+#include "platform/link_target.h"
+#include "platform/output_target.h"
 
 namespace picmend {
 
@@ -80,6 +82,7 @@ int RunState::run() {
 
 void RunState::splash_reader() {
     auto file = find_splash_picture(m_splash_name, m_pieces.file_system, m_pieces.program_directory);
+    m_splash_file = file;
     if (auto refusal = show_splash(file, m_pieces.display)) {
         m_splash_refusal = std::string(*refusal);
     }
@@ -97,6 +100,7 @@ void RunState::read_run_configuration() {
     m_input_path_text = configuration.input_path;
     m_output_path_text = configuration.output_path;
     m_key_path_text = configuration.key_path;
+    m_configuration_file = configuration.file;
 }
 
 void RunState::progress_display() {
@@ -113,10 +117,15 @@ platform::ResolvedPath RunState::resolve_run_path(const std::string& dos_path, s
     } catch (const platform::DosError& error) {
         throw platform::DosError(error.message_text(), std::string(operation), error.detail());
     }
-    // The clean-up deletes every .IMG file in TMP: no file of the user's may be there.
-    if (lies_in_work_directory(path.host, m_start_directory)) {
+    // The clean-up deletes every .IMG file in TMP: no file of the user's may
+    // be there, nor a link that leads there, dangling or not (writing through
+    // it would put the picture where the clean-up takes it).
+    const std::string description = platform::describe_path(path.dos, path.host.string());
+    if (lies_in_work_directory(path.host, m_start_directory) ||
+        lies_in_work_directory(platform::follow_links(path.host, std::string(operation), description),
+                               m_start_directory)) {
         throw platform::DosError(messages::k_path_file_access_error, std::string(operation),
-                                 platform::describe_path(path.dos, path.host.string()) +
+                                 description +
                                      " lies in the work directory TMP, which the run empties; "
                                      "choose a path outside it");
     }
@@ -129,13 +138,22 @@ void RunState::open_pictures_and_read_key() {
     m_input_picture.emplace(input, platform::ByteAccess::read_existing, "opening the input picture");
 
     platform::ResolvedPath output = resolve_run_path(m_output_path_text, "opening the output picture");
-    platform::AtomicFile::check_writable(output, "opening the output picture");
+    platform::ResolvedPath key = resolve_run_path(m_key_path_text, "reading the key file");
+    // Before any work: the output replaces a regular file or makes a new one,
+    // and never one of the files the run reads (a lost key loses every
+    // picture shuffled with it). The input may be the output: it is read
+    // whole before the output is written.
+    const platform::KeptFile configuration{"the run configuration", m_configuration_file.host};
+    const platform::KeptFile key_file{"the key file", key.host};
+    const platform::KeptFile splash{"the splash picture", m_splash_file ? m_splash_file->host : std::filesystem::path()};
+    platform::check_output_target(output, {key_file, configuration, splash}, "opening the output picture");
+    m_pieces.display.check_screenshot_target(
+        {key_file, configuration, splash, {"the input picture", input.host}, {"the output picture", output.host}});
     m_output_picture =
         std::make_unique<platform::AtomicFile>(output, new_picture_mode(), "writing the output picture");
 
     m_input_picture->read(m_picture_header);
 
-    platform::ResolvedPath key = resolve_run_path(m_key_path_text, "reading the key file");
     common::KeyFileContents contents = common::read_key_file(key);
     m_mirror_flags = contents.mirror_flags;
     m_permutation_table = contents.permutation_table;

@@ -92,6 +92,8 @@ private:
     std::string m_input_path_text;
     std::string m_output_path_text;
     std::string m_key_path_text;
+    platform::ResolvedPath m_configuration_file;
+    std::optional<platform::ResolvedPath> m_splash_file;
     std::optional<platform::ByteFile> m_input_picture;
     std::unique_ptr<platform::AtomicFile> m_output_picture;
     std::unique_ptr<WorkDirectory> m_work_directory;

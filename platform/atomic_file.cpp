@@ -1,17 +1,16 @@
 #include "platform/atomic_file.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include "platform/directory_cache.h"
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
 #include "platform/host_io.h"
+#include "platform/link_target.h"
 
 namespace platform {
 
@@ -21,26 +20,6 @@ namespace {
 
 // Room left for the temporary name's dot and suffix within a host name.
 constexpr std::size_t k_longest_stem = 200;
-constexpr int k_most_links = 40;
-
-// What a chain of symbolic links at `path` finally names (which may not
-// exist yet: a dangling link's target is created).
-fs::path follow_links(fs::path path, const std::string& operation, const std::string& description) {
-    for (int hops = 0; hops < k_most_links; ++hops) {
-        struct stat status {};
-        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-            return path;
-        }
-        std::vector<char> buffer(PATH_MAX + 1);
-        ssize_t length = readlink(path.c_str(), buffer.data(), buffer.size() - 1);
-        if (length < 0) {
-            throw DosError(message_for_errno(errno), operation, description);
-        }
-        fs::path link(std::string(buffer.data(), static_cast<std::size_t>(length)));
-        path = (link.is_absolute() ? link : path.parent_path() / link).lexically_normal();
-    }
-    throw DosError(messages::k_path_file_access_error, operation, description + ": too many symbolic links");
-}
 
 void unlink_on_signal(void* context) {
     unlink(static_cast<const char*>(context));
@@ -102,28 +81,6 @@ void AtomicFile::remove_temporary() {
         }
     }
     m_signal_cleanup.reset();
-}
-
-void AtomicFile::check_writable(const ResolvedPath& target, std::string operation) {
-    std::string description = describe_path(target.dos, target.host.string());
-    fs::path path = follow_links(target.host, operation, description);
-    struct stat status {};
-    if (stat(path.c_str(), &status) == 0) {
-        if (S_ISDIR(status.st_mode)) {
-            throw DosError(messages::k_path_file_access_error, operation, description + " is a directory");
-        }
-        if (access(path.c_str(), W_OK) != 0) {
-            throw DosError(messages::k_path_file_access_error, operation,
-                           description + " is read-only for this user");
-        }
-    }
-    fs::path directory = path.parent_path();
-    if (access(directory.c_str(), W_OK | X_OK) != 0) {
-        int error_number = errno;
-        throw DosError(error_number == ENOENT ? messages::k_path_not_found : messages::k_path_file_access_error,
-                       operation,
-                       description + ": this user may not create files in " + directory.string());
-    }
 }
 
 void AtomicFile::write(std::span<const std::uint8_t> bytes) {

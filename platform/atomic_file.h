@@ -26,11 +26,6 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Fails with "Path/File access error" when the target could not be
-    // replaced by this user: a read-only target or a directory without write
-    // permission. Call it before any work that a refusal would waste.
-    static void check_writable(const ResolvedPath& target, std::string operation);
-
     // Appends bytes ("Disk full" when the file system refuses them).
     void write(std::span<const std::uint8_t> bytes);
     void write(std::string_view bytes);

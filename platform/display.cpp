@@ -33,6 +33,18 @@ void wait_for_terminal_key() {
     input.read_key(std::nullopt);
 }
 
+constexpr std::string_view k_writing_screenshot = "writing the screenshot";
+
+// The screenshot path as given and, when it differs, as an absolute path.
+std::string screenshot_description(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error || absolute == path) {
+        return path.string();
+    }
+    return path.string() + " (" + absolute.string() + ")";
+}
+
 }  // namespace
 
 struct Display::State {
@@ -79,6 +91,9 @@ Display::Display(std::unique_ptr<DisplayBackend> backend, DisplaySettings settin
     : m_state(std::make_unique<State>()) {
     m_state->backend = std::move(backend);
     m_state->settings = std::move(settings);
+    // Found out now, not after the run, when the picture is restored and the
+    // screenshot would fail.
+    check_screenshot_target({});
 }
 
 Display::~Display() {
@@ -194,6 +209,20 @@ void Display::return_to_start_mode() {
         } else {
             throw *screenshot_failure;
         }
+    }
+}
+
+void Display::check_screenshot_target(std::initializer_list<KeptFile> kept) {
+    std::optional<std::filesystem::path>& screenshot = m_state->settings.screenshot;
+    if (!screenshot) {
+        return;
+    }
+    try {
+        check_output_target(*screenshot, screenshot_description(*screenshot), kept, k_writing_screenshot);
+    } catch (const DosError&) {
+        // The fatal report that follows must not write it after all.
+        screenshot.reset();
+        throw;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/output_target.h"
 #include "platform/vga_screen.h"
 
 namespace platform {
@@ -45,6 +46,9 @@ struct DisplaySettings {
 // mode.
 class Display {
 public:
+    // Refuses, with check_output_target's messages, a screenshot path that
+    // could not be written: no regular file, read-only, or in a directory
+    // that does not exist.
     Display(std::unique_ptr<DisplayBackend> backend, DisplaySettings settings);
     ~Display();  // returns to the start mode if still in graphics mode
     Display(const Display&) = delete;
@@ -81,6 +85,11 @@ public:
     // called while another error is handled, it writes a warning to standard
     // error instead, so that error stays the one reported.
     void return_to_start_mode();
+
+    // Refuses, as check_output_target does, a screenshot that would replace
+    // one of `kept` (the files the run reads and writes); a refused
+    // screenshot is never written. Nothing when no screenshot is asked for.
+    void check_screenshot_target(std::initializer_list<KeptFile> kept);
 
     const VgaScreen& screen() const;
 

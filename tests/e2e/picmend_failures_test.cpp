@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/picture_fixture.h"
+#include "tests/support/special_files.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ struct Case {
     std::string_view message;      // the report line begins with it
     std::string_view also_names;   // the report also holds this
     bool as_unprivileged_user = false;
+    // PICMEND_SCREENSHOT, relative to the start directory; empty: none.
+    std::string_view screenshot = {};
 };
 
 // A start directory ready for a complete run: picture, key, configuration,
@@ -120,6 +123,58 @@ TEST(PicmendFailures, EachFatalErrorReportsAndLosesNothing) {
                                            fs::perms::others_read | fs::perms::others_exec);
          },
          "Path/File access error", "TMP", true},
+        {"output a dangling link into TMP",
+         [](RestoreFixture& f) {
+             ready(f);
+             fs::remove(f.work() / "OUT.TGA");
+             fs::create_symlink("TMP/LIGNE5.IMG", f.work() / "OUT.TGA");
+         },
+         "Path/File access error", "lies in the work directory TMP"},
+        {"output a character device",
+         [](RestoreFixture& f) {
+             ready(f);
+             test_support::make_character_device(f.work() / "NULL");
+             f.write_configuration("IN.TGA", "NULL", "PERSO.KEY");
+         },
+         "Path/File access error", "is a character device"},
+        {"output a FIFO",
+         [](RestoreFixture& f) {
+             ready(f);
+             test_support::make_fifo(f.work() / "PIPE");
+             f.write_configuration("IN.TGA", "PIPE", "PERSO.KEY");
+         },
+         "Path/File access error", "is a FIFO"},
+        {"output a directory",
+         [](RestoreFixture& f) {
+             ready(f);
+             fs::create_directory(f.work() / "PICS");
+             f.write_configuration("IN.TGA", "PICS", "PERSO.KEY");
+         },
+         "Path/File access error", "is a directory"},
+        {"output the key file",
+         [](RestoreFixture& f) { ready(f); f.write_configuration("IN.TGA", "perso.key", "PERSO.KEY"); },
+         "Path/File access error", "is the key file"},
+        {"output the run configuration",
+         [](RestoreFixture& f) { ready(f); f.write_configuration("IN.TGA", "C:\\MIXOLANE.004", "PERSO.KEY"); },
+         "Path/File access error", "is the run configuration"},
+        {"output the splash picture",
+         [](RestoreFixture& f) {
+             ready(f);
+             fs::copy_file(test_support::program_path("mixolane.DAT"), f.work() / "mixolane.DAT");
+             f.write_configuration("IN.TGA", "MIXOLANE.DAT", "PERSO.KEY");
+         },
+         "Path/File access error", "is the splash picture"},
+        {"screenshot the key file", ready, "Path/File access error", "is the key file", false, "PERSO.KEY"},
+        {"screenshot the input picture", ready, "Path/File access error", "is the input picture", false, "IN.TGA"},
+        {"screenshot the output picture", ready, "Path/File access error", "is the output picture", false,
+         "OUT.TGA"},
+        {"screenshot the output picture not yet written",
+         [](RestoreFixture& f) { ready(f); fs::remove(f.work() / "OUT.TGA"); },
+         "Path/File access error", "is the output picture", false, "OUT.TGA"},
+        {"screenshot a FIFO",
+         [](RestoreFixture& f) { ready(f); test_support::make_fifo(f.work() / "shot.png"); },
+         "Path/File access error", "is a FIFO", false, "shot.png"},
+        {"screenshot in a directory that does not exist", ready, "Path not found", "nodir", false, "nodir/x.png"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -127,12 +182,15 @@ TEST(PicmendFailures, EachFatalErrorReportsAndLosesNothing) {
         test.set_up(fixture);
         std::map<fs::path, std::string> before;
         for (const auto& entry : fs::recursive_directory_iterator(fixture.root())) {
-            if (entry.is_regular_file()) {
-                before[entry.path()] = read_file(entry.path());
+            if (!entry.is_directory() || entry.is_symlink()) {
+                before[entry.path()] = test_support::describe_entry(entry.path());
             }
         }
         test_support::ProcessOptions options;
         options.as_unprivileged_user = test.as_unprivileged_user;
+        if (!test.screenshot.empty()) {
+            options.environment["PICMEND_SCREENSHOT"] = std::string(test.screenshot);
+        }
         auto result = fixture.run_picmend(options);
         EXPECT_EQ(result.exit_status, 255) << "signal " << result.signal << ", timed out " << result.timed_out
                                            << ", output: " << result.standard_output
@@ -142,9 +200,8 @@ TEST(PicmendFailures, EachFatalErrorReportsAndLosesNothing) {
         EXPECT_NE(out.find("picmend"), std::string::npos) << out;
         EXPECT_NE(out.find(test.also_names), std::string::npos) << out;
         EXPECT_EQ(out.find("Hit any key"), std::string::npos) << "output is redirected: no key wait";
-        for (const auto& [path, bytes] : before) {
-            ASSERT_TRUE(fs::exists(path)) << path << " was lost";
-            EXPECT_EQ(read_file(path), bytes) << path << " was changed";
+        for (const auto& [path, what] : before) {
+            EXPECT_EQ(test_support::describe_entry(path), what) << path << " was lost or changed";
         }
         EXPECT_FALSE(fs::exists(fixture.work() / "OUT.TGA") && read_file(fixture.work() / "OUT.TGA") != "old output");
         for (const auto& entry : fs::recursive_directory_iterator(fixture.root())) {

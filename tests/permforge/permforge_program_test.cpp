@@ -14,6 +14,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/scoped_temp_dir.h"
+#include "tests/support/special_files.h"
 #include "tests/support/vt_screen.h"
 
 namespace {
@@ -188,6 +189,36 @@ TEST_F(PermforgeProgram, FailuresToCreateTheKeyAreFatal) {
         EXPECT_EQ(result.standard_output.find("Generation"), std::string::npos) << "nothing was drawn";
         EXPECT_EQ(names(), (std::set<std::string>{"KEYS", "KEYS.KEY"}));
     }
+}
+
+// A key replaces a file; a device, a FIFO or a socket of that name is left
+// alone (opening the FIFO would block; the device would swallow the key).
+TEST_F(PermforgeProgram, AKeyNameThatIsNoRegularFileIsRefused) {
+    test_support::make_character_device(path("NULL.KEY"));
+    test_support::make_fifo(path("PIPE.KEY"));
+    test_support::make_socket(path("SOCK.KEY"));
+    const std::set<std::string> before = names();
+    struct Case {
+        std::string_view name;
+        std::string input;
+        std::string_view says;
+    };
+    const Case cases[] = {
+        {"a character device", "NULL\n", "is a character device"},
+        {"a FIFO", "pipe\n", "is a FIFO"},
+        {"a socket", "SOCK\n", "is a socket"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessResult result = run(c.input);
+        EXPECT_EQ(result.exit_status, 255);
+        EXPECT_EQ(result.standard_error.rfind("Path/File access error in permforge", 0), 0u) << result.standard_error;
+        EXPECT_NE(result.standard_error.find(c.says), std::string::npos) << result.standard_error;
+        EXPECT_EQ(result.standard_output.find("Generation"), std::string::npos) << "nothing was drawn";
+        EXPECT_EQ(names(), before);
+    }
+    EXPECT_EQ(test_support::describe_entry(path("NULL.KEY")), "character device");
+    EXPECT_EQ(test_support::describe_entry(path("PIPE.KEY")), "FIFO");
 }
 
 TEST_F(PermforgeProgram, RunningTwiceReplacesTheFirstKey) {

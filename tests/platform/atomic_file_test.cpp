@@ -145,40 +145,6 @@ TEST(AtomicFile, TheHostPathIsFixedAtConstruction) {
 }
 
 // Root may replace anything: the permission checks run as nobody.
-TEST(AtomicFile, CheckWritableRefusesWhatThisUserCannotReplace) {
-    struct Case {
-        std::string_view name;
-        std::string_view directory;  // below the temporary directory
-        unsigned directory_mode;
-        std::optional<unsigned> file_mode;
-        std::string_view message;
-    };
-    const Case cases[] = {
-        {"a writable file", "open", 0777, 0666, "no error"},
-        {"a new file in a writable directory", "open", 0777, std::nullopt, "no error"},
-        {"a read-only file", "open", 0777, 0644, "Path/File access error"},
-        {"a writable file in a read-only directory", "closed", 0755, 0666, "Path/File access error"},
-        {"a new file in a read-only directory", "closed", 0755, std::nullopt, "Path/File access error"},
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.name);
-        ScopedTempDir temp;
-        fs::path directory = temp.make_directory(test.directory);
-        fs::path target = directory / "OUT.TGA";
-        if (test.file_mode) {
-            write_file(target, "old");
-            chmod(target.c_str(), *test.file_mode);
-        }
-        chmod(directory.c_str(), test.directory_mode);
-        int result = file_test_support::run_in_child([&] {
-            std::string message =
-                message_of([&] { AtomicFile::check_writable(path_of(target), "opening the output picture"); });
-            return message == test.message ? 0 : 1;
-        });
-        EXPECT_EQ(result, 0);
-    }
-}
-
 TEST(AtomicFile, AFatalSignalRemovesTheTemporaryFile) {
     ScopedTempDir temp;
     fs::path target = temp.path() / "OUT.TGA";
@@ -213,8 +179,6 @@ TEST(AtomicFile, RefusesADirectoryAndAMissingDirectory) {
     ScopedTempDir temp;
     fs::path directory = temp.make_directory("OUT.TGA");
     EXPECT_EQ(message_of([&] { AtomicFile(path_of(directory), 0644, "writing"); }), "Path/File access error");
-    EXPECT_EQ(message_of([&] { AtomicFile::check_writable(path_of(directory), "writing"); }),
-              "Path/File access error");
     EXPECT_EQ(message_of([&] { AtomicFile(path_of(temp.path() / "NODIR" / "OUT.TGA"), 0644, "writing"); }),
               "Path not found");
 }

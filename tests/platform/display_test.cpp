@@ -194,16 +194,30 @@ TEST(Display, ScreenshotHoldsTheFinalScreenAndPalette) {
     EXPECT_EQ(image.palette[15], (std::array<std::uint8_t, 3>{255, 255, 255}));
 }
 
+TEST(Display, AScreenshotPathThatCouldNotBeWrittenIsRefusedAtOnce) {
+    test_support::ScopedTempDir directory;
+    try {
+        Fixture fixture({directory.path() / "no such directory" / "final.png", std::nullopt});
+        ADD_FAILURE() << "no error";
+    } catch (const platform::DosError& error) {
+        EXPECT_EQ(error.message_text(), platform::messages::k_path_not_found);
+        EXPECT_NE(error.detail().find("no such directory"), std::string::npos);
+    }
+}
+
+// The directory goes away during the run: the screenshot fails only at the end.
 TEST(Display, AScreenshotThatCannotBeWrittenFailsAfterLeavingTheMode) {
     test_support::ScopedTempDir directory;
-    Fixture fixture({directory.path() / "no such directory" / "final.png", std::nullopt});
+    std::filesystem::path gone = directory.make_directory("gone");
+    Fixture fixture({gone / "final.png", std::nullopt});
     ASSERT_TRUE(fixture.display->set_graphics_mode());
+    std::filesystem::remove(gone);
     try {
         fixture.display->return_to_start_mode();
         ADD_FAILURE() << "no error";
     } catch (const platform::DosError& error) {
         EXPECT_EQ(error.message_text(), platform::messages::k_path_file_access_error);
-        EXPECT_NE(error.detail().find("no such directory"), std::string::npos);
+        EXPECT_NE(error.detail().find("gone"), std::string::npos);
     }
     EXPECT_FALSE(fixture.display->in_graphics_mode());
     EXPECT_EQ(fixture.log->events.back().kind, Event::close);
@@ -211,8 +225,10 @@ TEST(Display, AScreenshotThatCannotBeWrittenFailsAfterLeavingTheMode) {
 
 TEST(Display, AScreenshotFailureWhileAnotherErrorIsReportedIsOnlyAWarning) {
     test_support::ScopedTempDir directory;
-    Fixture fixture({directory.path() / "no such directory" / "final.png", std::nullopt});
+    std::filesystem::path gone = directory.make_directory("gone");
+    Fixture fixture({gone / "final.png", std::nullopt});
     ASSERT_TRUE(fixture.display->set_graphics_mode());
+    std::filesystem::remove(gone);
     try {
         throw platform::DosError(platform::messages::k_disk_full, "writing the output picture");
     } catch (const platform::DosError&) {
@@ -220,7 +236,7 @@ TEST(Display, AScreenshotFailureWhileAnotherErrorIsReportedIsOnlyAWarning) {
         EXPECT_NO_THROW(fixture.display->return_to_start_mode());
         std::string warning = testing::internal::GetCapturedStderr();
         EXPECT_NE(warning.find("Path/File access error"), std::string::npos) << warning;
-        EXPECT_NE(warning.find("no such directory"), std::string::npos) << warning;
+        EXPECT_NE(warning.find("gone"), std::string::npos) << warning;
     }
     EXPECT_FALSE(fixture.display->in_graphics_mode());
 }

@@ -5,6 +5,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/scoped_temp_dir.h"
+#include "tests/support/special_files.h"
 #include "tests/tools/fixtures.h"
 
 namespace {
@@ -159,6 +160,34 @@ TEST_F(Picconv, RefusesFilesItCannotConvert) {
     ASSERT_EQ(run({"to-png", "ID.TGA", "ID.PNG"}).exit_status, 0);
     ASSERT_EQ(run({"from-png", "ID.PNG", "BACK.TGA"}).exit_status, 0);
     EXPECT_TRUE(read_file(path("BACK.TGA")) == stored_tga(0x20));
+}
+
+// An output that is no regular file is refused before the input is read.
+TEST_F(Picconv, RefusesAnOutputThatIsNoRegularFile) {
+    write_file(path("IN.TGA"), stored_tga(0x20));
+    test_support::make_character_device(path("NULL.PNG"));
+    test_support::make_fifo(path("PIPE.TGA"));
+    fs::create_directory(path("DIR.PNG"));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string_view says;
+    };
+    const Case cases[] = {
+        {{"to-png", "IN.TGA", "NULL.PNG"}, "is a character device"},
+        {{"to-png", "IN.TGA", "DIR.PNG"}, "is a directory"},
+        {{"from-png", "NONE.PNG", "PIPE.TGA"}, "is a FIFO"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.arguments[2]);
+        const auto result = run(test.arguments);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_NE(result.standard_error.find("picconv: Path/File access error"), std::string::npos)
+            << result.standard_error;
+        EXPECT_NE(result.standard_error.find(test.says), std::string::npos) << result.standard_error;
+    }
+    EXPECT_EQ(test_support::describe_entry(path("NULL.PNG")), "character device");
+    EXPECT_EQ(test_support::describe_entry(path("PIPE.TGA")), "FIFO");
+    EXPECT_TRUE(fs::is_empty(path("DIR.PNG")));
 }
 
 TEST_F(Picconv, AnswersHelpVersionAndBadCommandLines) {

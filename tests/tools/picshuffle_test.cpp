@@ -7,6 +7,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/scoped_temp_dir.h"
+#include "tests/support/special_files.h"
 #include "tests/tools/fixtures.h"
 
 namespace {
@@ -207,6 +208,40 @@ TEST_F(Picshuffle, RefusesAWriteProtectedOutput) {
     EXPECT_NE(result.standard_error.find("picshuffle: Path/File access error"), std::string::npos)
         << result.standard_error;
     EXPECT_EQ(read_file(path("OUT.TGA")), "old");
+}
+
+// An output naming the key would destroy it, and a key is irreplaceable; an
+// output that is no regular file is no picture.
+TEST_F(Picshuffle, RefusesAnOutputThatIsTheKeyOrNoRegularFile) {
+    const std::string key = tools_fixtures::key_file_text(tools_fixtures::filled_table(0), tools_fixtures::identity_table());
+    write("GOOD.KEY", key);
+    write("IN.TGA", tools_fixtures::patterned_picture());
+    fs::create_symlink("GOOD.KEY", path("LINK.TGA"));
+    test_support::make_fifo(path("PIPE.TGA"));
+    test_support::make_character_device(path("NULL.TGA"));
+    struct Case {
+        std::string_view output;
+        std::string_view says;
+    };
+    const Case cases[] = {
+        {"GOOD.KEY", "is the key file"},
+        {"LINK.TGA", "is the key file"},
+        {"PIPE.TGA", "is a FIFO"},
+        {"NULL.TGA", "is a character device"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.output);
+        const auto result = run({"GOOD.KEY", "IN.TGA", std::string(test.output)});
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_NE(result.standard_error.find("picshuffle: Path/File access error"), std::string::npos)
+            << result.standard_error;
+        EXPECT_NE(result.standard_error.find(test.says), std::string::npos) << result.standard_error;
+    }
+    EXPECT_EQ(read_file(path("GOOD.KEY")), key);
+    EXPECT_EQ(test_support::describe_entry(path("PIPE.TGA")), "FIFO");
+    EXPECT_EQ(test_support::describe_entry(path("NULL.TGA")), "character device");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_directory.path()), fs::directory_iterator()), 5)
+        << "nothing was created";
 }
 
 TEST_F(Picshuffle, ATemporaryOutputNeverStays) {

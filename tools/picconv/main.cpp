@@ -1,7 +1,7 @@
 // picconv: shows a picture as a PNG image and makes a picture from one.
 #include <string>
 
-#include "platform/atomic_file.h"
+#include "platform/output_target.h"
 #include "platform/dos_error.h"
 #include "tools/picconv/conversion.h"
 #include "tools/tool_support/command_line.h"
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         const auto output_path = tools::host_path(command_line.operands[2]);
         const std::string& source = command_line.operands[1];
         const std::string operation = "reading " + source;
-        platform::AtomicFile::check_writable(output_path, "writing " + command_line.operands[2]);
+        platform::check_output_target(output_path, {}, "writing " + command_line.operands[2]);
         const tools::FilePrefix input = tools::read_file_prefix(input_path, k_max_input_bytes, operation);
         if (input.longer) {
             throw platform::DosError(tools::messages::k_file_too_large, operation,

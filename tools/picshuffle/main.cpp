@@ -2,7 +2,7 @@
 // with the same key turns back into the input; with --restore, turns a
 // shuffled picture back as picmend does.
 #include "common/key_file.h"
-#include "platform/atomic_file.h"
+#include "platform/output_target.h"
 #include "tools/picshuffle/restore.h"
 #include "tools/picshuffle/shuffle.h"
 #include "tools/tool_support/command_line.h"
@@ -53,12 +53,14 @@ int main(int argc, char** argv) {
         const auto short_input = command_line.has_option("--pad") ? tools::ShortInput::pad_with_zeros
                                                                   : tools::ShortInput::refuse;
         if (command_line.has_option("--restore")) {
-            platform::AtomicFile::check_writable(output_path, "writing the restored picture");
+            // A key is irreplaceable: an output naming it is a slip of the keyboard.
+            platform::check_output_target(output_path, {{"the key file", key_path.host}},
+                                          "writing the restored picture");
             tools::restore_file(tools::read_key(key_path, command_line.operands[0]), input_path, output_path,
                                 short_input);
             return;
         }
-        platform::AtomicFile::check_writable(output_path, "writing the output picture");
+        platform::check_output_target(output_path, {{"the key file", key_path.host}}, "writing the output picture");
         const tools::ShuffleKey key =
             tools::shuffle_key_from(common::read_key_file(key_path), command_line.operands[0]);
         const auto picture = tools::load_picture(input_path, short_input);

@@ -1,7 +1,7 @@
 #include "tools/picshuffle/restore.h"
 
 #include "common/key_file.h"
-#include "platform/atomic_file.h"
+#include "platform/output_target.h"
 #include "tools/tool_support/host_files.h"
 
 namespace tools {
@@ -17,7 +17,7 @@ ShuffleKey read_key(const platform::ResolvedPath& key_path, std::string_view key
 void restore_file(const ShuffleKey& key, const platform::ResolvedPath& input, const platform::ResolvedPath& output,
                   ShortInput short_input) {
     const std::string operation = "writing the restored picture";
-    platform::AtomicFile::check_writable(output, operation);
+    platform::check_output_target(output, {}, operation);
     write_file_atomically(output, restore_picture(load_picture(input, short_input), key), operation);
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+// What a chain of symbolic links at `path` finally names: the path itself
+// when it is no link, else the end of the chain, which may not exist yet (a
+// dangling link's target is what a write creates). Relative links are taken
+// from the directory of the link. Only the last component's links are
+// followed; directories on the way stay as written. Fails with
+// "Path/File access error" naming `description` for a chain of more than 40
+// links, and with the message of the host error when a link cannot be read.
+std::filesystem::path follow_links(std::filesystem::path path, const std::string& operation,
+                                   const std::string& description);
+
+}  // namespace platform
