@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
         const auto output_path = tools::host_path(command_line.operands[2]);
         const auto short_input = command_line.has_option("--pad") ? tools::ShortInput::pad_with_zeros
                                                                   : tools::ShortInput::refuse;
+        // A key is irreplaceable: an output naming it is a slip of the keyboard.
         if (command_line.has_option("--restore")) {
-            // A key is irreplaceable: an output naming it is a slip of the keyboard.
             platform::check_output_target(output_path, {{"the key file", key_path.host}},
                                           "writing the restored picture");
             tools::restore_file(tools::read_key(key_path, command_line.operands[0]), input_path, output_path,
