@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/host_io.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -69,16 +71,6 @@ void finish(benchmark::State& state, pid_t pid) {
     }
 }
 
-void write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t count = write(fd, bytes.data(), bytes.size());
-        if (count <= 0) {
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-}
-
 void BM_permforge_to_pipe(benchmark::State& state) {
     WorkDirectory directory;
     std::size_t shown = 0;
@@ -98,7 +90,7 @@ void BM_permforge_to_pipe(benchmark::State& state) {
         }
         close(input[0]);
         close(output[1]);
-        write_all(input[1], "BENCH\n");
+        platform::write_all(input[1], "BENCH\n");
         close(input[1]);
         shown = drain(output[0]);
         close(output[0]);
@@ -120,7 +112,7 @@ void BM_permforge_to_terminal(benchmark::State& state) {
             become_permforge(directory.path());
         }
         // Typed ahead: the terminal keeps the line until the program reads it.
-        write_all(master, "BENCH\r");
+        platform::write_all(master, "BENCH\r");
         shown = drain(master);
         close(master);
         finish(state, pid);

@@ -20,7 +20,7 @@
 #include "platform/drive_map.h"
 #include "platform/random_source.h"
 #include "platform/signal_cleanup.h"
-#include "platform/write_all.h"
+#include "platform/host_io.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <sys/stat.h>
 
 #include "picmend/line_file_names.h"
 #include "picmend/run_configuration.h"
@@ -22,14 +21,6 @@ namespace messages = platform::messages;
 namespace {
 
 constexpr std::string_view k_splash_picture_name = "mixolane.DAT";
-
-// A new picture gets the mode any new file of the user's gets: 0666 less
-// the umask.
-mode_t new_picture_mode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
 
 // In test builds, PICMEND_TEST_STOP_AT=<stage> makes the run stop itself
 // (SIGSTOP) there, so a test can act in the middle of a run without timing.
@@ -150,7 +141,7 @@ void RunState::open_pictures_and_read_key() {
     m_pieces.display.check_screenshot_target(
         {key_file, configuration, splash, {"the input picture", input.host}, {"the output picture", output.host}});
     m_output_picture =
-        std::make_unique<platform::AtomicFile>(output, new_picture_mode(), "writing the output picture");
+        std::make_unique<platform::AtomicFile>(output, platform::ordinary_new_file_mode(), "writing the output picture");
 
     m_input_picture->read(m_picture_header);
 

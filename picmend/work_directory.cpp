@@ -3,7 +3,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -13,8 +12,10 @@
 
 #include "picmend/line_file_names.h"
 #include "platform/cp437.h"
+#include "platform/directory_stream.h"
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
+#include "platform/file_descriptor.h"
 #include "platform/signal_cleanup.h"
 
 namespace picmend {
@@ -48,19 +49,12 @@ char* append_decimal(char* out, int value) {
 }  // namespace
 
 struct WorkDirectory::State {
-    int directory_fd = -1;
-    int start_fd = -1;
+    platform::FileDescriptor directory_fd;
+    platform::FileDescriptor start_fd;
     std::array<char, 256> directory_name{};
     std::unique_ptr<platform::ScopedSignalCleanup> signal_cleanup;
 
-    ~State() {
-        signal_cleanup.reset();
-        for (int fd : {directory_fd, start_fd}) {
-            if (fd >= 0) {
-                close(fd);
-            }
-        }
-    }
+    ~State() { signal_cleanup.reset(); }
 
     // Runs in a signal handler: only async-signal-safe calls.
     static void remove_on_signal(void* context) {
@@ -77,10 +71,10 @@ struct WorkDirectory::State {
                     *end++ = *c;
                 }
                 *end = '\0';
-                unlinkat(state->directory_fd, name, 0);
+                unlinkat(state->directory_fd.get(), name, 0);
             }
         }
-        unlinkat(state->start_fd, state->directory_name.data(), AT_REMOVEDIR);
+        unlinkat(state->start_fd.get(), state->directory_name.data(), AT_REMOVEDIR);
     }
 };
 
@@ -109,42 +103,36 @@ WorkDirectory::WorkDirectory(const platform::DosFileSystem& file_system, const f
     }
     std::memcpy(m_state->directory_name.data(), name.c_str(), name.size() + 1);
 
-    m_state->directory_fd = open(current.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    m_state->start_fd = open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_state->directory_fd < 0 || m_state->start_fd < 0) {
+    m_state->directory_fd = platform::FileDescriptor(open(current.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    m_state->start_fd = platform::FileDescriptor(open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!m_state->directory_fd.is_open() || !m_state->start_fd.is_open()) {
         throw platform::DosError(platform::message_for_errno(errno), std::string(k_operation), where);
     }
     // Two runs in one directory would share TMP and mix their line files.
-    if (flock(m_state->directory_fd, LOCK_EX | LOCK_NB) != 0) {
+    if (flock(m_state->directory_fd.get(), LOCK_EX | LOCK_NB) != 0) {
         throw platform::DosError(messages::k_permission_denied, std::string(k_operation),
                                  current.string() + " is in use by another run of picmend");
     }
 
     // "del *.img" will take every .IMG file here: only the line files may be.
     std::vector<std::string> stale;
-    DIR* directory = fdopendir(dup(m_state->directory_fd));
-    if (directory == nullptr) {
-        throw platform::DosError(platform::message_for_errno(errno), std::string(k_operation), where);
+    platform::DirectoryStream directory = platform::DirectoryStream::of_descriptor(m_state->directory_fd.get());
+    if (!directory.is_open()) {
+        throw platform::DosError(platform::message_for_errno(directory.error()), std::string(k_operation), where);
     }
-    while (dirent* entry = readdir(directory)) {
-        std::string_view entry_name(entry->d_name);
-        if (entry_name == "." || entry_name == "..") {
-            continue;
-        }
+    while (std::optional<platform::DirectoryEntry> entry = directory.next()) {
+        const std::string& entry_name = entry->name;
         if (is_line_file_name(entry_name)) {
-            stale.emplace_back(entry_name);
+            stale.push_back(entry_name);
         } else if (has_img_extension(entry_name)) {
-            // The name lives in the directory stream: take it before closing.
             std::string foreign = (current / entry_name).string();
-            closedir(directory);
             throw platform::DosError(messages::k_path_file_access_error, std::string(k_operation),
                                      foreign + " is not a line file of picmend; the clean-up would delete it, "
                                                "so the run stops. Move it out of TMP and run again");
         }
     }
-    closedir(directory);
     for (const auto& stale_name : stale) {
-        if (unlinkat(m_state->directory_fd, stale_name.c_str(), 0) != 0 && errno != ENOENT) {
+        if (unlinkat(m_state->directory_fd.get(), stale_name.c_str(), 0) != 0 && errno != ENOENT) {
             throw platform::DosError(platform::message_for_errno(errno), std::string(k_operation),
                                      "removing the stale line file " + (current / stale_name).string());
         }

@@ -42,8 +42,8 @@ AtomicFile::AtomicFile(const ResolvedPath& target, mode_t new_file_mode, std::st
     }
     std::string stem = m_target.filename().string().substr(0, k_longest_stem);
     std::string pattern = (m_target.parent_path() / ("." + stem + ".XXXXXX")).string();
-    m_fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (m_fd < 0) {
+    m_fd = FileDescriptor(mkostemp(pattern.data(), O_CLOEXEC));
+    if (!m_fd.is_open()) {
         int error_number = errno;
         throw DosError(error_number == ENOENT ? messages::k_path_not_found : message_for_errno(error_number),
                        m_operation, m_description);
@@ -56,7 +56,7 @@ AtomicFile::AtomicFile(const ResolvedPath& target, mode_t new_file_mode, std::st
     if (m_directory_cache) {
         m_directory_cache->note_added(m_temporary.parent_path(), m_temporary.filename().string());
     }
-    if (fchmod(m_fd, mode) != 0) {
+    if (fchmod(m_fd.get(), mode) != 0) {
         int error_number = errno;
         remove_temporary();
         throw DosError(message_for_errno(error_number), m_operation, m_description);
@@ -70,10 +70,7 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::remove_temporary() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    m_fd.close();
     if (!m_temporary.empty()) {
         unlink(m_temporary.c_str());
         if (m_directory_cache) {
@@ -93,22 +90,19 @@ void AtomicFile::write(std::string_view bytes) {
 }
 
 void AtomicFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-    if (m_fd < 0) {
+    if (!m_fd.is_open()) {
         throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is no longer open");
     }
-    if (int error_number = write_fully_at(m_fd, offset, bytes); error_number != 0) {
+    if (int error_number = write_fully_at(m_fd.get(), offset, bytes); error_number != 0) {
         throw DosError(message_for_errno(error_number), m_operation, m_description);
     }
 }
 
 void AtomicFile::commit() {
-    if (m_fd < 0) {
+    if (!m_fd.is_open()) {
         throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is no longer open");
     }
-    int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0) {
-        int error_number = errno;
+    if (int error_number = m_fd.close(); error_number != 0) {
         remove_temporary();
         throw DosError(message_for_errno(error_number), m_operation, m_description);
     }
@@ -123,6 +117,20 @@ void AtomicFile::commit() {
         m_directory_cache->note_renamed(m_temporary.parent_path(), m_temporary.filename().string(),
                                         m_target.filename().string());
     }
+}
+
+void replace_file(const ResolvedPath& target, std::span<const std::uint8_t> bytes, mode_t new_file_mode,
+                  std::string operation) {
+    AtomicFile file(target, new_file_mode, std::move(operation));
+    file.write(bytes);
+    file.commit();
+}
+
+mode_t ordinary_new_file_mode() {
+    // The umask can only be read by setting it: put it straight back.
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include "platform/dos_path.h"
+#include "platform/file_descriptor.h"
 #include "platform/signal_cleanup.h"
 
 namespace platform {
@@ -45,11 +46,19 @@ private:
     std::filesystem::path m_temporary;
     std::string m_description;
     std::string m_operation;
-    int m_fd = -1;
+    FileDescriptor m_fd;
     std::uint64_t m_position = 0;
     bool m_committed = false;
     std::shared_ptr<DirectoryCache> m_directory_cache;
     std::unique_ptr<ScopedSignalCleanup> m_signal_cleanup;
 };
+
+// Replaces `target` with `bytes` through an AtomicFile: the file is complete
+// or untouched.
+void replace_file(const ResolvedPath& target, std::span<const std::uint8_t> bytes, mode_t new_file_mode,
+                  std::string operation);
+
+// The mode an ordinary new file of the user's gets: 0666 less the umask.
+mode_t ordinary_new_file_mode();
 
 }  // namespace platform

@@ -35,8 +35,8 @@ ByteFile::ByteFile(const ResolvedPath& path, ByteAccess access, std::string oper
         // A name that was not there is created as a file of our own, which
         // needs no further look.
         if (!path.exists) {
-            m_fd = open(host, O_RDWR | O_CREAT | O_EXCL | k_flags, 0666);
-            if (m_fd >= 0 && path.directory_cache) {
+            m_fd = FileDescriptor(open(host, O_RDWR | O_CREAT | O_EXCL | k_flags, 0666));
+            if (m_fd.is_open() && path.directory_cache) {
                 path.directory_cache->note_added(path.host.parent_path(), path.host.filename().string());
             }
         }
@@ -44,11 +44,11 @@ ByteFile::ByteFile(const ResolvedPath& path, ByteAccess access, std::string oper
         // refused it settles for writing alone, then for reading alone.
         constexpr std::array k_modes{O_RDWR | O_CREAT, O_WRONLY | O_CREAT, O_RDONLY};
         for (int mode : k_modes) {
-            if (m_fd >= 0) {
+            if (m_fd.is_open()) {
                 break;
             }
-            m_fd = open(host, mode | k_flags, 0666);
-            if (m_fd >= 0) {
+            m_fd = FileDescriptor(open(host, mode | k_flags, 0666));
+            if (m_fd.is_open()) {
                 break;
             }
             needs_look = true;
@@ -60,10 +60,10 @@ ByteFile::ByteFile(const ResolvedPath& path, ByteAccess access, std::string oper
             }
         }
     } else {
-        m_fd = open(host, O_RDONLY | k_flags);
-        first_error = m_fd < 0 ? errno : 0;
+        m_fd = FileDescriptor(open(host, O_RDONLY | k_flags));
+        first_error = m_fd.is_open() ? 0 : errno;
     }
-    if (m_fd < 0) {
+    if (!m_fd.is_open()) {
         throw DosError(first_error == EISDIR ? messages::k_path_file_access_error : message_for_errno(first_error),
                        m_operation, m_description);
     }
@@ -73,49 +73,20 @@ ByteFile::ByteFile(const ResolvedPath& path, ByteAccess access, std::string oper
         return;
     }
     struct stat status {};
-    if (fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fstat(m_fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         bool directory = S_ISDIR(status.st_mode);
-        ::close(m_fd);
-        m_fd = -1;
+        m_fd.close();
         throw DosError(messages::k_path_file_access_error, m_operation,
                        m_description + (directory ? " is a directory" : " is not a regular file"));
     }
 }
 
-ByteFile::~ByteFile() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
-}
-
-ByteFile::ByteFile(ByteFile&& other) noexcept
-    : m_fd(other.m_fd),
-      m_position(other.m_position),
-      m_description(std::move(other.m_description)),
-      m_operation(std::move(other.m_operation)) {
-    other.m_fd = -1;
-}
-
-ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
-    if (this != &other) {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = other.m_fd;
-        m_position = other.m_position;
-        m_description = std::move(other.m_description);
-        m_operation = std::move(other.m_operation);
-        other.m_fd = -1;
-    }
-    return *this;
-}
-
 void ByteFile::read(std::span<std::uint8_t> out) {
-    if (m_fd < 0) {
+    if (!m_fd.is_open()) {
         throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is not open");
     }
     std::size_t count = 0;
-    if (int error_number = read_fully_at(m_fd, m_position, out, count); error_number != 0) {
+    if (int error_number = read_fully_at(m_fd.get(), m_position, out, count); error_number != 0) {
         throw DosError(message_for_errno(error_number), m_operation, m_description);
     }
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(count), out.end(), std::uint8_t{0});
@@ -140,14 +111,13 @@ void ByteFile::write(std::span<const std::uint8_t> bytes) {
 }
 
 void ByteFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-    if (m_fd < 0) {
+    if (!m_fd.is_open()) {
         throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is not open");
     }
-    if (int error_number = write_fully_at(m_fd, offset, bytes); error_number != 0) {
+    if (int error_number = write_fully_at(m_fd.get(), offset, bytes); error_number != 0) {
         std::string_view message = message_for_errno(error_number);
         if (message == messages::k_disk_full) {
-            ::close(m_fd);  // DOS closes a file that the disk could not take
-            m_fd = -1;
+            m_fd.close();  // DOS closes a file that the disk could not take
         }
         throw DosError(message, m_operation, m_description);
     }
@@ -155,21 +125,17 @@ void ByteFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> byte
 
 std::uint64_t ByteFile::length() const {
     struct stat status {};
-    if (m_fd < 0 || fstat(m_fd, &status) != 0) {
-        throw DosError(m_fd < 0 ? messages::k_bad_file_name_or_number : message_for_errno(errno), m_operation,
+    if (!m_fd.is_open() || fstat(m_fd.get(), &status) != 0) {
+        throw DosError(!m_fd.is_open() ? messages::k_bad_file_name_or_number : message_for_errno(errno), m_operation,
                        m_description);
     }
     return static_cast<std::uint64_t>(status.st_size);
 }
 
 void ByteFile::close() {
-    if (m_fd < 0) {
-        return;
-    }
-    int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0 && errno != EINTR) {
-        throw DosError(message_for_errno(errno), m_operation, m_description);
+    // EINTR from close leaves the data written: nothing was lost.
+    if (int error_number = m_fd.close(); error_number != 0 && error_number != EINTR) {
+        throw DosError(message_for_errno(error_number), m_operation, m_description);
     }
 }
 

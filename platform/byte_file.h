@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dos_path.h"
+#include "platform/file_descriptor.h"
 
 namespace platform {
 
@@ -25,11 +26,6 @@ enum class ByteAccess {
 class ByteFile {
 public:
     ByteFile(const ResolvedPath& path, ByteAccess access, std::string operation);
-    ~ByteFile();
-    ByteFile(ByteFile&& other) noexcept;
-    ByteFile& operator=(ByteFile&& other) noexcept;
-    ByteFile(const ByteFile&) = delete;
-    ByteFile& operator=(const ByteFile&) = delete;
 
     // Fills `out` from the current position; bytes beyond the end are 0x00.
     // The position advances by the bytes the file really held.
@@ -47,7 +43,7 @@ public:
     void close();
 
 private:
-    int m_fd = -1;
+    FileDescriptor m_fd;
     std::uint64_t m_position = 0;
     std::string m_description;  // DOS path and host path, for error details
     std::string m_operation;

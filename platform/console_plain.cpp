@@ -9,7 +9,7 @@
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/line_reader.h"
-#include "platform/write_all.h"
+#include "platform/host_io.h"
 
 namespace platform {
 

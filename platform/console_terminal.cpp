@@ -10,7 +10,7 @@
 #include "platform/line_reader.h"
 #include "platform/raw_terminal.h"
 #include "platform/signal_cleanup.h"
-#include "platform/write_all.h"
+#include "platform/host_io.h"
 
 namespace platform {
 

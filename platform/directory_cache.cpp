@@ -1,10 +1,10 @@
 #include "platform/directory_cache.h"
 
 #include <cerrno>
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include "platform/cp437.h"
+#include "platform/directory_stream.h"
 
 namespace platform {
 
@@ -55,26 +55,16 @@ bool DirectoryCache::read_listing(const fs::path& directory, Listing& listing, s
         error.assign(errno, std::generic_category());
         return false;
     }
-    DIR* stream = opendir(directory.c_str());
-    if (stream == nullptr) {
-        error.assign(errno, std::generic_category());
+    DirectoryStream stream(directory);
+    if (!stream.is_open()) {
+        error.assign(stream.error(), std::generic_category());
         return false;
     }
     listing.names.clear();
     listing.own_change.reset();
-    while (const dirent* entry = readdir(stream)) {
-        std::string_view name(entry->d_name);
-        if (name == "." || name == "..") {
-            continue;
-        }
-        bool is_directory = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat status {};
-            is_directory = lstat((directory / name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-        }
-        listing.names.emplace(dos_upper(name), Entry{std::string(name), is_directory});
+    while (std::optional<DirectoryEntry> entry = stream.next()) {
+        listing.names.emplace(dos_upper(entry->name), Entry{entry->name, entry->is_directory});
     }
-    closedir(stream);
     auto now = std::chrono::system_clock::now().time_since_epoch();
     auto latest = std::max(since_epoch(listing.stamp.modified), since_epoch(listing.stamp.changed));
     listing.racy = now - latest < k_timestamp_tick;

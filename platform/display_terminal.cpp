@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/host_io.h"
 #include "platform/raw_terminal.h"
 #include "platform/signal_cleanup.h"
 
@@ -48,23 +49,9 @@ struct TerminalRestore {
     termios settings{};
 };
 
-void write_all(int fd, const char* bytes, std::size_t length) {
-    while (length > 0) {
-        ssize_t count = ::write(fd, bytes, length);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return;
-        }
-        bytes += count;
-        length -= static_cast<std::size_t>(count);
-    }
-}
-
 void restore_terminal(void* context) {
     const auto* restore = static_cast<const TerminalRestore*>(context);
-    write_all(STDOUT_FILENO, restore->text.data(), restore->length);
+    write_all(STDOUT_FILENO, std::string_view(restore->text.data(), restore->length));
     if (restore->restore_settings) {
         tcsetattr(restore->input_fd, TCSANOW, &restore->settings);
     }
@@ -161,7 +148,7 @@ public:
         static const bool registered = std::atexit(restore_at_exit) == 0;
         (void)registered;
         g_restore_at_exit.store(&m_restore);
-        write_all(STDOUT_FILENO, k_enter_screen.data(), k_enter_screen.size());
+        write_all(STDOUT_FILENO, k_enter_screen);
         m_open = true;
         return true;
     }
@@ -189,7 +176,7 @@ public:
         std::string frame = resized ? "\x1b[0m\x1b[2J" : "";
         frame += place_frame(std::string_view(printed->str, printed->len));
         g_string_free(printed, TRUE);
-        write_all(STDOUT_FILENO, frame.data(), frame.size());
+        write_all(STDOUT_FILENO, frame);
     }
 
     bool poll_key() override {
@@ -220,7 +207,7 @@ public:
             return;
         }
         g_restore_at_exit.store(nullptr);
-        write_all(STDOUT_FILENO, m_restore.text.data(), m_restore.length);
+        write_all(STDOUT_FILENO, std::string_view(m_restore.text.data(), m_restore.length));
         m_input.reset();
         m_signal_cleanup.reset();
         release_canvas();

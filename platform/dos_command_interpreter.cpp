@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <span>
@@ -12,6 +11,7 @@
 
 #include "platform/cp437.h"
 #include "platform/directory_cache.h"
+#include "platform/directory_stream.h"
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
 #include "platform/dos_wildcard.h"
@@ -90,29 +90,16 @@ NameInDirectory split_argument(const DosFileSystem& file_system, const std::stri
     return result;
 }
 
-bool is_directory(const fs::path& directory, const dirent& entry) {
-    if (entry.d_type != DT_UNKNOWN) {
-        return entry.d_type == DT_DIR;
-    }
-    struct stat status {};
-    return lstat((directory / entry.d_name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 // The files (not directories) in `directory` that match `pattern`, in name
 // order, read once before anything is changed.
 std::vector<std::string> matching_files(const fs::path& directory, std::string_view pattern) {
     std::vector<std::string> names;
-    DIR* stream = opendir(directory.c_str());
-    if (stream == nullptr) {
-        return names;
-    }
-    while (const dirent* entry = readdir(stream)) {
-        std::string_view name(entry->d_name);
-        if (name != "." && name != ".." && wildcard_matches(pattern, name) && !is_directory(directory, *entry)) {
-            names.emplace_back(name);
+    DirectoryStream stream(directory);
+    while (std::optional<DirectoryEntry> entry = stream.next()) {
+        if (!entry->is_directory && wildcard_matches(pattern, entry->name)) {
+            names.push_back(entry->name);
         }
     }
-    closedir(stream);
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -13,6 +13,20 @@ constexpr std::uint64_t k_largest_offset = static_cast<std::uint64_t>(std::numer
 
 }  // namespace
 
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
 int write_fully_at(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     if (offset > k_largest_offset || bytes.size() > k_largest_offset - offset) {
         return EFBIG;

@@ -1,16 +1,14 @@
 #include "platform/png_writer.h"
 
-#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <png.h>
 #include <string>
-#include <unistd.h>
 
+#include "platform/atomic_file.h"
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
+#include "platform/whole_file.h"
 
 namespace platform {
 
@@ -28,8 +26,33 @@ constexpr std::uint64_t k_largest_picture = 4096 * 4096;
 void ignore_warning(png_structp, png_const_charp) {}
 
 // libpng reports failures with longjmp, so these functions hold nothing with
-// a destructor across their setjmp.
-bool encode_png(std::FILE* file, const std::uint8_t* pixels, int width, int height,
+// a destructor across their setjmp; the bytes come from and go to memory
+// through callbacks that turn a C++ failure into png_error.
+void append_to_buffer(png_structp png, png_bytep data, png_size_t length) {
+    auto* buffer = static_cast<std::string*>(png_get_io_ptr(png));
+    try {
+        buffer->append(reinterpret_cast<const char*>(data), length);
+    } catch (...) {
+        png_error(png, "out of memory");
+    }
+}
+
+void flush_nothing(png_structp) {}
+
+struct MemoryReader {
+    std::string_view bytes;
+};
+
+void read_from_memory(png_structp png, png_bytep data, png_size_t length) {
+    auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
+    if (reader->bytes.size() < length) {
+        png_error(png, "the file ends early");
+    }
+    std::memcpy(data, reader->bytes.data(), length);
+    reader->bytes.remove_prefix(length);
+}
+
+bool encode_png(std::string* buffer, const std::uint8_t* pixels, int width, int height,
                 const png_color* palette) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, jump_on_error, ignore_warning);
     if (png == nullptr) {
@@ -40,7 +63,7 @@ bool encode_png(std::FILE* file, const std::uint8_t* pixels, int width, int heig
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, buffer, append_to_buffer, flush_nothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), k_bit_depth,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -64,11 +87,11 @@ struct PngHeader {
     png_color palette[k_palette_size] = {};
 };
 
-bool read_png_header(std::FILE* file, png_structp png, png_infop info, PngHeader& header) {
+bool read_png_header(MemoryReader* reader, png_structp png, png_infop info, PngHeader& header) {
     if (setjmp(png_jmpbuf(png)) != 0) {
         return false;
     }
-    png_init_io(png, file);
+    png_set_read_fn(png, reader, read_from_memory);
     png_read_info(png, info);
     png_get_IHDR(png, info, &header.width, &header.height, &header.bit_depth, &header.colour_type,
                  &header.interlace, nullptr, nullptr);
@@ -93,19 +116,6 @@ bool read_png_rows(png_structp png, std::uint8_t* pixels, png_uint_32 width, png
     return true;
 }
 
-[[noreturn]] void fail_writing(const std::filesystem::path& path, int error_number) {
-    throw DosError(messages::k_path_file_access_error, "writing the screenshot",
-                   path.string() + " (" + std::strerror(error_number) + ")");
-}
-
-std::filesystem::path temporary_beside(const std::filesystem::path& path) {
-    std::filesystem::path temporary = path;
-    temporary += ".";
-    temporary += std::to_string(getpid());
-    temporary += ".partial";
-    return temporary;
-}
-
 }  // namespace
 
 void write_screen_png(const std::filesystem::path& path, const VgaScreen& screen) {
@@ -114,48 +124,30 @@ void write_screen_png(const std::filesystem::path& path, const VgaScreen& screen
         const PaletteRegister& entry = screen.palette()[index];
         palette[index] = {widen_component(entry.red), widen_component(entry.green), widen_component(entry.blue)};
     }
-    auto fail = [&path](int error_number) { fail_writing(path, error_number); };
-    std::filesystem::path temporary = temporary_beside(path);
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        fail(errno);
+    const std::string operation = "writing the screenshot";
+    std::string bytes;
+    if (!encode_png(&bytes, screen.pixels().data(), k_screen_width, k_screen_height, palette)) {
+        throw DosError(messages::k_out_of_memory, operation, path.string());
     }
-    std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        int error_number = errno;
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        fail(error_number);
-    }
-    errno = 0;
-    bool encoded = encode_png(file, screen.pixels().data(), k_screen_width, k_screen_height, palette);
-    bool flushed = std::fflush(file) == 0;
-    int write_errno = errno;
-    bool closed = std::fclose(file) == 0;
-    if (!closed && write_errno == 0) {
-        write_errno = errno;
-    }
-    if (!encoded || !flushed || !closed) {
-        ::unlink(temporary.c_str());
-        fail(write_errno != 0 ? write_errno : EIO);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        int error_number = errno;
-        ::unlink(temporary.c_str());
-        fail(error_number);
+    ResolvedPath target{path.string(), path};
+    try {
+        replace_file(target, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                     ordinary_new_file_mode(), operation);
+    } catch (const DosError& error) {
+        // Whatever kept the file from being written, the screenshot is a file
+        // that could not be accessed.
+        throw DosError(messages::k_path_file_access_error, operation, error.detail());
     }
 }
 
 IndexedImage read_indexed_png(const std::filesystem::path& path) {
     const std::string operation = "reading a palette picture";
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        throw DosError(message_for_errno(errno), operation, path.string());
-    }
+    std::string bytes = read_whole_file(ResolvedPath{path.string(), path}, operation);
+    MemoryReader reader{bytes};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jump_on_error, ignore_warning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     PngHeader header;
-    bool ok = info != nullptr && read_png_header(file, png, info, header);
+    bool ok = info != nullptr && read_png_header(&reader, png, info, header);
     ok = ok && header.colour_type == PNG_COLOR_TYPE_PALETTE && header.bit_depth == k_bit_depth &&
          header.interlace == PNG_INTERLACE_NONE && header.palette_entries > 0 &&
          static_cast<std::uint64_t>(header.width) * header.height <= k_largest_picture;
@@ -167,7 +159,6 @@ IndexedImage read_indexed_png(const std::filesystem::path& path) {
         ok = read_png_rows(png, image.indices.data(), header.width, header.height);
     }
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
     if (!ok) {
         throw DosError(messages::k_path_file_access_error, operation,
                        path.string() + " is not an 8-bit palette PNG");

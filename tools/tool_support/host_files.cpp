@@ -10,6 +10,7 @@
 #include "platform/atomic_file.h"
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
+#include "platform/file_descriptor.h"
 
 namespace tools {
 
@@ -21,23 +22,6 @@ namespace {
                              platform::describe_path(path.dos, path.host.string()) + ": " +
                                  std::strerror(error_number));
 }
-
-// Closes the descriptor on every way out.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 }  // namespace
 
@@ -57,7 +41,7 @@ platform::ResolvedPath host_path(std::string_view argument) {
 
 FilePrefix read_file_prefix(const platform::ResolvedPath& path, std::uint64_t limit,
                             const std::string& operation) {
-    const FileDescriptor file(::open(path.host.c_str(), O_RDONLY | O_CLOEXEC));
+    const platform::FileDescriptor file(::open(path.host.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
         fail_with_errno(errno, operation, path);
     }
@@ -98,11 +82,7 @@ FilePrefix read_file_prefix(const platform::ResolvedPath& path, std::uint64_t li
 void write_file_atomically(const platform::ResolvedPath& path, std::span<const std::uint8_t> bytes,
                            const std::string& operation) {
     // A new file gets the mode an ordinary Linux tool gives it: 0666 less the umask.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    platform::AtomicFile file(path, 0666 & ~mask, operation);
-    file.write(bytes);
-    file.commit();
+    platform::replace_file(path, bytes, platform::ordinary_new_file_mode(), operation);
 }
 
 }  // namespace tools

@@ -1,0 +1,29 @@
+#pragma once
+
+namespace platform {
+
+// An open host file descriptor, closed when the object goes. Move-only: one
+// owner for every descriptor the programs open.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) noexcept : m_fd(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(FileDescriptor&& other) noexcept;
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return m_fd; }
+    bool is_open() const { return m_fd >= 0; }
+
+    // Closes the descriptor now. Returns 0, or the errno of a failed close;
+    // the descriptor is gone either way (a close is never retried: after
+    // EINTR the number may already belong to another file).
+    int close();
+
+private:
+    int m_fd = -1;
+};
+
+}  // namespace platform
