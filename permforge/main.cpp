@@ -12,6 +12,7 @@
 
 #include "permforge/fatal_report.h"
 #include "permforge/key_generation.h"
+#include "permforge/permforge_messages.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
@@ -21,6 +22,7 @@
 #include "platform/random_source.h"
 #include "platform/signal_cleanup.h"
 #include "platform/host_io.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -80,16 +82,14 @@ int report(platform::Console& console, const platform::DosError& error) {
 }
 
 int run(platform::Console& console) {
+    permforge::RunOutcome outcome;
+    std::string key_name;
     try {
-        permforge::RunOutcome outcome;
-        {
-            platform::SystemRandomSource random;
-            platform::DosFileSystem files(platform::DriveMap::from_environment());
-            permforge::KeyGeneration generation(console, random, files);
-            outcome = generation.run();
-        }
-        console.finish();
-        return outcome == permforge::RunOutcome::complete ? k_exit_complete : k_exit_check_failed;
+        platform::SystemRandomSource random;
+        platform::DosFileSystem files(platform::DriveMap::from_environment());
+        permforge::KeyGeneration generation(console, random, files);
+        outcome = generation.run();
+        key_name = generation.name();
     } catch (const platform::DosError& error) {
         return report(console, error);
     } catch (const std::bad_alloc&) {
@@ -98,11 +98,25 @@ int run(platform::Console& console) {
         return report(console,
                       platform::DosError(platform::messages::k_illegal_function_call, "generating the key", error.what()));
     }
+    // The key file is closed and in place: the run has done its work. A
+    // screen that can no longer be written (a closed output, a full disk, a
+    // reader gone) loses the picture of the dialogue, not the key.
+    try {
+        console.finish();
+    } catch (const platform::DosError& error) {
+        platform::write_all(STDERR_FILENO, "permforge: " + key_name + std::string(permforge::messages::k_key_extension) +
+                                               " is written; the screen could not be: " +
+                                               platform::fatal_report_line(error, "permforge") + "\n");
+    }
+    return outcome == permforge::RunOutcome::complete ? k_exit_complete : k_exit_check_failed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::reserve_standard_streams();
+    // A reader that has gone is a write error to report, not the end of the program.
+    std::signal(SIGPIPE, SIG_IGN);
     if (std::optional<int> status = answer_arguments(argc, argv)) {
         return *status;
     }

@@ -14,6 +14,7 @@
 #include "platform/dos_messages.h"
 #include "platform/dos_path.h"
 #include "platform/signal_cleanup.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -26,6 +27,10 @@ std::filesystem::path program_directory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::reserve_standard_streams();
+    // A reader of standard output that has gone must not end the run
+    // unseen, leaving its temporary output and TMP: the write just fails.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
     if (auto status = picmend::handle_command_line(arguments, platform::DriveMap::from_environment(), std::cout,
                                                    std::cerr)) {

@@ -221,6 +221,37 @@ TEST_F(PermforgeProgram, AKeyNameThatIsNoRegularFileIsRefused) {
     EXPECT_EQ(test_support::describe_entry(path("PIPE.KEY")), "FIFO");
 }
 
+// Once the key is complete and in place the run has succeeded: a screen
+// that cannot be written is one line on standard error, not a failure, and
+// never a file that takes standard output's place.
+TEST_F(PermforgeProgram, AScreenThatCannotBeWrittenAfterTheKeyIsNoFailure) {
+    struct Case {
+        std::string_view name;
+        test_support::StandardOutput output;
+        std::string_view reason;
+    };
+    const Case cases[] = {
+        {"standard output closed", test_support::StandardOutput::closed, "Bad file descriptor"},
+        {"a full disk", test_support::StandardOutput::full_device, "No space left on device"},
+        {"a pipe nobody reads", test_support::StandardOutput::closed_pipe, "Broken pipe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path("PERSO.KEY"));
+        ProcessOptions options_for_case = options("PERSO\n");
+        options_for_case.standard_output = c.output;
+        ProcessResult result = test_support::run_process(test_support::program_path("permforge"), options_for_case);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+        EXPECT_EQ(lines_of(result.standard_error).size(), 1u) << result.standard_error;
+        EXPECT_EQ(result.standard_error.rfind("permforge: PERSO.KEY is written; the screen could not be", 0), 0u)
+            << result.standard_error;
+        EXPECT_NE(result.standard_error.find(c.reason), std::string::npos) << result.standard_error;
+        expect_complete_key(test_support::read_file(path("PERSO.KEY")));
+        EXPECT_EQ(names(), std::set<std::string>{"PERSO.KEY"});
+    }
+}
+
 TEST_F(PermforgeProgram, RunningTwiceReplacesTheFirstKey) {
     ASSERT_EQ(run("PERSO\n").exit_status, 0);
     std::string first = test_support::read_file(path("PERSO.KEY"));

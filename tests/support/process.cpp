@@ -106,6 +106,11 @@ ProcessResult run_process(const fs::path& program, const ProcessOptions& options
     if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    if (options.standard_output == StandardOutput::closed_pipe) {
+        // No reader from the start: the program's first write meets a broken pipe.
+        close(out_pipe[0]);
+        out_pipe[0] = -1;
+    }
     pid_t pid = fork();
     if (pid < 0) {
         throw std::runtime_error("fork failed");
@@ -117,13 +122,27 @@ ProcessResult run_process(const fs::path& program, const ProcessOptions& options
             int null_fd = open("/dev/null", O_RDONLY);
             dup2(null_fd, 0);
         }
-        dup2(out_pipe[1], 1);
+        switch (options.standard_output) {
+        case StandardOutput::closed:
+            close(1);
+            break;
+        case StandardOutput::full_device:
+            dup2(open("/dev/full", O_WRONLY | O_CLOEXEC), 1);
+            break;
+        default:
+            dup2(out_pipe[1], 1);
+            break;
+        }
         dup2(err_pipe[1], 2);
         exec_child(arguments, environment, options);
     }
     close(in_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);
+    if (options.standard_output != StandardOutput::pipe && out_pipe[0] >= 0) {
+        close(out_pipe[0]);
+        out_pipe[0] = -1;
+    }
 
     ProcessResult result;
     std::string input = options.standard_input.value_or("");

@@ -13,12 +13,21 @@ namespace test_support {
 // The path of a program built into build/bin, such as "picmend".
 std::filesystem::path program_path(std::string_view name);
 
+// Where a program's standard output goes.
+enum class StandardOutput {
+    pipe,         // read by the test (ProcessResult::standard_output)
+    closed,       // no descriptor 1 at all
+    full_device,  // /dev/full: every write fails with ENOSPC
+    closed_pipe,  // a pipe nobody reads any more: writes fail with EPIPE (or SIGPIPE)
+};
+
 struct ProcessOptions {
     std::vector<std::string> arguments;                       // after the program name
     std::map<std::string, std::string> environment;           // set or overridden
     std::vector<std::string> unset_environment;               // removed
     std::filesystem::path working_directory;                  // empty: the test's own
     std::optional<std::string> standard_input;                // nothing: /dev/null
+    StandardOutput standard_output = StandardOutput::pipe;
     bool as_unprivileged_user = false;                        // via setpriv, as nobody
     std::optional<unsigned long> file_size_limit;             // RLIMIT_FSIZE in bytes
     std::chrono::milliseconds timeout{60'000};

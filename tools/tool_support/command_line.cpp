@@ -4,6 +4,8 @@
 #include <exception>
 #include <iostream>
 
+#include "platform/standard_streams.h"
+
 namespace tools {
 
 namespace {
@@ -107,6 +109,9 @@ ParsedCommandLine parse_command_line(const ToolDescription& tool, const std::vec
 
 int run_tool(const ToolDescription& tool, int argc, char** argv,
              const std::function<void(const CommandLine&)>& body) {
+    // A closed standard stream's number must not go to an output file,
+    // where the messages meant for the stream would land.
+    platform::reserve_standard_streams();
     std::vector<std::string> arguments;
     for (int index = 1; index < argc; ++index) {
         arguments.emplace_back(argv[index]);
