@@ -69,7 +69,7 @@ void KeyGeneration::read_name() {
     for (;;) {
         std::optional<std::string> line = m_console.read_line();
         if (!line) {
-            throw platform::DosError(platform::messages::k_input_past_end, "reading the key file name",
+            throw platform::DosError(platform::messages::k_input_past_end, std::string(messages::k_reading_key_name),
                                      "from standard input, which ended before a name was typed");
         }
         common::TypedItem item = common::clean_typed_item(*line);
@@ -81,7 +81,7 @@ void KeyGeneration::read_name() {
         m_console.write_text(messages::k_redo_from_start, LineEnd::line_end);
     }
     if (std::optional<std::string> problem = key_name_problem(m_name)) {
-        throw platform::DosError(platform::messages::k_bad_file_name, "checking the key file name",
+        throw platform::DosError(platform::messages::k_bad_file_name, std::string(messages::k_checking_key_name),
                                  "\"" + platform::cp437_to_utf8(m_name) + std::string(messages::k_key_extension) +
                                      "\": " + *problem);
     }
@@ -96,11 +96,11 @@ void KeyGeneration::create_key_file() {
         if (!error.operation().empty()) {
             throw;
         }
-        throw platform::DosError(error.message_text(), "creating the key file", error.detail());
+        throw platform::DosError(error.message_text(), std::string(messages::k_creating_key_file), error.detail());
     }
     // DOS refuses to replace a read-only file; the atomic move alone would
     // not. A device or a FIFO is no key file either.
-    platform::check_output_target(path, {}, "creating the key file");
+    platform::check_output_target(path, {}, std::string(messages::k_creating_key_file));
     m_key_file.emplace(path);
     m_key_file->write_line(common::k_key_title);
     m_key_file->write_line(common::k_mirror_heading);
@@ -110,7 +110,7 @@ int KeyGeneration::draw_whole_number(int scale, int highest) {
     double product = scale * m_random.next();
     // A source outside [0, 1) would reach past the tables.
     if (!(product >= 0.0 && product < highest + 1.0)) {
-        throw platform::DosError(platform::messages::k_illegal_function_call, "drawing a random number",
+        throw platform::DosError(platform::messages::k_illegal_function_call, std::string(messages::k_drawing_random_number),
                                  "the random source gave a number outside [0, 1)");
     }
     return static_cast<int>(std::floor(product));

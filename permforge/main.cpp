@@ -90,13 +90,8 @@ int run(platform::Console& console) {
         permforge::KeyGeneration generation(console, random, files);
         outcome = generation.run();
         key_name = generation.name();
-    } catch (const platform::DosError& error) {
-        return report(console, error);
-    } catch (const std::bad_alloc&) {
-        return report(console, platform::DosError(platform::messages::k_out_of_memory, "generating the key"));
-    } catch (const std::exception& error) {
-        return report(console,
-                      platform::DosError(platform::messages::k_illegal_function_call, "generating the key", error.what()));
+    } catch (...) {
+        return report(console, platform::current_error(permforge::messages::k_generating_key));
     }
     // The key file is closed and in place: the run has done its work. A
     // screen that can no longer be written (a closed output, a full disk, a
@@ -104,7 +99,7 @@ int run(platform::Console& console) {
     try {
         console.finish();
     } catch (const platform::DosError& error) {
-        platform::write_all(STDERR_FILENO, "permforge: " + key_name + std::string(permforge::messages::k_key_extension) +
+        platform::write_all(STDERR_FILENO, "permforge: " + platform::cp437_to_utf8(key_name) + std::string(permforge::messages::k_key_extension) +
                                                " is written; the screen could not be: " +
                                                platform::fatal_report_line(error, "permforge") + "\n");
     }

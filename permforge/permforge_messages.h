@@ -18,4 +18,11 @@ inline constexpr std::string_view k_value_missing = "Erreur d\x82" "tect\x82" "e
 // What the typed name is followed by to make the key file name.
 inline constexpr std::string_view k_key_extension = ".KEY";
 
+// The operations a fatal error report names.
+inline constexpr std::string_view k_generating_key = "generating the key";
+inline constexpr std::string_view k_reading_key_name = "reading the key file name";
+inline constexpr std::string_view k_checking_key_name = "checking the key file name";
+inline constexpr std::string_view k_creating_key_file = "creating the key file";
+inline constexpr std::string_view k_drawing_random_number = "drawing a random number";
+
 }  // namespace permforge::messages

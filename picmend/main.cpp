@@ -1,62 +1,11 @@
-#include <csignal>
-#include <iostream>
-#include <memory>
-#include <new>
+// picmend: restores a shuffled picture with its key, as c:\mixolane.004 says.
+
 #include <string_view>
 #include <vector>
 
-#include "picmend/command_line.h"
-#include "picmend/fatal_report.h"
-#include "picmend/run_state.h"
-#include "platform/display.h"
-#include "platform/dos_command_interpreter.h"
-#include "platform/dos_error.h"
-#include "platform/dos_messages.h"
-#include "platform/dos_path.h"
-#include "platform/signal_cleanup.h"
-#include "platform/standard_streams.h"
-
-namespace {
-
-std::filesystem::path program_directory() {
-    std::error_code error;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : program.parent_path();
-}
-
-}  // namespace
+#include "picmend/program.h"
 
 int main(int argc, char** argv) {
-    platform::reserve_standard_streams();
-    // A reader of standard output that has gone must not end the run
-    // unseen, leaving its temporary output and TMP: the write just fails.
-    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    if (auto status = picmend::handle_command_line(arguments, platform::DriveMap::from_environment(), std::cout,
-                                                   std::cerr)) {
-        return *status;
-    }
-    platform::install_signal_cleanup();
-    // A file size limit is one more way for the disk to be full: let the
-    // write fail with EFBIG instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
-
-    std::unique_ptr<platform::Display> display;
-    try {
-        platform::DosFileSystem file_system(platform::DriveMap::from_environment());
-        platform::DosCommandInterpreter interpreter(file_system);
-        display = platform::make_display_from_environment();
-        int status = 0;
-        {
-            picmend::RunState run({file_system, interpreter, *display, program_directory(), std::cout});
-            status = run.run();
-        }
-        display->return_to_start_mode();
-        return status;
-    } catch (const platform::DosError& error) {
-        return picmend::write_fatal_report(error, display.get(), std::cout);
-    } catch (const std::bad_alloc&) {
-        return picmend::write_fatal_report(
-            platform::DosError(platform::messages::k_out_of_memory, "running"), display.get(), std::cout);
-    }
+    return picmend::run_program(arguments, {.program_directory = picmend::running_program_directory()});
 }

@@ -1,10 +1,9 @@
 #include "picmend/run_state.h"
 
 #include <algorithm>
-#include <csignal>
-#include <cstdlib>
 
 #include "picmend/line_file_names.h"
+#include "picmend/picmend_messages.h"
 #include "picmend/run_configuration.h"
 #include "picmend/splash_lookup.h"
 #include "picmend/splash_reader.h"
@@ -16,22 +15,11 @@
 namespace picmend {
 
 namespace fs = std::filesystem;
-namespace messages = platform::messages;
+namespace dos_messages = platform::messages;
 
 namespace {
 
 constexpr std::string_view k_splash_picture_name = "mixolane.DAT";
-
-// In test builds, PICMEND_TEST_STOP_AT=<stage> makes the run stop itself
-// (SIGSTOP) there, so a test can act in the middle of a run without timing.
-void stage_hook([[maybe_unused]] std::string_view stage) {
-#ifdef PICMEND_STAGE_HOOKS
-    const char* stop_at = std::getenv("PICMEND_TEST_STOP_AT");
-    if (stop_at != nullptr && stage == stop_at) {
-        std::raise(SIGSTOP);
-    }
-#endif
-}
 
 }  // namespace
 
@@ -115,7 +103,7 @@ platform::ResolvedPath RunState::resolve_run_path(const std::string& dos_path, s
     if (lies_in_work_directory(path.host, m_start_directory) ||
         lies_in_work_directory(platform::follow_links(path.host, std::string(operation), description),
                                m_start_directory)) {
-        throw platform::DosError(messages::k_path_file_access_error, std::string(operation),
+        throw platform::DosError(dos_messages::k_path_file_access_error, std::string(operation),
                                  description +
                                      " lies in the work directory TMP, which the run empties; "
                                      "choose a path outside it");
@@ -125,11 +113,11 @@ platform::ResolvedPath RunState::resolve_run_path(const std::string& dos_path, s
 
 void RunState::open_pictures_and_read_key() {
     // The input picture is only read: an absent one is an error, not a new file.
-    platform::ResolvedPath input = resolve_run_path(m_input_path_text, "opening the input picture");
-    m_input_picture.emplace(input, platform::ByteAccess::read_existing, "opening the input picture");
+    platform::ResolvedPath input = resolve_run_path(m_input_path_text, messages::k_opening_input_picture);
+    m_input_picture.emplace(input, platform::ByteAccess::read_existing, std::string(messages::k_opening_input_picture));
 
-    platform::ResolvedPath output = resolve_run_path(m_output_path_text, "opening the output picture");
-    platform::ResolvedPath key = resolve_run_path(m_key_path_text, "reading the key file");
+    platform::ResolvedPath output = resolve_run_path(m_output_path_text, messages::k_opening_output_picture);
+    platform::ResolvedPath key = resolve_run_path(m_key_path_text, messages::k_reading_key_file);
     // Before any work: the output replaces a regular file or makes a new one,
     // and never one of the files the run reads (a lost key loses every
     // picture shuffled with it). The input may be the output: it is read
@@ -137,11 +125,12 @@ void RunState::open_pictures_and_read_key() {
     const platform::KeptFile configuration{"the run configuration", m_configuration_file.host};
     const platform::KeptFile key_file{"the key file", key.host};
     const platform::KeptFile splash{"the splash picture", m_splash_file ? m_splash_file->host : std::filesystem::path()};
-    platform::check_output_target(output, {key_file, configuration, splash}, "opening the output picture");
+    platform::check_output_target(output, {key_file, configuration, splash}, messages::k_opening_output_picture);
     m_pieces.display.check_screenshot_target(
         {key_file, configuration, splash, {"the input picture", input.host}, {"the output picture", output.host}});
     m_output_picture =
-        std::make_unique<platform::AtomicFile>(output, platform::ordinary_new_file_mode(), "writing the output picture");
+        std::make_unique<platform::AtomicFile>(output, platform::ordinary_new_file_mode(),
+                                               std::string(messages::k_writing_output_picture));
 
     m_input_picture->read(m_picture_header);
 
@@ -159,20 +148,20 @@ platform::ResolvedPath RunState::line_file_path(int line_index) const {
 
 void RunState::write_line_file(int line_index, const std::array<std::uint8_t, k_line_bytes>& bytes) {
     platform::ByteFile file(line_file_path(line_index), platform::ByteAccess::read_write_create,
-                            "writing a line file");
+                            std::string(messages::k_writing_line_file));
     file.write_at(0, bytes);
 }
 
 void RunState::read_line_file(int line_index, std::array<std::uint8_t, k_line_bytes>& bytes) {
     platform::ByteFile file(line_file_path(line_index), platform::ByteAccess::read_write_create,
-                            "reading a line file");
+                            std::string(messages::k_reading_line_file));
     file.read_at(0, bytes);
 }
 
 void RunState::run_checked(const std::string& command, std::string_view operation) {
     platform::CommandOutcome outcome = m_pieces.interpreter.run(command);
     if (!outcome.succeeded) {
-        throw platform::DosError(messages::k_path_file_access_error, std::string(operation),
+        throw platform::DosError(dos_messages::k_path_file_access_error, std::string(operation),
                                  "\"" + command + "\" had no effect in " +
                                      m_pieces.file_system.current_directory().string() + ": " + outcome.message);
     }
@@ -207,13 +196,13 @@ void RunState::renaming_stage() {
     for (int line = 0; line < k_line_count; ++line) {
         m_line_counter = static_cast<std::int16_t>(line);
         run_checked("REN " + line_file_name(line) + " " + moved_line_file_name(m_permutation_table[line]),
-                    "renaming a line file");
+                    messages::k_renaming_line_file);
         progress_display();
-        if (line == 0) {
-            stage_hook("renaming");
+        if (line == 0 && m_pieces.on_stage) {
+            m_pieces.on_stage(k_renaming_stage);
         }
     }
-    run_checked("ren kign*.IMG lign*.IMG", "renaming the line files back");
+    run_checked("ren kign*.IMG lign*.IMG", messages::k_renaming_line_files_back);
 }
 
 void RunState::mirror_stage() {
@@ -221,7 +210,7 @@ void RunState::mirror_stage() {
     for (int line = 0; line < k_line_count; ++line) {
         m_line_counter = static_cast<std::int16_t>(line);
         platform::ByteFile file(line_file_path(line), platform::ByteAccess::read_write_create,
-                                "mirroring a line file");
+                                std::string(messages::k_mirroring_line_file));
         file.read_at(0, line_bytes);
         if (m_mirror_flags[line] == 1) {
             std::reverse(line_bytes.begin(), line_bytes.end());

@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "common/key_file.h"
 #include "picmend/progress_display.h"
@@ -35,7 +36,13 @@ struct RunPieces {
     std::ostream& text_screen;                // the DOS text screen: the splash refusals
     // Told of every progress display call, after it has drawn; for tests.
     std::function<void(std::int16_t phase, std::int16_t line_counter)> on_progress = {};
+    // Told when the run reaches a stage (k_renaming_stage: the first line file
+    // has been renamed), so a test can act in the middle of a run.
+    std::function<void(std::string_view stage)> on_stage = {};
 };
+
+// The stage the run reports to `RunPieces::on_stage` after the first rename.
+inline constexpr std::string_view k_renaming_stage = "renaming";
 
 // The restorer's whole run: the values and tables that every operation
 // shares, and the operations in the order the run calls them. Operations take
@@ -54,6 +61,7 @@ public:
     // A fatal error escapes as platform::DosError.
     int run();
 
+private:
     // The operations, in run order.
     void splash_reader();
     void close_all_files();
@@ -66,10 +74,6 @@ public:
     void reassembly_stage();
     void clean_up();
 
-    std::int16_t line_counter() const { return m_line_counter; }
-    std::int16_t progress_phase() const { return m_progress_phase; }
-
-private:
     platform::ResolvedPath line_file_path(int line_index) const;
     void write_line_file(int line_index, const std::array<std::uint8_t, k_line_bytes>& bytes);
     void read_line_file(int line_index, std::array<std::uint8_t, k_line_bytes>& bytes);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "picmend/splash_messages.h"
+#include "picmend/picmend_messages.h"
 #include "platform/byte_file.h"
 #include "platform/display.h"
 
@@ -68,7 +68,7 @@ std::optional<std::string_view> read_splash_header(MemoryByteSource& source, Spl
     header.colour_table_bits = (screen_packed & 7) + 1;
     header.background = source.next_byte();
     if (source.next_byte() != 0) {  // pixel aspect ratio
-        return splash_messages::k_bad_file;
+        return messages::k_splash_bad_file;
     }
     const int colour_count = 1 << header.colour_table_bits;
     for (int i = 0; i < colour_count; ++i) {
@@ -79,7 +79,7 @@ std::optional<std::string_view> read_splash_header(MemoryByteSource& source, Spl
     }
     // The image descriptor must follow at once: no extension block.
     if (source.next_byte() != k_image_separator) {
-        return splash_messages::k_bad_file;
+        return messages::k_splash_bad_file;
     }
     header.image_left = source.next_int16();
     header.image_top = source.next_int16();
@@ -87,10 +87,10 @@ std::optional<std::string_view> read_splash_header(MemoryByteSource& source, Spl
     source.next_int16();  // image height: the rows are not counted
     const std::uint8_t image_packed = source.next_byte();
     if ((image_packed & k_local_colour_table_bit) != 0) {
-        return splash_messages::k_local_colormap;
+        return messages::k_splash_local_colormap;
     }
     if ((image_packed & k_interlace_bit) != 0) {
-        return splash_messages::k_interlaced;
+        return messages::k_splash_interlaced;
     }
     header.minimum_code_size = source.next_byte();
     header.first_block_length = source.next_byte();
@@ -100,7 +100,7 @@ std::optional<std::string_view> read_splash_header(MemoryByteSource& source, Spl
 std::optional<std::string_view> show_splash_picture(std::span<const std::uint8_t> file_bytes,
                                                     SplashTarget& target) {
     if (file_bytes.empty()) {
-        return splash_messages::k_file_not_found;
+        return messages::k_splash_not_found;
     }
     MemoryByteSource source(file_bytes);
     SplashHeader header;
@@ -109,7 +109,7 @@ std::optional<std::string_view> show_splash_picture(std::span<const std::uint8_t
     }
     LzwDecoder decoder(header.decoder_setup());
     if (!target.set_graphics_mode()) {
-        return splash_messages::k_requires_vga;
+        return messages::k_requires_vga;
     }
     // The screen is filled before the palette is loaded.
     target.fill_rectangle(0, 0, platform::k_screen_width - 1, platform::k_screen_height - 1,
@@ -122,12 +122,12 @@ std::optional<std::string_view> show_splash_picture(std::span<const std::uint8_t
 std::optional<std::string_view> show_splash(const std::optional<platform::ResolvedPath>& file,
                                             platform::Display& display) {
     if (!file || !file->exists) {
-        return splash_messages::k_file_not_found;
+        return messages::k_splash_not_found;
     }
     std::vector<std::uint8_t> bytes;
     {
         // The picture is small: it is read whole, then the file is closed.
-        platform::ByteFile splash(*file, platform::ByteAccess::read_existing, "reading the splash picture");
+        platform::ByteFile splash(*file, platform::ByteAccess::read_existing, std::string(messages::k_reading_splash_picture));
         bytes.resize(static_cast<std::size_t>(splash.length()));
         splash.read(bytes);
     }

@@ -1,6 +1,7 @@
 #include "platform/dos_error.h"
 
 #include <cerrno>
+#include <new>
 
 #include "platform/cp437.h"
 #include "platform/dos_messages.h"
@@ -31,6 +32,20 @@ DosError::DosError(std::string_view message_text, std::string operation, std::st
       m_message_text(message_text),
       m_operation(std::move(operation)),
       m_detail(std::move(detail)) {}
+
+DosError current_error(std::string_view operation) {
+    try {
+        throw;
+    } catch (const DosError& error) {
+        return error;
+    } catch (const std::bad_alloc&) {
+        return DosError(messages::k_out_of_memory, std::string(operation));
+    } catch (const std::exception& error) {
+        return DosError(messages::k_illegal_function_call, std::string(operation), error.what());
+    } catch (...) {
+        return DosError(messages::k_illegal_function_call, std::string(operation), "an unknown failure");
+    }
+}
 
 std::string fatal_report_line(const DosError& error, std::string_view program) {
     std::string line = error.message_text();

@@ -28,6 +28,12 @@ private:
     std::string m_detail;
 };
 
+// The error that stands for the exception being handled, for the top of a
+// program: a DosError as it is; running out of memory "Out of memory"; any
+// other failure "Illegal function call" with its own words. `operation` names
+// what the program was doing. Call it only while handling an exception.
+DosError current_error(std::string_view operation);
+
 // The report line of a fatal error, without line breaks: it begins with the
 // message text, then names the program and the operation, then the detail:
 // "File not found in picmend: reading the key file: C:\K.KEY (/srv/c/K.KEY)".

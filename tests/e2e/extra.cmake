@@ -2,3 +2,13 @@
 # the restorer's own decoder.
 find_package(GIF REQUIRED)
 target_link_libraries(${target} PRIVATE GIF::GIF)
+
+# picmend_stopping is picmend with a test hook that stops a run at a stage;
+# its splash picture is the one beside the real programs.
+add_executable(picmend_stopping ${CMAKE_CURRENT_SOURCE_DIR}/e2e/picmend_stopping.cpp
+  ${PROJECT_SOURCE_DIR}/picmend/program.cpp)
+target_link_libraries(picmend_stopping PRIVATE picmend_core platform_video standard_warnings)
+target_compile_definitions(picmend_stopping PRIVATE PICMEND_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+set_target_properties(picmend_stopping PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_dependencies(${target} picmend_stopping)
+target_compile_definitions(${target} PRIVATE PICMEND_STOPPING_PATH="$<TARGET_FILE:picmend_stopping>")

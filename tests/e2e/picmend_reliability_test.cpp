@@ -171,10 +171,8 @@ TEST(PicmendReliability, SignalDuringTheRenamingCleansUpAndEndsWithThatSignal) {
             options.environment["DISPLAY"] = x_server.name();
         }
         options.working_directory = fixture.work();
-        test_support::PtyProcess run(test_support::program_path("picmend"), options);
-        ASSERT_TRUE(run.wait_until_stopped()) << "picmend did not stop in the renaming stage: is it built with "
-                                                 "PICMEND_STAGE_HOOKS? Output: "
-                                              << run.output();
+        test_support::PtyProcess run(PICMEND_STOPPING_PATH, options);
+        ASSERT_TRUE(run.wait_until_stopped()) << "picmend did not stop in the renaming stage. Output: " << run.output();
         EXPECT_TRUE(fs::exists(fixture.work() / "TMP" / "KIGNE767.IMG")) << "stopped after the first rename";
         run.send_signal(test.signal_number);
         run.send_signal(SIGCONT);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <utility>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -59,7 +60,16 @@ TEST_F(RunStateTest, GivesTheInterpreterExactlyTheRunsCommandsInOrder) {
     RecordingInterpreter interpreter(real);
     platform::Display display(platform::make_headless_backend(), {});
     std::ostringstream text_screen;
-    picmend::RunState run({file_system, interpreter, display, PICMEND_BIN_DIR, text_screen});
+    picmend::RunPieces pieces{file_system, interpreter, display, PICMEND_BIN_DIR, text_screen};
+    std::pair<int, int> last_progress{-1, -1};  // phase, line counter
+    pieces.on_progress = [&](std::int16_t phase, std::int16_t counter) { last_progress = {phase, counter}; };
+    std::vector<std::string> stages;
+    std::size_t commands_at_stage = 0;
+    pieces.on_stage = [&](std::string_view stage) {
+        stages.emplace_back(stage);
+        commands_at_stage = interpreter.commands.size();
+    };
+    picmend::RunState run(pieces);
     ASSERT_EQ(run.run(), 0) << text_screen.str();
 
     std::vector<std::string> expected = {"md tmp", "CD TMP"};
@@ -69,8 +79,9 @@ TEST_F(RunStateTest, GivesTheInterpreterExactlyTheRunsCommandsInOrder) {
     expected.insert(expected.end(), {"ren kign*.IMG lign*.IMG", "del *.img", "CD ..", "RD TMP"});
     EXPECT_EQ(interpreter.commands, expected);
     EXPECT_EQ(interpreter.commands[2], "REN LIGNE0.IMG KIGNE" + std::to_string(key.inv[0]) + ".IMG");
-    EXPECT_EQ(run.progress_phase(), 3);
-    EXPECT_EQ(run.line_counter(), 767);
+    EXPECT_EQ(last_progress, std::make_pair(3, 767));
+    EXPECT_EQ(stages, std::vector<std::string>{std::string(picmend::k_renaming_stage)});
+    EXPECT_EQ(commands_at_stage, 3u) << "told right after the first rename";
     EXPECT_EQ(fs::current_path(), m_fixture.work());
     EXPECT_FALSE(fs::exists(m_fixture.work() / "TMP"));
 }

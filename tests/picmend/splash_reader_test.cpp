@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "picmend/splash_messages.h"
+#include "picmend/picmend_messages.h"
 #include "platform/display.h"
 #include "tests/support/scoped_temp_dir.h"
 
@@ -151,20 +151,20 @@ TEST(SplashReader, RefusesWhatItCannotShowWithoutDrawing) {
     const std::uint8_t extension[] = {0x21, 0xF9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00};
     with_extension.insert(with_extension.begin() + k_separator_at, std::begin(extension), std::end(extension));
     const Case cases[] = {
-        {"an empty file", {}, splash_messages::k_file_not_found},
-        {"a non-zero pixel aspect ratio", with_byte(k_aspect_at, 0x31), splash_messages::k_bad_file},
-        {"no image separator after the colour table", with_byte(k_separator_at, 0x3B), splash_messages::k_bad_file},
-        {"an extension block in front of the image", with_extension, splash_messages::k_bad_file},
+        {"an empty file", {}, messages::k_splash_not_found},
+        {"a non-zero pixel aspect ratio", with_byte(k_aspect_at, 0x31), messages::k_splash_bad_file},
+        {"no image separator after the colour table", with_byte(k_separator_at, 0x3B), messages::k_splash_bad_file},
+        {"an extension block in front of the image", with_extension, messages::k_splash_bad_file},
         {"a colour table cut short: the separator reads as 0",
-         std::vector<std::uint8_t>(k_minimal_gif.begin(), k_minimal_gif.begin() + 20), splash_messages::k_bad_file},
-        {"a local colour table", with_byte(k_image_packed_at, 0x80), splash_messages::k_local_colormap},
-        {"an interlaced image", with_byte(k_image_packed_at, 0x40), splash_messages::k_interlaced},
+         std::vector<std::uint8_t>(k_minimal_gif.begin(), k_minimal_gif.begin() + 20), messages::k_splash_bad_file},
+        {"a local colour table", with_byte(k_image_packed_at, 0x80), messages::k_splash_local_colormap},
+        {"an interlaced image", with_byte(k_image_packed_at, 0x40), messages::k_splash_interlaced},
         {"both: the local colour table is named", with_byte(k_image_packed_at, 0xC0),
-         splash_messages::k_local_colormap},
+         messages::k_splash_local_colormap},
         {"the aspect ratio is checked before anything after it",
-         with_byte(k_aspect_at, 0x01, with_byte(k_image_packed_at, 0xC0)), splash_messages::k_bad_file},
+         with_byte(k_aspect_at, 0x01, with_byte(k_image_packed_at, 0xC0)), messages::k_splash_bad_file},
         {"the separator is checked before the image's packed byte",
-         with_byte(k_separator_at, 0x21, with_byte(k_image_packed_at, 0x40)), splash_messages::k_bad_file},
+         with_byte(k_separator_at, 0x21, with_byte(k_image_packed_at, 0x40)), messages::k_splash_bad_file},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,7 +176,7 @@ TEST(SplashReader, RefusesWhatItCannotShowWithoutDrawing) {
 
 TEST(SplashReader, AMachineWithoutVgaGetsTheVgaMessageAndNothingDrawn) {
     RecordingTarget target(false);
-    EXPECT_EQ(show_splash_picture(k_minimal_gif, target), splash_messages::k_requires_vga);
+    EXPECT_EQ(show_splash_picture(k_minimal_gif, target), messages::k_requires_vga);
     EXPECT_EQ(target.calls, std::vector<std::string>{"mode"});
 }
 
@@ -247,9 +247,9 @@ TEST(ShowSplash, AMissingOrEmptyFileIsFileNotFoundAndNothingIsCreatedOrDeleted) 
     const auto empty = dir.path() / "SPLASH.GIF";
     test_support::write_file(empty, "");
     platform::Display display(platform::make_headless_backend(), {});
-    EXPECT_EQ(show_splash(std::nullopt, display), splash_messages::k_file_not_found);
-    EXPECT_EQ(show_splash(existing(dir.path() / "MISSING.GIF"), display), splash_messages::k_file_not_found);
-    EXPECT_EQ(show_splash(existing(empty), display), splash_messages::k_file_not_found);
+    EXPECT_EQ(show_splash(std::nullopt, display), messages::k_splash_not_found);
+    EXPECT_EQ(show_splash(existing(dir.path() / "MISSING.GIF"), display), messages::k_splash_not_found);
+    EXPECT_EQ(show_splash(existing(empty), display), messages::k_splash_not_found);
     EXPECT_FALSE(display.in_graphics_mode());
     EXPECT_TRUE(std::filesystem::exists(empty));  // a viewer deletes nothing
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "MISSING.GIF"));
@@ -260,7 +260,7 @@ TEST(ShowSplash, WithoutVgaTheModeStaysAndTheVgaMessageComesBack) {
     const auto path = dir.path() / "SPLASH.GIF";
     test_support::write_file(path, std::string(k_minimal_gif.begin(), k_minimal_gif.end()));
     platform::Display display(platform::make_no_vga_backend(), {});
-    EXPECT_EQ(show_splash(existing(path), display), splash_messages::k_requires_vga);
+    EXPECT_EQ(show_splash(existing(path), display), messages::k_requires_vga);
     EXPECT_FALSE(display.in_graphics_mode());
 }
 
