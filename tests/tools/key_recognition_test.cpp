@@ -68,6 +68,9 @@ std::vector<ShuffleKey> station_keys(std::size_t count) {
 ShuffleKey key_not_held() { return tools::key_recognition::decoy_keys(1, 778)[0]; }
 
 Picture with_noise(Picture picture, double sigma) {
+    if (sigma == 0.0) {
+        return picture;
+    }
     std::mt19937 engine(5);
     std::normal_distribution<double> noise(0.0, sigma);
     for (std::size_t offset = 18; offset < picture.size(); ++offset) {
