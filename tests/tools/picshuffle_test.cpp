@@ -267,6 +267,8 @@ TEST_F(Picshuffle, AnswersHelpVersionAndBadCommandLines) {
     };
     const Case cases[] = {
         {{"--help"}, 0, "Usage: picshuffle [--pad] KEYFILE INPUT OUTPUT", ""},
+        {{"--help"}, 0, "       picshuffle --restore [--pad] KEYFILE INPUT OUTPUT\n", ""},
+        {{"--help"}, 0, "       picshuffle --restore KEYFILE --watch DIR --into OUTDIR [--existing]\n", ""},
         {{"--version"}, 0, "picshuffle ", ""},
         {{}, 2, "", "picshuffle: missing operand"},
         {{"K.KEY", "IN.TGA"}, 2, "", "Usage: picshuffle [--pad] KEYFILE INPUT OUTPUT"},

@@ -1,0 +1,232 @@
+// picshuffle --restore --watch as an SSTV station runs it: a real receive
+// folder watched through inotify, files written into it and moved in, the
+// watch ended by a signal.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <random>
+
+#include "tests/support/process.h"
+#include "tests/support/scoped_temp_dir.h"
+#include "tests/tools/fixtures.h"
+#include "tools/picconv/conversion.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::write_file;
+
+std::size_t count_of(std::string_view text, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// Waits until the watch has written `text` `count` times (false after 60 s).
+bool wait_for(test_support::PtyProcess& watch, std::string_view text, std::size_t count = 1) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (count_of(watch.output(), text) < count) {
+        if (std::chrono::steady_clock::now() > deadline || !watch.still_running_after(std::chrono::milliseconds(20))) {
+            return count_of(watch.output(), text) >= count;
+        }
+    }
+    return true;
+}
+
+// A key and the sample picture shuffled with it (by the restorer's mapping,
+// written here), in a folder with a receive folder and a folder for the
+// restored pictures.
+class PicshuffleWatch : public testing::Test {
+protected:
+    PicshuffleWatch() : m_received(m_temp.make_directory("rx")), m_restored(m_temp.make_directory("out")) {
+        std::mt19937 random(42);
+        std::array<int, test_support::k_lines> permutation = tools_fixtures::identity_table();
+        std::shuffle(permutation.begin(), permutation.end(), random);
+        test_support::KeyFixture key;
+        key.set_permutation(permutation);
+        for (int& flag : key.flags) {
+            flag = static_cast<int>(random() % 2);
+        }
+        write_file(m_temp.path() / "PERSO.KEY", key.file_text());
+        m_plain = read_file(PICMEND_SAMPLE_PICTURE);
+        m_shuffled = test_support::shuffle_picture(m_plain, key);
+        const auto png = tools::picture_to_png(
+            std::span(reinterpret_cast<const std::uint8_t*>(m_plain.data()), m_plain.size()), "sample");
+        m_plain_png.assign(png.begin(), png.end());
+    }
+
+    test_support::ProcessOptions options(std::vector<std::string> extra = {}) const {
+        test_support::ProcessOptions options;
+        options.arguments = {"--restore", "PERSO.KEY", "--watch", "rx", "--into", "out"};
+        options.arguments.insert(options.arguments.end(), extra.begin(), extra.end());
+        options.working_directory = m_temp.path();
+        options.environment = {{"DOS_DRIVE_C", m_temp.path().string()}, {"PICMEND_VIDEO", "none"}};
+        return options;
+    }
+    // A file as an SSTV program saves it: written elsewhere, then moved in.
+    void move_in(std::string_view name, std::string_view bytes) const {
+        const fs::path outside = m_temp.path() / ("." + std::string(name) + ".part");
+        write_file(outside, bytes);
+        fs::rename(outside, m_received / std::string(name));
+    }
+    void expect_restored(std::string_view stem) const {
+        EXPECT_TRUE(read_file(m_restored / (std::string(stem) + ".restored.png")) == m_plain_png) << stem;
+    }
+
+    test_support::ScopedTempDir m_temp;
+    fs::path m_received;
+    fs::path m_restored;
+    std::string m_plain;
+    std::string m_shuffled;
+    std::string m_plain_png;
+};
+
+TEST_F(PicshuffleWatch, RestoresFilesWrittenAndMovedIntoTheFolderUntilSigterm) {
+    test_support::PtyProcess watch(test_support::program_path("picshuffle"), options());
+    ASSERT_TRUE(wait_for(watch, "picshuffle: watching rx")) << watch.output();
+    write_file(m_received / "rx0001.tga", m_shuffled);
+    move_in("rx0002.tga", m_shuffled + "TGA footer");
+    write_file(m_received / "notes.txt", "73 de F4XYZ");
+    ASSERT_TRUE(wait_for(watch, "rx0002.tga -> out/rx0002.restored.png")) << watch.output();
+    ASSERT_TRUE(wait_for(watch, "picshuffle: skipped notes.txt: Picture too short")) << watch.output();
+    ASSERT_TRUE(wait_for(watch, "rx0001.tga -> out/rx0001.restored.png")) << watch.output();
+    expect_restored("rx0001");
+    expect_restored("rx0002");
+
+    // A rewritten file is restored again; the output is replaced.
+    write_file(m_received / "rx0001.tga", m_plain);
+    ASSERT_TRUE(wait_for(watch, "rx0001.tga -> out/rx0001.restored.png", 2)) << watch.output();
+    watch.send_signal(SIGTERM);
+    const auto result = watch.wait();
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output;
+    EXPECT_EQ(count_of(result.standard_output, "rx0001.tga -> out/rx0001.restored.png"), 2u) << result.standard_output;
+    EXPECT_NE(result.standard_output.find("picshuffle: stopped; 3 pictures restored, 1 file skipped"),
+              std::string::npos)
+        << result.standard_output;
+    EXPECT_FALSE(read_file(m_restored / "rx0001.restored.png") == m_plain_png);
+    EXPECT_EQ(read_file(m_received / "rx0002.tga"), m_shuffled + "TGA footer");
+    EXPECT_EQ(read_file(m_received / "notes.txt"), "73 de F4XYZ");
+}
+
+// With --existing the files already in the folder are restored too, each
+// once, and what comes later as well; SIGINT ends the watch as SIGTERM does.
+TEST_F(PicshuffleWatch, RestoresTheFilesAlreadyThereOnceWithExisting) {
+    write_file(m_received / "old1.tga", m_shuffled);
+    write_file(m_received / "old2.tga", m_shuffled);
+    write_file(m_received / ".hidden.tga", m_shuffled);
+    test_support::PtyProcess watch(test_support::program_path("picshuffle"), options({"--existing"}));
+    ASSERT_TRUE(wait_for(watch, "old2.tga -> out/old2.restored.png")) << watch.output();
+    move_in("new.tga", m_shuffled);
+    ASSERT_TRUE(wait_for(watch, "new.tga -> out/new.restored.png")) << watch.output();
+    watch.send_signal(SIGINT);
+    const auto result = watch.wait();
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output;
+    EXPECT_EQ(count_of(result.standard_output, " -> "), 3u) << result.standard_output;
+    EXPECT_EQ(count_of(result.standard_output, "old1.tga -> out/old1.restored.png"), 1u) << result.standard_output;
+    EXPECT_NE(result.standard_output.find("stopped; 3 pictures restored, 0 files skipped"), std::string::npos)
+        << result.standard_output;
+    for (std::string_view stem : {"old1", "old2", "new"}) {
+        expect_restored(stem);
+    }
+    EXPECT_FALSE(fs::exists(m_restored / ".hidden.restored.png"));
+
+    // Without --existing the files already there stay as they are.
+    test_support::PtyProcess second(test_support::program_path("picshuffle"), options());
+    ASSERT_TRUE(wait_for(second, "picshuffle: watching rx")) << second.output();
+    second.send_signal(SIGTERM);
+    const auto second_result = second.wait();
+    EXPECT_EQ(second_result.exit_status, 0);
+    EXPECT_NE(second_result.standard_output.find("stopped; 0 pictures restored, 0 files skipped"), std::string::npos)
+        << second_result.standard_output;
+}
+
+// A burst of files, as when a station's pictures are copied in at once:
+// none is lost.
+TEST_F(PicshuffleWatch, TakesABurstOfAHundredFilesWithoutLoss) {
+    test_support::PtyProcess watch(test_support::program_path("picshuffle"), options());
+    ASSERT_TRUE(wait_for(watch, "picshuffle: watching rx")) << watch.output();
+    for (int index = 0; index < 100; ++index) {
+        const std::string name = "burst" + std::to_string(index) + ".tga";
+        if (index % 2 == 0) {
+            write_file(m_received / name, m_shuffled);
+        } else {
+            move_in(name, m_shuffled);
+        }
+    }
+    ASSERT_TRUE(wait_for(watch, ".restored.png", 100)) << watch.output();
+    watch.send_signal(SIGTERM);
+    const auto result = watch.wait();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_NE(result.standard_output.find("stopped; 100 pictures restored, 0 files skipped"), std::string::npos)
+        << result.standard_output;
+    for (int index = 0; index < 100; ++index) {
+        expect_restored("burst" + std::to_string(index));
+    }
+}
+
+// Restored pictures' lines go to standard output, everything else to
+// standard error, so a script can read one line a picture. The shell stops
+// the watch once the first picture is written: the line is already out.
+TEST_F(PicshuffleWatch, WritesOneLineAPictureOnStandardOutput) {
+    write_file(m_received / "rx1.tga", m_shuffled);
+    write_file(m_received / "short.tga", "short");
+    test_support::ProcessOptions shell = options();
+    std::string command = "'" + test_support::program_path("picshuffle").string() + "'";
+    for (const std::string& argument : shell.arguments) {
+        command += " " + argument;
+    }
+    shell.arguments = {"-c", command + " --existing & until [ -e out/rx1.restored.png ]; do sleep 0.05; done; "
+                                       "kill -TERM $!; wait $!"};
+    const auto result = test_support::run_process("/bin/sh", shell);
+    EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+    EXPECT_EQ(result.standard_output, "rx1.tga -> out/rx1.restored.png\n");
+    EXPECT_EQ(count_of(result.standard_error, "\n"), 3u) << result.standard_error;
+    EXPECT_NE(result.standard_error.find("picshuffle: skipped short.tga: Picture too short"), std::string::npos)
+        << result.standard_error;
+    EXPECT_NE(result.standard_error.find("picshuffle: stopped; 1 picture restored, 1 file skipped\n"),
+              std::string::npos)
+        << result.standard_error;
+}
+
+TEST_F(PicshuffleWatch, RefusesCommandLinesThatDoNotMakeAWatch) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exit_status;
+        std::string_view message;  // part of standard error
+    };
+    const Case cases[] = {
+        {{"PERSO.KEY", "--watch", "rx", "--into", "out"}, 2, "picshuffle: --watch restores: give --restore with it"},
+        {{"--restore", "PERSO.KEY", "--watch", "rx"}, 2, "picshuffle: --watch needs --into OUTDIR"},
+        {{"--restore", "PERSO.KEY", "IN.TGA", "OUT.TGA", "--into", "out"}, 2,
+         "picshuffle: --into and --existing go with --watch"},
+        {{"--restore", "PERSO.KEY", "IN.TGA", "OUT.TGA", "--existing"}, 2,
+         "picshuffle: --into and --existing go with --watch"},
+        {{"--restore", "--pad", "PERSO.KEY", "--watch", "rx", "--into", "out"}, 2,
+         "picshuffle: --pad does not go with --watch"},
+        {{"--restore", "PERSO.KEY", "IN.TGA", "OUT.TGA", "--watch", "rx", "--into", "out"}, 2,
+         "picshuffle: --watch takes one operand, the key file; 3 given"},
+        {{"--restore", "PERSO.KEY"}, 2, "picshuffle: missing operand: 3 expected, 1 given"},
+        {{"--restore", "PERSO.KEY", "--watch", "rx", "--into", "rx"}, 1,
+         "picshuffle: Path/File access error (watching a receive folder): the restored pictures' folder rx is "
+         "the received pictures' folder rx"},
+        {{"--restore", "PERSO.KEY", "--watch", "rx", "--into", "rx/inside"}, 1, " lies inside "},
+        {{"--restore", "PERSO.KEY", "--watch", "missing", "--into", "out"}, 1, "picshuffle: Path not found"},
+        {{"--restore", "NONE.KEY", "--watch", "rx", "--into", "out"}, 1, "picshuffle: File not found"},
+    };
+    fs::create_directory(m_received / "inside");
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(test.arguments));
+        test_support::ProcessOptions run = options();
+        run.arguments = test.arguments;
+        const auto result = test_support::run_process(test_support::program_path("picshuffle"), run);
+        EXPECT_EQ(result.exit_status, test.exit_status);
+        EXPECT_NE(result.standard_error.find(test.message), std::string::npos) << result.standard_error;
+        EXPECT_EQ(result.standard_output, "");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+#include "tools/picshuffle/receive_folder.h"
+
+#include <algorithm>
+#include <iostream>
+#include <optional>
+
+#include "platform/dos_error.h"
+#include "platform/dos_messages.h"
+#include "platform/output_target.h"
+#include "platform/stop_signals.h"
+#include "tools/picconv/conversion.h"
+#include "tools/tool_support/host_files.h"
+#include "tools/tool_support/picture_layout.h"
+#include "tools/tool_support/tool_messages.h"
+
+namespace tools {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Far above any picture or image of one; a larger file is not taken.
+constexpr std::uint64_t k_largest_received_bytes = 64ULL << 20;
+
+// The picture a received file holds: its first 245,778 bytes (a TGA footer
+// beyond them is dropped).
+std::vector<std::uint8_t> received_picture(const platform::ResolvedPath& path, std::string_view name) {
+    const std::string operation = "reading " + std::string(name);
+    FilePrefix file = read_file_prefix(path, k_largest_received_bytes, operation);
+    if (file.longer) {
+        throw platform::DosError(messages::k_file_too_large, operation, "more than 64 MiB");
+    }
+    if (file.bytes.size() < picture::k_file_bytes) {
+        throw platform::DosError(messages::k_short_picture, operation,
+                                 std::to_string(file.bytes.size()) + " bytes; a picture holds " +
+                                     std::to_string(picture::k_file_bytes));
+    }
+    file.bytes.resize(picture::k_file_bytes);
+    return std::move(file.bytes);
+}
+
+fs::path canonical_directory(const fs::path& directory, std::string_view role) {
+    std::error_code error;
+    fs::path canonical = fs::canonical(directory, error);
+    if (error || !fs::is_directory(canonical)) {
+        throw platform::DosError(platform::messages::k_path_not_found, "watching a receive folder",
+                                 "the " + std::string(role) + " " + directory.string() + " is no directory");
+    }
+    return canonical;
+}
+
+bool lies_within(const fs::path& inner, const fs::path& outer) {
+    const auto [outer_end, inner_at] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return outer_end == outer.end();
+}
+
+}  // namespace
+
+std::string restored_name_for(std::string_view received_name) {
+    return fs::path(std::string(received_name)).stem().string() + ".restored.png";
+}
+
+void check_receive_folders(const ReceiveFolders& folders) {
+    const fs::path received = canonical_directory(folders.received, "received pictures' folder");
+    const fs::path restored = canonical_directory(folders.restored, "restored pictures' folder");
+    if (lies_within(restored, received)) {
+        throw platform::DosError(platform::messages::k_path_file_access_error, "watching a receive folder",
+                                 "the restored pictures' folder " + folders.restored.string() +
+                                     (restored == received ? " is " : " lies inside ") +
+                                     "the received pictures' folder " + folders.received.string() +
+                                     "; restored pictures would be taken for received ones");
+    }
+    platform::check_output_target(restored / "picture.restored.png", folders.restored.string(), {},
+                                  "writing restored pictures");
+}
+
+ReceiveFolder::ReceiveFolder(ReceiveFolders folders, PictureRestorer restorer, std::ostream& restored_lines,
+                             std::ostream& notes, std::function<bool()> stop_requested)
+    : m_folders(std::move(folders)),
+      m_restorer(std::move(restorer)),
+      m_restored_lines(restored_lines),
+      m_notes(notes),
+      m_stop_requested(std::move(stop_requested)) {}
+
+void ReceiveFolder::scan() {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_folders.received)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        if (m_stop_requested()) {
+            return;
+        }
+        restore(name, Reason::scan);
+    }
+}
+
+void ReceiveFolder::take(const platform::DirectoryEvent& event) {
+    switch (event.kind) {
+    case platform::DirectoryEvent::Kind::file_complete:
+        restore(event.name, Reason::event);
+        break;
+    case platform::DirectoryEvent::Kind::overflow:
+        scan();
+        break;
+    case platform::DirectoryEvent::Kind::directory_gone:
+        throw platform::DosError(platform::messages::k_path_not_found, "watching a receive folder",
+                                 m_folders.received.string() + " was removed or moved away");
+    }
+}
+
+void ReceiveFolder::restore(const std::string& name, Reason reason) {
+    if (name.empty() || name.front() == '.') {
+        return;
+    }
+    const fs::path path = m_folders.received / name;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (!fs::exists(status)) {
+        return;  // Gone already: a temporary name its writer moved on.
+    }
+    if (fs::is_directory(status)) {
+        return;
+    }
+    const Version version{fs::is_regular_file(status) ? fs::file_size(path, error) : 0,
+                          fs::last_write_time(path, error)};
+    const auto last = m_last_read.find(name);
+    // A scan takes only what it has not read in this version; an event only
+    // skips the version a scan has just taken.
+    if (last != m_last_read.end() && last->second.version == version &&
+        (reason == Reason::scan || last->second.reason == Reason::scan)) {
+        return;
+    }
+    m_last_read[name] = {version, reason};
+    if (!fs::is_regular_file(status)) {
+        ++m_skipped_count;
+        m_notes << "picshuffle: skipped " << name << ": not a regular file" << std::endl;
+        return;
+    }
+    restore_version(name);
+}
+
+void ReceiveFolder::restore_version(const std::string& name) {
+    const fs::path output = m_folders.restored / restored_name_for(name);
+    const std::string operation = "writing the restored picture of " + name;
+    std::vector<std::uint8_t> png;
+    std::string note;
+    try {
+        platform::check_output_target(output, output.string(), {{"the key file", m_folders.key_file}}, operation);
+        const std::vector<std::uint8_t> received =
+            received_picture(host_path((m_folders.received / name).string()), name);
+        RestoredPicture restored = m_restorer(received, name);
+        png = picture_to_png(restored.picture, name);
+        note = std::move(restored.note);
+    } catch (const platform::DosError& refusal) {
+        ++m_skipped_count;
+        m_notes << "picshuffle: skipped " << name << ": " << refusal.what() << std::endl;
+        return;
+    }
+    write_file_atomically(host_path(output.string()), png, operation);
+    ++m_restored_count;
+    m_restored_lines << name << " -> " << output.string() << (note.empty() ? "" : " (" + note + ")") << std::endl;
+}
+
+void watch_receive_folder(const ReceiveFolders& folders, ExistingFiles existing, const PictureRestorer& restorer) {
+    check_receive_folders(folders);
+    platform::StopSignals stop;
+    platform::DirectoryWatch watch(folders.received, "watching " + folders.received.string());
+    ReceiveFolder folder(folders, restorer, std::cout, std::cerr, [&stop] { return stop.requested(); });
+    std::cerr << "picshuffle: watching " << folders.received.string() << "; restored pictures go to "
+              << folders.restored.string() << " (Ctrl-C ends)" << std::endl;
+    if (existing == ExistingFiles::restore) {
+        folder.scan();
+    }
+    while (!stop.requested()) {
+        for (const platform::DirectoryEvent& event : watch.wait_for_events(stop.descriptor())) {
+            if (stop.requested()) {
+                break;
+            }
+            folder.take(event);
+        }
+    }
+    std::cerr << "picshuffle: stopped; " << folder.restored_count()
+              << (folder.restored_count() == 1 ? " picture" : " pictures") << " restored, "
+              << folder.skipped_count() << (folder.skipped_count() == 1 ? " file" : " files") << " skipped"
+              << std::endl;
+}
+
+}  // namespace tools
