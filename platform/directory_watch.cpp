@@ -45,25 +45,20 @@ std::vector<DirectoryEvent> events_of(const char* buffer, std::size_t size) {
 
 DirectoryWatch::DirectoryWatch(const std::filesystem::path& directory, const std::string& operation)
     : m_operation(operation), m_description(directory.string()) {
-    m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_fd < 0) {
+    m_inotify = FileDescriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!m_inotify.is_open()) {
         throw DosError(message_for_errno(errno), m_operation, m_description + ": " + std::strerror(errno));
     }
-    if (inotify_add_watch(m_fd, directory.c_str(), k_watched_events) < 0) {
+    if (inotify_add_watch(m_inotify.get(), directory.c_str(), k_watched_events) < 0) {
         const int error_number = errno;
-        ::close(m_fd);
         const bool no_directory = error_number == ENOENT || error_number == ENOTDIR;
         throw DosError(no_directory ? messages::k_path_not_found : message_for_errno(error_number), m_operation,
                        m_description + (no_directory ? " is no directory" : ": " + std::string(std::strerror(error_number))));
     }
 }
 
-DirectoryWatch::~DirectoryWatch() {
-    ::close(m_fd);
-}
-
 std::vector<DirectoryEvent> DirectoryWatch::wait_for_events(int wake_descriptor) {
-    std::array<pollfd, 2> watched{pollfd{m_fd, POLLIN, 0}, pollfd{wake_descriptor, POLLIN, 0}};
+    std::array<pollfd, 2> watched{pollfd{m_inotify.get(), POLLIN, 0}, pollfd{wake_descriptor, POLLIN, 0}};
     while (poll(watched.data(), wake_descriptor >= 0 ? 2 : 1, -1) < 0) {
         if (errno != EINTR) {
             throw DosError(message_for_errno(errno), m_operation, m_description + ": " + std::strerror(errno));
@@ -73,7 +68,7 @@ std::vector<DirectoryEvent> DirectoryWatch::wait_for_events(int wake_descriptor)
     alignas(inotify_event) std::array<char, 64 * 1024> buffer;
     std::vector<DirectoryEvent> events;
     while (true) {
-        const ssize_t count = ::read(m_fd, buffer.data(), buffer.size());
+        const ssize_t count = ::read(m_inotify.get(), buffer.data(), buffer.size());
         if (count < 0 && errno == EINTR) {
             continue;
         }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_descriptor.h"
+
 namespace platform {
 
 // What a directory watch saw.
@@ -26,9 +28,6 @@ public:
     // Starts watching. Fails with "Path not found" when `directory` is no
     // directory, naming it; `operation` says what the watch is for.
     DirectoryWatch(const std::filesystem::path& directory, const std::string& operation);
-    ~DirectoryWatch();
-    DirectoryWatch(const DirectoryWatch&) = delete;
-    DirectoryWatch& operator=(const DirectoryWatch&) = delete;
 
     // Waits until events come or `wake_descriptor` becomes readable (-1:
     // events only), then returns the events waiting, in order: possibly none
@@ -36,7 +35,7 @@ public:
     std::vector<DirectoryEvent> wait_for_events(int wake_descriptor);
 
 private:
-    int m_fd = -1;
+    FileDescriptor m_inotify;
     std::string m_operation;
     std::string m_description;
 };

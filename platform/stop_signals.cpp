@@ -27,8 +27,8 @@ StopSignals::StopSignals() {
     // Blocked signals stay pending until the descriptor reads them, so none
     // can end the process between two checks.
     pthread_sigmask(SIG_BLOCK, &signals, &m_previous_mask);
-    m_fd = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (m_fd < 0) {
+    m_signals = FileDescriptor(signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC));
+    if (!m_signals.is_open()) {
         const int error_number = errno;
         pthread_sigmask(SIG_SETMASK, &m_previous_mask, nullptr);
         throw DosError(message_for_errno(error_number), "waiting for stop signals", std::strerror(error_number));
@@ -39,13 +39,13 @@ StopSignals::~StopSignals() {
     // Take the signals still pending, so that putting the old mask back does
     // not deliver one that was already answered.
     requested();
-    ::close(m_fd);
+    m_signals.close();
     pthread_sigmask(SIG_SETMASK, &m_previous_mask, nullptr);
 }
 
 bool StopSignals::requested() {
     signalfd_siginfo information{};
-    while (::read(m_fd, &information, sizeof information) == sizeof information) {
+    while (::read(m_signals.get(), &information, sizeof information) == sizeof information) {
         m_requested = true;
     }
     return m_requested;

@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include "platform/file_descriptor.h"
+
 namespace platform {
 
 // While it lives, SIGINT and SIGTERM do not end the process: they are held
@@ -20,10 +22,10 @@ public:
     bool requested();
     // A descriptor that becomes readable when a stop signal comes, for a wait
     // that must end then.
-    int descriptor() const { return m_fd; }
+    int descriptor() const { return m_signals.get(); }
 
 private:
-    int m_fd = -1;
+    FileDescriptor m_signals;
     sigset_t m_previous_mask{};
     bool m_requested = false;
 };
