@@ -15,7 +15,10 @@ int write_fatal_report(const platform::DosError& error, platform::Display* displ
     // A picture on the terminal itself would be torn by text: there the
     // report waits until the terminal is given back.
     const bool text_after_picture = display != nullptr && display->graphics_on_standard_output();
-    const bool interactive = platform::standard_streams_are_terminals();
+    // No key can come from a display that went away, and the user would
+    // wait for nothing: the report ends at once.
+    const bool interactive =
+        platform::standard_streams_are_terminals() && !(display != nullptr && display->lost());
     if (graphics) {
         display->write_text("\n");
         display->write_text(platform::utf8_to_cp437(line));

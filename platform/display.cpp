@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/dos_error.h"
+#include "platform/dos_messages.h"
 #include "platform/png_writer.h"
 #include "platform/raw_terminal.h"
 
@@ -57,6 +58,18 @@ struct Display::State {
     Clock::time_point last_present{};
     Clock::duration interval = k_present_interval;
     std::uint64_t presented_generation = 0;
+    bool loss_reported = false;
+
+    // A run cannot go on without its display: say so once; the fatal
+    // report that follows draws into the screen model alone.
+    void stop_if_lost() {
+        if (!loss_reported && backend->lost()) {
+            loss_reported = true;
+            throw DosError(messages::k_device_unavailable, "showing the picture",
+                           "the display was lost (the X server ended, or the window was closed with its "
+                           "connection); the run stops");
+        }
+    }
 
     void present_now(Clock::time_point now) {
         backend->present(screen);
@@ -74,6 +87,7 @@ struct Display::State {
         auto now = Clock::now();
         if (now - last_present >= interval) {
             present_now(now);
+            stop_if_lost();
         }
     }
 
@@ -169,7 +183,16 @@ void Display::write_text(std::string_view cp437) {
 }
 
 bool Display::poll_key() {
-    return m_state->graphics && m_state->backend->poll_key();
+    if (!m_state->graphics) {
+        return false;
+    }
+    bool key = m_state->backend->poll_key();
+    m_state->stop_if_lost();
+    return key;
+}
+
+bool Display::lost() const {
+    return m_state->backend->lost();
 }
 
 void Display::flush_and_wait_key() {

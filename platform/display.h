@@ -32,6 +32,10 @@ public:
     // Whether the picture is shown on standard output (a terminal), so that
     // text written there meanwhile would land in the picture.
     virtual bool shows_on_standard_output() const { return false; }
+    // Whether the device went away during the run (the X server ended, or
+    // the window was taken away with its connection). From then on the
+    // backend shows nothing, has no keys and waits for none.
+    virtual bool lost() const { return false; }
 };
 
 // What the environment asks of the display, beside the backend.
@@ -73,6 +77,10 @@ public:
 
     // Takes one waiting key out, without waiting.
     bool poll_key();
+    // Whether the display went away during the run. Drawing and polling
+    // throw DosError ("Device unavailable") once when it is found lost;
+    // leaving the mode never does, so a finished run stands.
+    bool lost() const;
     // Presents, discards keys typed ahead and waits for one key. In text mode
     // the key comes from the terminal when standard input and output are
     // terminals; otherwise it returns at once.

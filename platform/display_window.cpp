@@ -1,11 +1,14 @@
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/x_connection.h"
 
 namespace platform {
 
@@ -72,6 +75,7 @@ public:
         if (m_window == nullptr) {
             return false;
         }
+        watch_connection();
         m_frame = SDL_CreateRGBSurfaceWithFormat(0, m_width, m_height, 32, SDL_PIXELFORMAT_ARGB8888);
         if (m_frame == nullptr) {
             close();
@@ -86,7 +90,7 @@ public:
     }
 
     void present(const VgaScreen& screen) override {
-        if (m_window == nullptr) {
+        if (m_window == nullptr || m_lost) {
             return;
         }
         draw_frame(screen);
@@ -95,6 +99,9 @@ public:
     }
 
     bool poll_key() override {
+        if (m_lost) {
+            return false;
+        }
         if (m_pending_keys == 0) {
             auto now = Clock::now();
             if (now - m_last_events < k_event_interval) {
@@ -106,7 +113,7 @@ public:
     }
 
     bool wait_key(std::optional<std::chrono::milliseconds> timeout) override {
-        if (m_window == nullptr) {
+        if (m_window == nullptr || m_lost) {
             return false;
         }
         auto deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
@@ -116,7 +123,8 @@ public:
         // which can reach the X server after the window is gone, and Xlib
         // ends the program on that error.
         while (m_pending_keys == 0) {
-            if (timeout && Clock::now() >= deadline) {
+            // No key can come from a window that has gone with its server.
+            if (m_lost || (timeout && Clock::now() >= deadline)) {
                 return false;
             }
             SDL_Delay(k_wait_poll_ms);
@@ -126,11 +134,22 @@ public:
     }
 
     void flush_keys() override {
+        if (m_lost) {
+            return;
+        }
         handle_events();
         m_pending_keys = 0;
     }
 
     void close() override {
+        if (m_lost) {
+            // The connection is gone: SDL would only talk to a dead socket.
+            // The process ends soon; what SDL holds goes with it.
+            m_frame = nullptr;
+            m_window = nullptr;
+            m_connected = false;
+            return;
+        }
         if (m_frame != nullptr) {
             SDL_FreeSurface(m_frame);
             m_frame = nullptr;
@@ -145,7 +164,19 @@ public:
         }
     }
 
+    bool lost() const override { return m_lost; }
+
 private:
+    // Xlib would end the program when the X server goes away; it only notes
+    // the loss instead, and the run reports it.
+    void watch_connection() {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(m_window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+            watch_x_connection(info.info.x11.display, &m_lost);
+        }
+    }
+
     void disconnect() {
         if (m_connected) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -256,6 +287,7 @@ private:
     std::vector<int> m_source_row;
     int m_pending_keys = 0;
     Clock::time_point m_last_events{};
+    std::atomic<bool> m_lost{false};
 };
 
 }  // namespace

@@ -22,16 +22,9 @@ std::atomic<bool> g_installed{false};
 std::atomic<pid_t> g_main_thread{0};
 constexpr std::array k_signals{SIGINT, SIGTERM, SIGHUP};
 
-void run_cleanup_and_reraise(int signal_number) {
-    // Libraries start threads of their own (a graphics library's workers); a
-    // signal sent to the process may land on one of them while the main
-    // thread goes on working. The clean-up belongs to the main thread.
-    pid_t main_thread = g_main_thread.load();
-    if (main_thread != 0 && static_cast<pid_t>(syscall(SYS_gettid)) != main_thread) {
-        syscall(SYS_tgkill, getpid(), main_thread, signal_number);
-        return;
-    }
-    // Further signals while cleaning up must not start the cleanup again.
+// Runs every registered action once, the latest first, with all signals
+// blocked: further signals while cleaning up must not start it again.
+void run_registered_cleanups() {
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, nullptr);
@@ -41,6 +34,18 @@ void run_cleanup_and_reraise(int signal_number) {
             function(g_slots[slot].context.load());
         }
     }
+}
+
+void run_cleanup_and_reraise(int signal_number) {
+    // Libraries start threads of their own (a graphics library's workers); a
+    // signal sent to the process may land on one of them while the main
+    // thread goes on working. The clean-up belongs to the main thread.
+    pid_t main_thread = g_main_thread.load();
+    if (main_thread != 0 && static_cast<pid_t>(syscall(SYS_gettid)) != main_thread) {
+        syscall(SYS_tgkill, getpid(), main_thread, signal_number);
+        return;
+    }
+    run_registered_cleanups();
     struct sigaction action{};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -66,6 +71,11 @@ void install_signal_cleanup() {
     for (int signal_number : k_signals) {
         sigaction(signal_number, &action, nullptr);
     }
+}
+
+void clean_up_and_exit(int status) {
+    run_registered_cleanups();
+    _exit(status);
 }
 
 ScopedSignalCleanup::ScopedSignalCleanup(CleanupFunction function, void* context) : m_slot(-1) {

@@ -15,6 +15,11 @@ using CleanupFunction = void (*)(void* context);
 // the exit status says which signal ended the run.
 void install_signal_cleanup();
 
+// Runs every registered action, as a signal would, and ends the process at
+// once with `status` (no destructors, no atexit handlers). For a library
+// callback that may neither return nor throw; async-signal-safe.
+[[noreturn]] void clean_up_and_exit(int status);
+
 // Registers an action for as long as this object lives.
 class ScopedSignalCleanup {
 public:

@@ -7,12 +7,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "platform/png_writer.h"
 #include "tests/support/picture_fixture.h"
 #include "tests/support/virtual_x_server.h"
 
@@ -199,6 +201,68 @@ TEST(PicmendReliability, SignalDuringTheRenamingCleansUpAndEndsWithThatSignal) {
         EXPECT_EQ(again.exit_status, 0) << again.standard_output;
         EXPECT_TRUE(read_file(fixture.work() / "OUT.TGA") == picture);
     }
+}
+
+// The X server goes away in the middle of a restore (it crashed, the session
+// ended): a fatal report instead of Xlib ending the program, no wait for a
+// key that cannot come, the screenshot written, no temporary output left.
+TEST(PicmendReliability, ADisplayLostDuringTheRunIsAFatalReport) {
+    test_support::VirtualXServer x_server;
+    RestoreFixture fixture;
+    ready(fixture, fixture.work());
+    auto before = snapshot(fixture.root());
+    fs::path screenshot = fixture.root() / "screen.png";
+    test_support::ProcessOptions options;
+    options.environment = {{"DOS_DRIVE_C", fixture.drive_c().string()},
+                           {"PICMEND_VIDEO", "window"},
+                           {"PICMEND_SCREENSHOT", screenshot.string()},
+                           {"DISPLAY", x_server.name()},
+                           {"PICMEND_TEST_STOP_AT", "renaming"}};
+    options.working_directory = fixture.work();
+    test_support::PtyProcess run(test_support::program_path("picmend"), options);
+    ASSERT_TRUE(run.wait_until_stopped()) << run.output();
+    x_server.stop();
+    run.send_signal(SIGCONT);
+    auto result = run.wait(std::chrono::seconds(20));
+    ASSERT_FALSE(result.timed_out) << "waited for a key: " << result.standard_output;
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, 255) << result.standard_output;
+    const std::string& out = result.standard_output;
+    EXPECT_NE(out.find("Device unavailable in picmend: showing the picture: the display was lost"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Hit any key"), std::string::npos) << out;
+    EXPECT_TRUE(run.terminal_is_canonical_with_echo());
+    EXPECT_EQ(platform::read_indexed_png(screenshot).width, 320) << "the screenshot is written";
+    expect_nothing_lost(before);
+    expect_no_stray_files(fixture.work(), before);
+}
+
+// Once the picture is restored, losing the display during the hold changes
+// nothing: the run has succeeded.
+TEST(PicmendReliability, ADisplayLostAfterTheRestoreLeavesItStanding) {
+    test_support::VirtualXServer x_server;
+    RestoreFixture fixture;
+    std::string picture = ready(fixture, fixture.work());
+    test_support::ProcessOptions options;
+    options.environment = {{"DOS_DRIVE_C", fixture.drive_c().string()},
+                           {"PICMEND_VIDEO", "window"},
+                           {"PICMEND_HOLD", "60"},
+                           {"DISPLAY", x_server.name()}};
+    options.working_directory = fixture.work();
+    test_support::PtyProcess run(test_support::program_path("picmend"), options);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((fs::exists(fixture.work() / "TMP") || read_file(fixture.work() / "OUT.TGA") != picture) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(read_file(fixture.work() / "OUT.TGA") == picture) << "the restore did not finish";
+    ASSERT_TRUE(run.still_running_after(std::chrono::milliseconds(200))) << "holding the final screen";
+    x_server.stop();
+    auto result = run.wait(std::chrono::seconds(20));
+    ASSERT_FALSE(result.timed_out) << "held on after the display was lost";
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output;
+    EXPECT_TRUE(read_file(fixture.work() / "OUT.TGA") == picture);
 }
 
 TEST(PicmendReliability, ASecondRunInTheSameDirectoryIsRefused) {

@@ -17,6 +17,10 @@ public:
     // The display name, such as ":3", for DISPLAY.
     const std::string& name() const { return m_name; }
 
+    // Ends the server at once (SIGKILL), as a crash or a lost session
+    // would: its clients' connections break.
+    void stop();
+
 private:
     pid_t m_pid = -1;
     std::string m_name;

@@ -1,0 +1,55 @@
+#include "platform/x_connection.h"
+
+#include <X11/Xlib.h>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "platform/signal_cleanup.h"
+
+namespace platform {
+
+namespace {
+
+#ifdef PICMEND_HAVE_X_IO_ERROR_EXIT_HANDLER
+
+// Xlib's own handler prints and ends the program; this one returns, so that
+// Xlib goes on to the exit handler below.
+int go_on_to_exit_handler(::Display*) {
+    return 0;
+}
+
+// Xlib calls this in place of exit(); returning leaves the connection marked
+// broken, so every later call on it returns without waiting.
+void note_connection_lost(::Display*, void* lost) {
+    static_cast<std::atomic<bool>*>(lost)->store(true);
+}
+
+#else
+
+// An I/O error handler that returns makes Xlib end the program, and one that
+// throws unwinds through C code: clean up as a signal would, and end.
+int end_on_connection_loss(::Display*) {
+    auto say = [](const char* text) { [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, text, std::strlen(text)); };
+    say("\nDevice unavailable in ");
+    say(program_invocation_short_name);
+    say(": showing the picture: the display was lost (the X server ended or closed the window)\n");
+    clean_up_and_exit(255);
+}
+
+#endif
+
+}  // namespace
+
+void watch_x_connection(void* x_display, std::atomic<bool>* lost) {
+#ifdef PICMEND_HAVE_X_IO_ERROR_EXIT_HANDLER
+    XSetIOErrorHandler(&go_on_to_exit_handler);
+    XSetIOErrorExitHandler(static_cast<::Display*>(x_display), &note_connection_lost, lost);
+#else
+    static_cast<void>(x_display);
+    static_cast<void>(lost);
+    XSetIOErrorHandler(&end_on_connection_loss);
+#endif
+}
+
+}  // namespace platform
