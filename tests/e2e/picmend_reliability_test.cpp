@@ -219,7 +219,7 @@ TEST(PicmendReliability, ADisplayLostDuringTheRunIsAFatalReport) {
                            {"DISPLAY", x_server.name()},
                            {"PICMEND_TEST_STOP_AT", "renaming"}};
     options.working_directory = fixture.work();
-    test_support::PtyProcess run(test_support::program_path("picmend"), options);
+    test_support::PtyProcess run(PICMEND_STOPPING_PATH, options);
     ASSERT_TRUE(run.wait_until_stopped()) << run.output();
     x_server.stop();
     run.send_signal(SIGCONT);
