@@ -1,5 +1,7 @@
 #include "common/text_items.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "common/common_messages.h"
@@ -55,8 +57,16 @@ TextItemReader::TextItemReader(std::string text, std::string operation, std::str
 }
 
 bool TextItemReader::has_lf_only_line_ends() const {
-    return m_text.find(k_line_feed) != std::string::npos &&
-           m_text.find(k_carriage_return) == std::string::npos;
+    for (std::size_t at = m_text.find(k_line_feed); at != std::string::npos; at = m_text.find(k_line_feed, at + 1)) {
+        if (at == 0 || m_text[at - 1] != k_carriage_return) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t TextItemReader::item_line() const {
+    return line_number(m_text, m_item_start);
 }
 
 void TextItemReader::start_item() {
@@ -64,6 +74,7 @@ void TextItemReader::start_item() {
     while (m_position < m_text.size() && m_text[m_position] == k_blank) {
         ++m_position;
     }
+    m_item_start = m_position;
     if (m_position >= m_text.size()) {
         std::string detail = m_source + ": the text ends before item " + std::to_string(m_item_number);
         if (has_lf_only_line_ends()) {
@@ -186,7 +197,11 @@ void TextItemReader::fail_overflow(std::size_t item_start) const {
                                  " is a number outside -32768 to 32767");
 }
 
-TypedItem clean_typed_item(std::string_view line) {
+TypedItem clean_typed_item(std::string_view typed_line) {
+    // Bytes 0x00 are dropped, as from any string item.
+    std::string without_nul;
+    std::remove_copy(typed_line.begin(), typed_line.end(), std::back_inserter(without_nul), '\0');
+    const std::string_view line(without_nul);
     TypedItem typed;
     const std::size_t first = line.find_first_not_of(k_blank_or_tab);
     if (first == std::string_view::npos) {

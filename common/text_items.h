@@ -11,7 +11,7 @@ namespace common {
 // CR LF; an LF alone ends nothing), integers also by blanks. The text ends at
 // its physical end or at the first 0x1A. Errors name the item by its number
 // (and an overflowing one by its line); an "Input past end of file" in a text
-// whose lines end with LF alone says that this is the cause.
+// with a line that ends with LF alone says that this is the cause.
 class TextItemReader {
 public:
     // `text` is the file's bytes; `operation` is what the reading is for
@@ -26,9 +26,13 @@ public:
     // to 32767; "Input past end of file" when the text ends before an item.
     std::int16_t read_integer();
 
-    // Whether the LF-alone line end is what stands in the way: the text holds
-    // LF bytes and no CR at all. Lets a message say what to change.
+    // Whether some line of the text ends with LF alone, which ends no item:
+    // lets a message say what to change.
     bool has_lf_only_line_ends() const;
+
+    // The line, counted from 1, on which the item last read begins (CR LF,
+    // CR alone and LF alone each end a line, as an editor shows them).
+    std::size_t item_line() const;
 
 private:
     void start_item();
@@ -40,10 +44,11 @@ private:
     std::string m_operation;
     std::string m_source;
     std::size_t m_item_number = 0;
+    std::size_t m_item_start = 0;
 };
 
-// A typed line cleaned as a string item is: the name, and whether anything
-// other than blanks and tabs followed it (a comma, text after a closing
+// A typed line cleaned as a string item is (bytes 0x00 dropped): the name,
+// and whether anything other than blanks and tabs followed it (a comma, text after a closing
 // quote), in which case the line is to be typed again ("Redo from start").
 struct TypedItem {
     std::string value;

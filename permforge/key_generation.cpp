@@ -66,6 +66,7 @@ void KeyGeneration::write_prompt() {
 
 void KeyGeneration::read_name() {
     m_console.set_colour(k_value_colour, k_background);
+    std::string typed_name;  // UTF-8, as typed and cleaned
     for (;;) {
         std::optional<std::string> line = m_console.read_line();
         if (!line) {
@@ -74,16 +75,22 @@ void KeyGeneration::read_name() {
         }
         common::TypedItem item = common::clean_typed_item(*line);
         if (!item.extra_text) {
-            m_name = std::move(item.value);
+            typed_name = std::move(item.value);
             break;
         }
         // The prompt is not written again: the new line is typed right here.
         m_console.write_text(messages::k_redo_from_start, LineEnd::line_end);
     }
-    if (std::optional<std::string> problem = key_name_problem(m_name)) {
+    std::optional<std::string> problem;
+    if (std::optional<std::string_view> outside = platform::first_character_outside_cp437(typed_name)) {
+        problem = "it holds " + std::string(*outside) + std::string(platform::messages::k_outside_cp437);
+    } else {
+        m_name = platform::utf8_to_cp437(typed_name);
+        problem = key_name_problem(m_name);
+    }
+    if (problem) {
         throw platform::DosError(platform::messages::k_bad_file_name, std::string(messages::k_checking_key_name),
-                                 "\"" + platform::cp437_to_utf8(m_name) + std::string(messages::k_key_extension) +
-                                     "\": " + *problem);
+                                 "\"" + typed_name + std::string(messages::k_key_extension) + "\": " + *problem);
     }
 }
 

@@ -71,12 +71,8 @@ int report(platform::Console& console, const platform::DosError& error) {
         // The console itself failed: standard error is all that is left.
     }
     if (!isatty(STDOUT_FILENO)) {
-        std::string line;
-        for (char character : platform::utf8_to_cp437(platform::fatal_report_line(error, "permforge"))) {
-            line += platform::cp437_glyph(static_cast<unsigned char>(character));
-        }
-        line += '\n';
-        platform::write_all(STDERR_FILENO, line);
+        platform::write_all(STDERR_FILENO,
+                            platform::with_control_glyphs(platform::fatal_report_line(error, "permforge")) + "\n");
     }
     return k_exit_fatal;
 }

@@ -28,7 +28,6 @@ inline constexpr std::string_view k_reading_splash_picture = "reading the splash
 inline constexpr std::string_view k_opening_input_picture = "opening the input picture";
 inline constexpr std::string_view k_opening_output_picture = "opening the output picture";
 inline constexpr std::string_view k_writing_output_picture = "writing the output picture";
-inline constexpr std::string_view k_reading_key_file = "reading the key file";
 inline constexpr std::string_view k_preparing_work_directory = "preparing the work directory TMP";
 inline constexpr std::string_view k_writing_line_file = "writing a line file";
 inline constexpr std::string_view k_renaming_line_file = "renaming a line file";

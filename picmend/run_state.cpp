@@ -1,10 +1,11 @@
 #include "picmend/run_state.h"
 
 #include <algorithm>
+#include <iterator>
 
+#include "common/common_messages.h"
 #include "picmend/line_file_names.h"
 #include "picmend/picmend_messages.h"
-#include "picmend/run_configuration.h"
 #include "picmend/splash_lookup.h"
 #include "picmend/splash_reader.h"
 #include "platform/dos_error.h"
@@ -75,11 +76,7 @@ void RunState::close_all_files() {
 }
 
 void RunState::read_run_configuration() {
-    RunConfiguration configuration = picmend::read_run_configuration(m_pieces.file_system);
-    m_input_path_text = configuration.input_path;
-    m_output_path_text = configuration.output_path;
-    m_key_path_text = configuration.key_path;
-    m_configuration_file = configuration.file;
+    m_configuration = picmend::read_run_configuration(m_pieces.file_system);
 }
 
 void RunState::progress_display() {
@@ -89,12 +86,19 @@ void RunState::progress_display() {
     }
 }
 
-platform::ResolvedPath RunState::resolve_run_path(const std::string& dos_path, std::string_view operation) const {
+platform::ResolvedPath RunState::resolve_run_path(const std::string& dos_path, const ConfigurationItem& item,
+                                                  std::string_view operation) const {
+    const std::string note = configuration_item_note(m_configuration, item);
+    if (!item.outside_cp437.empty()) {
+        throw platform::DosError(dos_messages::k_bad_file_name, std::string(operation),
+                                 "\"" + item.as_written + "\": the path holds " + item.outside_cp437 +
+                                     std::string(dos_messages::k_outside_cp437) + note);
+    }
     platform::ResolvedPath path;
     try {
         path = m_pieces.file_system.resolve(dos_path, platform::NewNameCase::as_given);
     } catch (const platform::DosError& error) {
-        throw platform::DosError(error.message_text(), std::string(operation), error.detail());
+        throw platform::DosError(error.message_text(), std::string(operation), error.detail() + note);
     }
     // The clean-up deletes every .IMG file in TMP: no file of the user's may
     // be there, nor a link that leads there, dangling or not (writing through
@@ -106,35 +110,64 @@ platform::ResolvedPath RunState::resolve_run_path(const std::string& dos_path, s
         throw platform::DosError(dos_messages::k_path_file_access_error, std::string(operation),
                                  description +
                                      " lies in the work directory TMP, which the run empties; "
-                                     "choose a path outside it");
+                                     "choose a path outside it" + note);
     }
     return path;
 }
 
+void RunState::noting_item(const ConfigurationItem& item, const std::function<void()>& step) const {
+    try {
+        step();
+    } catch (const platform::DosError& error) {
+        // Only a file that cannot be had is the path's fault; what a file
+        // holds is not.
+        const std::string_view path_failures[] = {
+            dos_messages::k_file_not_found,    dos_messages::k_path_not_found,
+            dos_messages::k_bad_file_name,     dos_messages::k_bad_file_name_or_number,
+            dos_messages::k_device_unavailable, dos_messages::k_path_file_access_error,
+            dos_messages::k_permission_denied};
+        if (std::find(std::begin(path_failures), std::end(path_failures), error.message_text()) ==
+            std::end(path_failures)) {
+            throw;
+        }
+        throw platform::DosError(error.message_text(), error.operation(),
+                                 error.detail() + configuration_item_note(m_configuration, item));
+    }
+}
+
 void RunState::open_pictures_and_read_key() {
     // The input picture is only read: an absent one is an error, not a new file.
-    platform::ResolvedPath input = resolve_run_path(m_input_path_text, messages::k_opening_input_picture);
-    m_input_picture.emplace(input, platform::ByteAccess::read_existing, std::string(messages::k_opening_input_picture));
+    const RunConfiguration& run = m_configuration;
+    platform::ResolvedPath input = resolve_run_path(run.input_path, run.input_item, messages::k_opening_input_picture);
+    noting_item(run.input_item, [&] {
+        m_input_picture.emplace(input, platform::ByteAccess::read_existing,
+                                std::string(messages::k_opening_input_picture));
+    });
 
-    platform::ResolvedPath output = resolve_run_path(m_output_path_text, messages::k_opening_output_picture);
-    platform::ResolvedPath key = resolve_run_path(m_key_path_text, messages::k_reading_key_file);
+    platform::ResolvedPath output =
+        resolve_run_path(run.output_path, run.output_item, messages::k_opening_output_picture);
+    platform::ResolvedPath key = resolve_run_path(run.key_path, run.key_item, common::messages::k_reading_key_file);
     // Before any work: the output replaces a regular file or makes a new one,
     // and never one of the files the run reads (a lost key loses every
     // picture shuffled with it). The input may be the output: it is read
     // whole before the output is written.
-    const platform::KeptFile configuration{"the run configuration", m_configuration_file.host};
+    const platform::KeptFile configuration{"the run configuration", run.file.host};
     const platform::KeptFile key_file{"the key file", key.host};
     const platform::KeptFile splash{"the splash picture", m_splash_file ? m_splash_file->host : std::filesystem::path()};
-    platform::check_output_target(output, {key_file, configuration, splash}, messages::k_opening_output_picture);
+    noting_item(run.output_item, [&] {
+        platform::check_output_target(output, {key_file, configuration, splash}, messages::k_opening_output_picture);
+    });
     m_pieces.display.check_screenshot_target(
         {key_file, configuration, splash, {"the input picture", input.host}, {"the output picture", output.host}});
-    m_output_picture =
-        std::make_unique<platform::AtomicFile>(output, platform::ordinary_new_file_mode(),
-                                               std::string(messages::k_writing_output_picture));
+    noting_item(run.output_item, [&] {
+        m_output_picture = std::make_unique<platform::AtomicFile>(output, platform::ordinary_new_file_mode(),
+                                                                  std::string(messages::k_writing_output_picture));
+    });
 
     m_input_picture->read(m_picture_header);
 
-    common::KeyFileContents contents = common::read_key_file(key);
+    common::KeyFileContents contents;
+    noting_item(run.key_item, [&] { contents = common::read_key_file(key); });
     m_mirror_flags = contents.mirror_flags;
     m_permutation_table = contents.permutation_table;
     // A table that is not a permutation would rename two lines onto one name

@@ -12,6 +12,7 @@
 
 #include "common/key_file.h"
 #include "picmend/progress_display.h"
+#include "picmend/run_configuration.h"
 #include "picmend/work_directory.h"
 #include "platform/atomic_file.h"
 #include "platform/byte_file.h"
@@ -77,7 +78,9 @@ private:
     platform::ResolvedPath line_file_path(int line_index) const;
     void write_line_file(int line_index, const std::array<std::uint8_t, k_line_bytes>& bytes);
     void read_line_file(int line_index, std::array<std::uint8_t, k_line_bytes>& bytes);
-    platform::ResolvedPath resolve_run_path(const std::string& dos_path, std::string_view operation) const;
+    platform::ResolvedPath resolve_run_path(const std::string& dos_path, const ConfigurationItem& item,
+                                            std::string_view operation) const;
+    void noting_item(const ConfigurationItem& item, const std::function<void()>& step) const;
     void run_checked(const std::string& command, std::string_view operation);
 
     RunPieces m_pieces;
@@ -93,10 +96,7 @@ private:
     ProgressColours m_colours;
     std::string m_splash_name;
 
-    std::string m_input_path_text;
-    std::string m_output_path_text;
-    std::string m_key_path_text;
-    platform::ResolvedPath m_configuration_file;
+    RunConfiguration m_configuration;
     std::optional<platform::ResolvedPath> m_splash_file;
     std::optional<platform::ByteFile> m_input_picture;
     std::unique_ptr<platform::AtomicFile> m_output_picture;

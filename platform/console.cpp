@@ -58,9 +58,9 @@ std::optional<std::string> Console::read_line() {
     if (!typed) {
         return std::nullopt;
     }
-    std::string line = utf8_to_cp437(*typed);
+    std::string line = text_as_utf8(*typed);
     // The screen keeps the echo, whether the input device showed it or not.
-    m_screen.write(line);
+    m_screen.write(utf8_to_cp437(line));
     m_screen.line_end();
     m_backend->present(m_screen);
     m_last_present = std::chrono::steady_clock::now();

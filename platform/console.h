@@ -54,9 +54,10 @@ public:
     // Writes code page 437 text at the cursor in the current colour.
     void write_text(std::string_view cp437, LineEnd line_end);
     // Reads one typed line with echo in the current colour; the line end
-    // moves the cursor to the next row. The line comes back in code page 437
-    // (typed UTF-8 is converted, characters DOS lacks become '?'). Nothing
-    // when the input ends before a line.
+    // moves the cursor to the next row. The line comes back as UTF-8 (bytes
+    // that are no UTF-8 are taken as code page 437); the echo on the screen
+    // is code page 437, a character it lacks shown as '?'. Nothing when the
+    // input ends before a line.
     std::optional<std::string> read_line();
     // Whether the fatal error report waits for a key.
     bool is_interactive() const;

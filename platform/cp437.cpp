@@ -74,6 +74,23 @@ std::string utf8_to_cp437(std::string_view utf8) {
     return out;
 }
 
+std::optional<std::string_view> first_character_outside_cp437(std::string_view utf8) {
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        std::size_t length = 1;
+        std::optional<char32_t> code_point = decode_utf8(utf8, at, length);
+        if (!code_point || !cp437_byte(*code_point)) {
+            return utf8.substr(at, length);
+        }
+        at += length;
+    }
+    return std::nullopt;
+}
+
+std::string text_as_utf8(std::string_view text) {
+    return is_valid_utf8(text) ? std::string(text) : cp437_to_utf8(text);
+}
+
 std::optional<std::uint8_t> cp437_byte(char32_t code_point) {
     if (code_point < k_first_high) {
         return static_cast<std::uint8_t>(code_point);
@@ -87,6 +104,20 @@ std::optional<std::uint8_t> cp437_byte(char32_t code_point) {
 
 char32_t cp437_glyph_code_point(std::uint8_t byte) {
     return k_glyphs[byte];
+}
+
+std::string with_control_glyphs(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (char c : utf8) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            append_utf8(out, k_glyphs[byte]);
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 std::optional<char32_t> decode_utf8(std::string_view text, std::size_t at, std::size_t& length) {

@@ -20,6 +20,14 @@ std::string cp437_to_utf8(std::string_view cp437);
 // code page 437 lacks, and bytes that are no UTF-8, become '?'.
 std::string utf8_to_cp437(std::string_view utf8);
 
+// The first character of a UTF-8 text that code page 437 lacks, as its bytes
+// (a byte that is no UTF-8 counts as one); nothing when it has them all.
+std::optional<std::string_view> first_character_outside_cp437(std::string_view utf8);
+
+// A text of either kind as UTF-8: valid UTF-8 is taken as it is (a Linux
+// program wrote it), anything else as code page 437 bytes (a DOS one did).
+std::string text_as_utf8(std::string_view text);
+
 // The character code page 437 has for `code_point` as a text character, if it
 // has one (bytes below 0x80 are ASCII).
 std::optional<std::uint8_t> cp437_byte(char32_t code_point);
@@ -28,6 +36,10 @@ std::optional<std::uint8_t> cp437_byte(char32_t code_point);
 // and for the control bytes 0x01 to 0x1F and 0x7F the PC's pictures ("☺" for
 // 0x01, "⌂" for 0x7F); 0x00 shows a blank.
 char32_t cp437_glyph_code_point(std::uint8_t byte);
+
+// A UTF-8 text safe to write to a terminal: each control byte (below 0x20,
+// and 0x7F) becomes the picture a DOS screen shows for it; all else stays.
+std::string with_control_glyphs(std::string_view utf8);
 
 // Decodes the UTF-8 character at `text[at]`, setting `length` to its byte
 // count. An invalid sequence (stray, overlong, surrogate, cut short) yields

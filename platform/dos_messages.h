@@ -19,6 +19,11 @@ inline constexpr std::string_view k_overflow = "Overflow";
 inline constexpr std::string_view k_illegal_function_call = "Illegal function call";
 inline constexpr std::string_view k_out_of_memory = "Out of memory";
 
+// Said of a name or a path after the character it holds that code page 437,
+// and so DOS, has no place for.
+inline constexpr std::string_view k_outside_cp437 =
+    ", a character outside code page 437, the character set of DOS names";
+
 // The last words of a fatal error report on an interactive console.
 inline constexpr std::string_view k_hit_any_key = "Hit any key to return to system";
 

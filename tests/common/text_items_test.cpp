@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -158,6 +159,19 @@ TEST(TextItems, OverflowNamesTheItemAndItsLine) {
     EXPECT_EQ(error->detail(), std::string(k_source) + ": item 3 on line 2 is a number outside -32768 to 32767");
 }
 
+TEST(TextItems, KnowTheLineTheirItemBeginsOn) {
+    auto reader = reader_for("a\r\nb,\"c\r\nd\",e\ni\rj");
+    std::vector<std::pair<std::string, std::size_t>> items;
+    for (int item = 0; item < 5; ++item) {
+        std::string value = reader.read_string();
+        items.emplace_back(value, reader.item_line());
+    }
+    // "c\r\nd" is one quoted item; the LF after e ends no item but does end a line.
+    const std::vector<std::pair<std::string, std::size_t>> expected{
+        {"a", 1}, {"b", 2}, {"c\r\nd", 2}, {"ei", 3}, {"j", 5}};
+    EXPECT_EQ(items, expected);
+}
+
 TEST(TextItems, InputPastEndSaysWhenLinesEndWithLfAlone) {
     struct Case {
         std::string text;
@@ -166,6 +180,7 @@ TEST(TextItems, InputPastEndSaysWhenLinesEndWithLfAlone) {
     const Case cases[] = {
         {"first\nsecond\n", true},
         {"first\nsecond\n\x1A\r\n", true},   // what follows 0x1A is no text
+        {"first\nsecond\r\n", true},          // one line that ends with LF alone is enough
         {"first\r\n", false},
         {"first\r", false},
         {"first", false},
@@ -246,6 +261,10 @@ TEST(TextItems, TypedNamesAreCleanedAsStringItems) {
         {"", "", false},
         {" \t ", "", false},
         {",", "", true},
+        // Bytes 0x00 are dropped wherever they stand.
+        {std::string_view("NA\0ME", 5), "NAME", false},
+        {std::string_view("\0 PERSO", 7), "PERSO", false},
+        {std::string_view("\"A\0B\"", 5), "AB", false},
     };
     for (const TypedCase& c : cases) {
         SCOPED_TRACE(shown(std::string(c.line)));

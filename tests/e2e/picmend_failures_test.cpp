@@ -58,6 +58,25 @@ TEST(PicmendFailures, EachFatalErrorReportsAndLosesNothing) {
          "Input past end of file", "LF alone"},
         {"empty input path", [](RestoreFixture& f) { ready(f); f.write_configuration("", "OUT.TGA", "PERSO.KEY"); },
          "Bad file name or number", ""},
+        {"a comma on line 3 moves the input path to item 7's line",
+         [](RestoreFixture& f) {
+             ready(f);
+             std::string text = read_file(f.drive_c() / "mixolane.004");
+             write_file(f.drive_c() / "mixolane.004", text.replace(text.find("item3"), 5, "item,3"));
+         },
+         "File not found", "item 8 of c:\\mixolane.004"},
+        {"one configuration line ends with LF alone",
+         [](RestoreFixture& f) {
+             ready(f);
+             std::string text = read_file(f.drive_c() / "mixolane.004");
+             // Lines 2 and 3 become one item: a 15th line gives the 14th.
+             text.replace(text.find("item2\r\n"), 7, "item2\n");
+             write_file(f.drive_c() / "mixolane.004", text + "item15\r\n");
+         },
+         "File not found", "LF alone"},
+        {"an input path of characters outside code page 437",
+         [](RestoreFixture& f) { ready(f); f.write_configuration("\xE6\x97\xA5.TGA", "OUT.TGA", "PERSO.KEY"); },
+         "Bad file name", "holds \xE6\x97\xA5, a character outside code page 437"},
         {"absent input picture", [](RestoreFixture& f) { ready(f); fs::remove(f.work() / "IN.TGA"); },
          "File not found", "IN.TGA"},
         {"input on a drive without mapping",

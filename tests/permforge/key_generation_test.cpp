@@ -285,10 +285,25 @@ TEST_F(KeyGenerationTest, TheTypedLineIsCleanedAsAStringItem) {
     }
 }
 
-TEST_F(KeyGenerationTest, ARefusedNameIsNamedInUtf8) {
-    Run result = run({"\xC3\xA9T\xC3\xA9*"}, {0.0});  // typed as UTF-8
-    EXPECT_EQ(result.error, "Bad file name");
-    EXPECT_EQ(result.error_detail, "\"\xC3\xA9T\xC3\xA9*.KEY\": it holds the wildcard *");
+TEST_F(KeyGenerationTest, ARefusedNameIsNamedInUtf8AndSaysWhy) {
+    struct Case {
+        std::string_view name;
+        std::string typed;  // UTF-8, as a terminal sends it
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"a wildcard", "\xC3\xA9T\xC3\xA9*", "\"\xC3\xA9T\xC3\xA9*.KEY\": it holds the wildcard *"},
+        {"a character outside code page 437", "PRIX\xE2\x82\xAC",
+         "\"PRIX\xE2\x82\xAC.KEY\": it holds \xE2\x82\xAC, a character outside code page 437, the character set of "
+         "DOS names"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run result = run({c.typed}, {0.0});
+        EXPECT_EQ(result.error, "Bad file name");
+        EXPECT_EQ(result.error_detail, c.detail);
+        EXPECT_EQ(directory_names(), std::vector<std::string>{}) << "nothing created";
+    }
 }
 
 TEST_F(KeyGenerationTest, RedoFromStartAsksAgainWithoutThePrompt) {

@@ -131,6 +131,9 @@ TEST_F(PermforgeProgram, TakesTheNameFromAnyFormOfLine) {
         {"blanks around", "  PERSO  \n", k_prompt + "  PERSO", "PERSO.KEY"},
         {"typed in UTF-8", "clé\n", k_prompt + "clé", "clé.KEY"},
         {"a comma, then a name", "A,B\nKEY2\n", k_prompt + "A,B", "KEY2.KEY"},
+        // Bytes 0x00 are dropped from the name as from any string item; the
+        // screen shows them as blanks.
+        {"a byte 0x00 inside", std::string("NA\0ME\n", 6), k_prompt + "NA ME", "NAME.KEY"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,6 +178,7 @@ TEST_F(PermforgeProgram, FailuresToCreateTheKeyAreFatal) {
         {"Enter alone", "\n", "Bad file name in permforge"},
         {"an extension of its own", "PERSO.KEY\n", "Bad file name in permforge"},
         {"a wildcard", "PER*\n", "Bad file name in permforge"},
+        {"a character outside code page 437", "PRIX\xE2\x82\xAC\n", "Bad file name in permforge"},
         {"a directory that does not exist", "NODIR\\PERSO\n", "Path not found in permforge"},
         {"a drive without a mapping", "Q:PERSO\n", "Device unavailable in permforge"},
         {"a directory where the key would go", "KEYS\n", "Path/File access error in permforge"},

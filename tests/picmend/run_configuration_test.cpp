@@ -83,6 +83,8 @@ TEST_F(RunConfigurationReader, TakesItems8And11And14) {
         {"blanks inside quotes stay", with_line(11, "\" out.tga \"   "), lines[7], " out.tga ", lines[13]},
         {"an empty line 8 is an empty path", with_line(8, ""), "", lines[10], lines[13]},
         {"code page 437 bytes stay as they are", with_line(14, "CL\x82.KEY"), lines[7], lines[10], "CL\x82.KEY"},
+        {"a file in UTF-8 gives the same DOS path", with_line(14, "CL\xC3\xA9.KEY"), lines[7], lines[10],
+         "CL\x82.KEY"},
         {"CR alone ends lines too", joined(lines, "\r"), lines[7], lines[10], lines[13]},
     };
     for (const Case& c : cases) {
@@ -93,6 +95,51 @@ TEST_F(RunConfigurationReader, TakesItems8And11And14) {
         EXPECT_EQ(configuration.output_path, c.output);
         EXPECT_EQ(configuration.key_path, c.key);
     }
+}
+
+TEST_F(RunConfigurationReader, KnowsWhereEachPathIsWritten) {
+    struct Case {
+        std::string_view what;
+        std::string text;
+        std::size_t input_line, output_line, key_line;
+        std::string input_outside;
+        bool lf_only;
+    };
+    std::string lf_on_line_2 = joined(sample_lines()) + "line 15\r\n";
+    lf_on_line_2.replace(lf_on_line_2.find("line 2\r\n"), 8, "line 2\n");
+    const Case cases[] = {
+        {"fourteen lines", joined(sample_lines()), 8, 11, 14, "", false},
+        {"a comma on line 3", with_line(3, "a,b"), 7, 10, 13, "", false},
+        {"a quote on line 5 that takes two lines", with_line(5, "\"a\r\nb\""), 9, 12, 15, "", false},
+        // "line 2" and "line 3" are one item: every later item comes a line late.
+        {"line 2 ends with LF alone", lf_on_line_2, 9, 12, 15, "", true},
+        {"a character code page 437 lacks", with_line(8, "C:\\\xE6\x97\xA5\xE6\x9C\xAC.TGA"), 8, 11, 14,
+         "\xE6\x97\xA5", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::write_file(m_drive_c.path() / "mixolane.004", c.text);
+        const picmend::RunConfiguration configuration = picmend::read_run_configuration(file_system());
+        EXPECT_EQ(configuration.input_item.number, 8);
+        EXPECT_EQ(configuration.input_item.line, c.input_line);
+        EXPECT_EQ(configuration.output_item.line, c.output_line);
+        EXPECT_EQ(configuration.key_item.number, 14);
+        EXPECT_EQ(configuration.key_item.line, c.key_line);
+        EXPECT_EQ(configuration.input_item.outside_cp437, c.input_outside);
+        EXPECT_EQ(configuration.lf_only_line_ends, c.lf_only);
+    }
+}
+
+TEST_F(RunConfigurationReader, ANoteSaysWhereAPathIsWrittenAndWhyItMoved) {
+    const std::string where = "c:\\mixolane.004 (" + (m_drive_c.path() / "mixolane.004").string() + ")";
+    test_support::write_file(m_drive_c.path() / "mixolane.004", joined(sample_lines()));
+    picmend::RunConfiguration in_place = picmend::read_run_configuration(file_system());
+    EXPECT_EQ(picmend::configuration_item_note(in_place, in_place.input_item),
+              "; the path is item 8 of " + where + ", which begins on line 8");
+    test_support::write_file(m_drive_c.path() / "mixolane.004", with_line(3, "a,b"));
+    picmend::RunConfiguration moved = picmend::read_run_configuration(file_system());
+    const std::string note = picmend::configuration_item_note(moved, moved.key_item);
+    EXPECT_EQ(note.rfind("; the path is item 14 of " + where + ", which begins on line 13 (a comma", 0), 0u) << note;
 }
 
 TEST_F(RunConfigurationReader, FindsTheFileWhateverItsCase) {

@@ -36,7 +36,7 @@ TEST(Console, ShowsTheLatestScreenBeforeReadingAndEchoesTheLine) {
     int presents_before = record.presents;
     std::optional<std::string> line = console.read_line();
     ASSERT_TRUE(line);
-    EXPECT_EQ(*line, "B\x82" "b\x82") << "typed UTF-8 comes back in code page 437";
+    EXPECT_EQ(*line, "Bébé") << "the line comes back as typed";
     EXPECT_GT(record.presents, presents_before);
     ASSERT_EQ(record.screens_at_reads.size(), 1u);
     EXPECT_EQ(record.screens_at_reads[0].row_text(1), "Name:") << "the prompt was there when reading began";

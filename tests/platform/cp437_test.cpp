@@ -60,6 +60,41 @@ TEST(Cp437, KnowsWhichCharactersItHas) {
     }
 }
 
+TEST(Cp437, FindsTheFirstCharacterItLacks) {
+    struct Case {
+        std::string_view name, utf8;
+        std::optional<std::string_view> outside;
+    };
+    const Case cases[] = {
+        {"ASCII", "PERSO", std::nullopt},
+        {"accented letters it has", "caf\xC3\xA9 \xC3\x87" "a", std::nullopt},
+        {"a euro sign", "PRIX\xE2\x82\xAC" "5", "\xE2\x82\xAC"},
+        {"the first of two", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5"},
+        {"a byte that is no UTF-8", "A\x82", "\x82"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::first_character_outside_cp437(c.utf8), c.outside);
+    }
+}
+
+TEST(Cp437, TakesTextAsUtf8WhenItIsValidUtf8AndAsCodePage437Otherwise) {
+    struct Case {
+        std::string_view name, text, utf8;
+    };
+    const Case cases[] = {
+        {"ASCII", "C:\\IN.TGA", "C:\\IN.TGA"},
+        {"written by a Linux editor", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {"written on DOS", "caf\x82", "caf\xC3\xA9"},
+        // Two code page 437 letters that happen to form UTF-8 are taken as UTF-8.
+        {"code page 437 that looks like UTF-8", "\xC3\xA9", "\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::text_as_utf8(c.text), c.utf8);
+    }
+}
+
 TEST(Cp437, ScreenGlyphsShowControlBytesAsPictures) {
     struct Case {
         std::uint8_t byte;
@@ -73,6 +108,11 @@ TEST(Cp437, ScreenGlyphsShowControlBytesAsPictures) {
         SCOPED_TRACE(static_cast<int>(c.byte));
         EXPECT_EQ(platform::cp437_glyph_code_point(c.byte), c.glyph);
     }
+}
+
+TEST(Cp437, ControlBytesBecomeTheirGlyphsForATerminal) {
+    EXPECT_EQ(platform::with_control_glyphs("A\x1b[2J\x7f\xE2\x82\xAC\t"), "A\xE2\x86\x90[2J\xE2\x8C\x82\xE2\x82\xAC\xE2\x97\x8B")
+        << "escape, delete, a euro sign kept, tab";
 }
 
 TEST(Cp437, DecodesUtf8OneCharacterAtATime) {
