@@ -6,12 +6,13 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "common/picture_layout.h"
 #include "platform/atomic_file.h"
 #include "platform/dos_path.h"
 
 namespace common {
 
-inline constexpr int k_line_count = 768;
+inline constexpr int k_line_count = static_cast<int>(picture::k_line_count);
 using KeyTable = std::array<std::int16_t, k_line_count>;
 
 // The fixed texts of a key file, code page 437 (0x82 is é).

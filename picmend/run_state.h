@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/key_file.h"
+#include "common/picture_layout.h"
 #include "picmend/progress_display.h"
 #include "picmend/run_configuration.h"
 #include "picmend/work_directory.h"
@@ -23,10 +24,10 @@
 namespace picmend {
 
 using common::k_line_count;
-inline constexpr int k_line_bytes = 320;
-inline constexpr int k_row_count = 256;
-inline constexpr int k_row_bytes = 960;
-inline constexpr int k_header_bytes = 18;
+inline constexpr int k_line_bytes = static_cast<int>(common::picture::k_line_bytes);
+inline constexpr int k_row_count = static_cast<int>(common::picture::k_height);
+inline constexpr int k_row_bytes = static_cast<int>(common::picture::k_row_bytes);
+inline constexpr int k_header_bytes = static_cast<int>(common::picture::k_header_bytes);
 
 // The platform pieces a run is given: the real ones in main, test ones in tests.
 struct RunPieces {
