@@ -180,7 +180,7 @@ std::vector<RgbImage> crops_of(const RgbImage& photo) {
 // An image as a picture in the tools' line order: rows bottom up, each
 // pixel as blue, green, red.
 std::vector<std::uint8_t> picture_from_image(const RgbImage& image) {
-    std::vector<std::uint8_t> bytes(tools::k_standard_tga_header.begin(), tools::k_standard_tga_header.end());
+    std::vector<std::uint8_t> bytes(tools::k_picture_header.begin(), tools::k_picture_header.end());
     bytes[17] = 0x00;
     bytes.reserve(picture::k_file_bytes);
     for (std::size_t row = 0; row < picture::k_height; ++row) {

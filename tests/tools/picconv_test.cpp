@@ -79,9 +79,20 @@ TEST_F(Picconv, WritesAPngOfEitherOrigin) {
     }
 }
 
+// The same image stored bottom-up: stored row s is image row 255 - s.
+std::string bottom_first_of(const std::string& top_left) {
+    std::string bottom_left = k_top_left_header;
+    bottom_left[17] = 0x00;
+    for (std::size_t s = 0; s < 256; ++s) {
+        bottom_left += top_left.substr(18 + (255 - s) * 960, 960);
+    }
+    return bottom_left;
+}
+
 // A PNG whose pixel (x, y) is red x mod 256, green y, blue 200 - 50 * (x / 256)
-// becomes the standard header and B, G, R rows top first.
-TEST_F(Picconv, MakesAPictureWithTheStandardHeader) {
+// becomes the picture header and B, G, R rows, the bottom row first unless
+// --top-first asks for the top row first.
+TEST_F(Picconv, MakesAPictureBottomRowFirstOrTopRowFirst) {
     std::string rows;
     for (std::size_t y = 0; y < 256; ++y) {
         for (std::size_t x = 0; x < 320; ++x) {
@@ -91,27 +102,41 @@ TEST_F(Picconv, MakesAPictureWithTheStandardHeader) {
         }
     }
     write_file(path("IN.PNG"), tools_fixtures::make_png({320, 256, 8, 2, rows, ""}));
-    const auto result = run({"from-png", "IN.PNG", "OUT.TGA"});
-    ASSERT_EQ(result.exit_status, 0) << result.standard_error;
-    const std::string picture = read_file(path("OUT.TGA"));
-    ASSERT_EQ(picture.size(), 245'778u);
-    EXPECT_EQ(picture.substr(0, 18), k_top_left_header);
-    EXPECT_EQ(picture.substr(18 + 3, 3), std::string("\xC8\x00\x01", 3));                 // (1, 0)
-    EXPECT_EQ(picture.substr(18 + 960 * 255 + 900, 3), std::string("\x96\xFF\x2C", 3));  // (300, 255)
+    struct Case {
+        std::vector<std::string> options;
+        char descriptor;
+        std::size_t pixel_1_0, pixel_300_255;  // offsets of pixels (1, 0) and (300, 255)
+    };
+    const Case cases[] = {
+        {{}, 0x00, 18 + 960 * 255 + 3, 18 + 900},
+        {{"--top-first"}, 0x20, 18 + 3, 18 + 960 * 255 + 900},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(test.options));
+        std::vector<std::string> arguments = {"from-png"};
+        arguments.insert(arguments.end(), test.options.begin(), test.options.end());
+        arguments.insert(arguments.end(), {"IN.PNG", "OUT.TGA"});
+        const auto result = run(arguments);
+        ASSERT_EQ(result.exit_status, 0) << result.standard_error;
+        const std::string picture = read_file(path("OUT.TGA"));
+        ASSERT_EQ(picture.size(), 245'778u);
+        std::string header = k_top_left_header;
+        header[17] = test.descriptor;
+        EXPECT_EQ(picture.substr(0, 18), header);
+        EXPECT_EQ(picture.substr(test.pixel_1_0, 3), std::string("\xC8\x00\x01", 3));
+        EXPECT_EQ(picture.substr(test.pixel_300_255, 3), std::string("\x96\xFF\x2C", 3));
+    }
 }
 
-TEST_F(Picconv, RoundTripsGiveTheTopLeftPicture) {
+TEST_F(Picconv, RoundTripsGiveTheBottomFirstPictureOrWithTopFirstTheTopFirstOne) {
     const std::string top_left = stored_tga(0x20);
-    // The same image stored bottom-up: stored row s is image row 255 - s.
-    std::string bottom_left = k_top_left_header;
-    bottom_left[17] = 0x00;
-    for (std::size_t s = 0; s < 256; ++s) {
-        bottom_left += top_left.substr(18 + (255 - s) * 960, 960);
-    }
+    const std::string bottom_left = bottom_first_of(top_left);
     for (const std::string& input : {top_left, bottom_left}) {
         write_file(path("IN.TGA"), input);
         ASSERT_EQ(run({"to-png", "IN.TGA", "MID.PNG"}).exit_status, 0);
         ASSERT_EQ(run({"from-png", "MID.PNG", "OUT.TGA"}).exit_status, 0);
+        EXPECT_TRUE(read_file(path("OUT.TGA")) == bottom_left);
+        ASSERT_EQ(run({"from-png", "--top-first", "MID.PNG", "OUT.TGA"}).exit_status, 0);
         EXPECT_TRUE(read_file(path("OUT.TGA")) == top_left);
     }
 }
@@ -127,6 +152,7 @@ TEST_F(Picconv, RefusesFilesItCannotConvert) {
     std::string with_id = stored_tga(0x20);
     with_id[0] = 3;
     with_id.insert(18, "ID!");
+    write_file(path("RIGHT.TGA"), stored_tga(0x30));
     write_file(path("TYPE.TGA"), wrong_type);
     write_file(path("DEPTH.TGA"), wrong_depth);
     write_file(path("HEIGHT.TGA"), wrong_height);
@@ -141,9 +167,12 @@ TEST_F(Picconv, RefusesFilesItCannotConvert) {
     const Case cases[] = {
         {"compressed TGA", {"to-png", "TYPE.TGA", "OUT"}, "picconv: Unsupported TGA file (reading TYPE.TGA): image type 10"},
         {"32-bit TGA", {"to-png", "DEPTH.TGA", "OUT"}, "32 bits per pixel"},
+        {"rows stored right to left", {"to-png", "RIGHT.TGA", "OUT"},
+         "picconv: Unsupported TGA file (reading RIGHT.TGA): descriptor 0x30: its rows are stored right to left"},
         {"320 x 200 TGA", {"to-png", "HEIGHT.TGA", "OUT"}, "picconv: Wrong picture size (reading HEIGHT.TGA): 320 x 200"},
         {"short TGA", {"to-png", "SHORT.TGA", "OUT"}, "a 320 x 256 image needs 245778"},
-        {"320 x 200 PNG", {"from-png", "SMALL.PNG", "OUT"}, "picconv: Wrong picture size (reading SMALL.PNG): 320 x 200"},
+        {"320 x 200 PNG", {"from-png", "SMALL.PNG", "OUT"},
+         "picconv: Wrong picture size (reading SMALL.PNG): 320 x 200 pixels; a picture is 320 x 256 (--fit scales"},
         {"not a PNG", {"from-png", "TEXT.PNG", "OUT"}, "picconv: Unreadable PNG file (reading TEXT.PNG)"},
         {"a TGA given as PNG", {"from-png", "TYPE.TGA", "OUT"}, "Unreadable PNG file"},
         {"no input", {"to-png", "NONE.TGA", "OUT"}, "picconv: File not found"},
@@ -158,7 +187,7 @@ TEST_F(Picconv, RefusesFilesItCannotConvert) {
     // An image id is skipped, not refused.
     write_file(path("ID.TGA"), with_id);
     ASSERT_EQ(run({"to-png", "ID.TGA", "ID.PNG"}).exit_status, 0);
-    ASSERT_EQ(run({"from-png", "ID.PNG", "BACK.TGA"}).exit_status, 0);
+    ASSERT_EQ(run({"from-png", "--top-first", "ID.PNG", "BACK.TGA"}).exit_status, 0);
     EXPECT_TRUE(read_file(path("BACK.TGA")) == stored_tga(0x20));
 }
 
@@ -205,6 +234,9 @@ TEST_F(Picconv, AnswersHelpVersionAndBadCommandLines) {
         {{"to-gif", "IN.TGA", "OUT.GIF"}, 2, "", "picconv: unknown mode 'to-gif'"},
         {{"to-png", "IN.TGA", "OUT.PNG", "MORE"}, 2, "", "picconv: too many operands"},
         {{"-x", "to-png", "IN.TGA", "OUT.PNG"}, 2, "", "picconv: unknown option '-x'"},
+        {{"to-png", "--fit", "IN.TGA", "OUT.PNG"}, 2, "", "picconv: option '--fit' is one of from-png's"},
+        {{"--help"}, 0, "from-png [--fit] [--top-first] IMAGE PICTURE", ""},
+        {{"--help"}, 0, "EXIF orientation is not applied", ""},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::PrintToString(test.arguments));

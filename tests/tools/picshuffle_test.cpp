@@ -266,12 +266,12 @@ TEST_F(Picshuffle, AnswersHelpVersionAndBadCommandLines) {
         std::string_view standard_error;   // part of it
     };
     const Case cases[] = {
-        {{"--help"}, 0, "Usage: picshuffle [--pad] KEYFILE INPUT OUTPUT", ""},
+        {{"--help"}, 0, "Usage: picshuffle [--fit] [--pad] KEYFILE INPUT OUTPUT", ""},
         {{"--help"}, 0, "       picshuffle --restore [--pad] KEYFILE INPUT OUTPUT\n", ""},
         {{"--help"}, 0, "       picshuffle --restore KEYFILE --watch DIR --into OUTDIR [--existing]\n", ""},
         {{"--version"}, 0, "picshuffle ", ""},
         {{}, 2, "", "picshuffle: missing operand"},
-        {{"K.KEY", "IN.TGA"}, 2, "", "Usage: picshuffle [--pad] KEYFILE INPUT OUTPUT"},
+        {{"K.KEY", "IN.TGA"}, 2, "", "Usage: picshuffle [--fit] [--pad] KEYFILE INPUT OUTPUT"},
         {{"K.KEY", "IN.TGA", "OUT.TGA", "MORE"}, 2, "", "picshuffle: too many operands"},
         {{"--fast", "K.KEY", "IN.TGA", "OUT.TGA"}, 2, "", "picshuffle: unknown option '--fast'"},
     };

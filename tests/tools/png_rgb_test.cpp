@@ -1,4 +1,4 @@
-#include "tools/picconv/png_rgb.h"
+#include "tools/tool_support/png_rgb.h"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +80,8 @@ TEST(DecodePng, RefusesBrokenFiles) {
         {"empty", "", "no PNG signature"},
         {"cut in the image data", good.substr(0, good.size() - 20), ""},
         {"header CRC wrong", bad_crc, "CRC"},
-        {"too wide to be a picture of any use",
-         tools_fixtures::make_png({5000, 1, 8, 0, std::string(5000, '\0'), ""}), ""},
+        {"wider than the widest image decoded (16384 pixels)",
+         tools_fixtures::make_png({16385, 1, 8, 0, std::string(16385, '\0'), ""}), ""},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

@@ -21,7 +21,7 @@ using Kind = platform::DirectoryEvent::Kind;
 // A picture whose header is the tools' TGA header, so it can be shown.
 std::string tga_picture(std::uint32_t seed) {
     std::string picture = tools_fixtures::patterned_picture(tools_fixtures::k_picture_bytes, seed);
-    picture.replace(0, 18, std::string(tools::k_standard_tga_header.begin(), tools::k_standard_tga_header.end()));
+    picture.replace(0, 18, std::string(tools::k_picture_header.begin(), tools::k_picture_header.end()));
     return picture;
 }
 

@@ -22,17 +22,18 @@ std::string line_of(const std::string& picture, std::size_t n) {
     return line;
 }
 
-// Pixel (x, y) as R, G, B; the file holds B, G, R with the top row first.
+// Pixel (x, y) as R, G, B; the file holds B, G, R with the bottom row first,
+// as the cipher maps an image.
 std::string rgb_at(const std::string& picture, std::size_t x, std::size_t y) {
-    const std::size_t offset = 18 + 960 * y + 3 * x;
+    const std::size_t offset = 18 + 960 * (255 - y) + 3 * x;
     return {picture[offset + 2], picture[offset + 1], picture[offset]};
 }
 
-TEST(SamplePicture, IsAPictureWithTheStandardHeader) {
+TEST(SamplePicture, IsAPictureWithTheBottomRowFirstHeader) {
     const std::string picture = sample();
     ASSERT_EQ(picture.size(), 245'778u);
     EXPECT_EQ(picture.substr(0, 18),
-              std::string("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x40\x01\x00\x01\x18\x20", 18));
+              std::string("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x40\x01\x00\x01\x18\x00", 18));
 }
 
 // A misplaced line shows only if no two lines are alike, a mirrored one only

@@ -49,9 +49,6 @@ TEST(DecodeTga, ReadsBothOriginsAndTurnsBgrIntoRgb) {
         {"bottom-left origin: the first stored row is the bottom row",
          0x00,
          {0x33, 0x32, 0x31, 0x43, 0x42, 0x41, 0x53, 0x52, 0x51, 0x03, 0x02, 0x01, 0x13, 0x12, 0x11, 0x23, 0x22, 0x21}},
-        {"top-right origin: each row stored right to left",
-         0x30,
-         {0x23, 0x22, 0x21, 0x13, 0x12, 0x11, 0x03, 0x02, 0x01, 0x53, 0x52, 0x51, 0x43, 0x42, 0x41, 0x33, 0x32, 0x31}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -92,6 +89,8 @@ TEST(DecodeTga, RefusesWhatItCannotRead) {
         {"16 bits per pixel", 16, 16, "16 bits per pixel"},
         {"unknown colour map type", 1, 2, "colour map type 2"},
         {"no pixels", 12, 0, "0 x 2"},
+        {"rows stored right to left, top origin", 17, 0x30, "descriptor 0x30: its rows are stored right to left"},
+        {"rows stored right to left, bottom origin", 17, 0x10, "descriptor 0x10"},
         {"pixels missing: twice the height", 14, 4, "holds 36 bytes; a 3 x 4 image needs 54"},
     };
     for (const Case& test : cases) {
@@ -110,20 +109,37 @@ TEST(DecodeTga, RefusesWhatItCannotRead) {
     EXPECT_THROW(tools::decode_tga(Bytes(17, 0), "T.TGA"), platform::DosError);
 }
 
-TEST(EncodeTga, WritesTheStandardHeaderAndBgrRowsTopFirst) {
-    tools::RgbImage image(2, 1);
-    image.rgb = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
-    const Bytes expected = {
-        0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-        0x02, 0x00,  // width 2
-        0x01, 0x00,  // height 1
-        0x18, 0x20,  // 24 bits, top-left origin
-        0x30, 0x20, 0x10, 0x60, 0x50, 0x40,
+// A 2 x 2 image: top row (0x10 0x20 0x30) (0x40 0x50 0x60), bottom row
+// (0x70 0x80 0x90) (0xA0 0xB0 0xC0), R G B.
+TEST(EncodeTga, WritesThePictureHeaderAndBgrRowsBottomFirstOrTopFirst) {
+    tools::RgbImage image(2, 2);
+    image.rgb = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0xA0, 0xB0, 0xC0};
+    const Bytes header = {0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                          0x02, 0x00,  // width 2
+                          0x02, 0x00,  // height 2
+                          0x18};       // 24 bits
+    struct Case {
+        std::string_view name;
+        tools::RowOrder order;
+        std::uint8_t descriptor;
+        Bytes pixels;  // B G R, in file order
     };
-    EXPECT_EQ(tools::encode_tga(image), expected);
-    // The header for a picture: 320 x 256.
+    const Case cases[] = {
+        {"bottom row first, descriptor 0x00", tools::RowOrder::bottom_first, 0x00,
+         {0x90, 0x80, 0x70, 0xC0, 0xB0, 0xA0, 0x30, 0x20, 0x10, 0x60, 0x50, 0x40}},
+        {"top row first, descriptor 0x20", tools::RowOrder::top_first, 0x20,
+         {0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0x90, 0x80, 0x70, 0xC0, 0xB0, 0xA0}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Bytes expected = header;
+        expected.push_back(test.descriptor);
+        expected.insert(expected.end(), test.pixels.begin(), test.pixels.end());
+        EXPECT_EQ(tools::encode_tga(image, test.order), expected);
+    }
+    // The header for a picture: 320 x 256, bottom row first by default.
     const Bytes picture_header = {0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                  0x00, 0x00, 0x00, 0x40, 0x01, 0x00, 0x01, 0x18, 0x20};
+                                  0x00, 0x00, 0x00, 0x40, 0x01, 0x00, 0x01, 0x18, 0x00};
     const Bytes encoded = tools::encode_tga(tools::RgbImage(320, 256));
     EXPECT_EQ(Bytes(encoded.begin(), encoded.begin() + 18), picture_header);
     EXPECT_EQ(encoded.size(), 245'778u);

@@ -2,11 +2,12 @@
 // with the same key turns back into the input; with --restore, turns a
 // shuffled picture back as picmend does, or every picture that comes into a
 // receive folder.
-#include "common/key_file.h"
+#include <iostream>
+
 #include "platform/output_target.h"
 #include "tools/picshuffle/receive_folder.h"
 #include "tools/picshuffle/restore.h"
-#include "tools/picshuffle/shuffle.h"
+#include "tools/picshuffle/shuffle_command.h"
 #include "tools/tool_support/command_line.h"
 #include "tools/tool_support/host_files.h"
 
@@ -18,15 +19,30 @@ constexpr std::string_view k_description =
     "byte for byte; with --restore, restores a shuffled picture as picmend does.\n"
     "\n"
     "  KEYFILE  a key file as permforge writes it\n"
-    "  INPUT    the plain picture (the shuffled one with --restore): an 18-byte\n"
-    "           header and 256 rows of 960 bytes (245,778 bytes, an uncompressed\n"
-    "           320 x 256 TGA file); bytes beyond them, such as a TGA footer, are\n"
-    "           dropped\n"
-    "  OUTPUT   the shuffled (restored) picture, replaced only once it is complete\n"
+    "  INPUT    the plain picture (the shuffled one with --restore): a PNG or\n"
+    "           JPEG image of 320 x 256 pixels (any size with --fit), told by\n"
+    "           its content; anything else is a picture, an 18-byte header and\n"
+    "           256 rows of 960 bytes (245,778 bytes, an uncompressed 320 x 256\n"
+    "           TGA file); bytes beyond them, such as a TGA footer, are dropped\n"
+    "  OUTPUT   the shuffled (restored) picture, replaced only once it is\n"
+    "           complete. Shuffled: a PNG image when the name ends in .png (in\n"
+    "           any case), else a picture; a JPEG name is refused, as JPEG\n"
+    "           compression would blur the shuffled lines into each other\n"
     "\n"
-    "Line n (plane n mod 3 of row n / 3, 320 bytes) of INPUT goes to the place\n"
-    "that the key's permutation gives it, reversed when its mirror flag is 1;\n"
-    "--restore puts every line back. The header is copied unchanged.\n"
+    "Line n (plane n mod 3 of the n / 3-th row stored, 320 bytes) of INPUT goes\n"
+    "to the place that the key's permutation gives it, reversed when its mirror\n"
+    "flag is 1; --restore puts every line back. The header is copied unchanged.\n"
+    "An image maps to the lines as a TGA file that stores the bottom row first\n"
+    "holds it (rows from the bottom up, each pixel blue, green, red), the\n"
+    "picture 'picconv from-png' writes; a picture that stores its top row first\n"
+    "is shuffled with a warning: sent as an image, it comes back bottom row\n"
+    "first and will not restore.\n"
+    "\n"
+    "Send the shuffled picture as PNG, and have the SSTV program save what it\n"
+    "receives as PNG: a JPEG of a shuffled picture restores only approximately.\n"
+    "JPEG's usual 4:2:0 chroma subsampling mixes the lines of neighbouring rows\n"
+    "(a restored picture of only some 16 to 22 dB PSNR); 4:4:4 at quality 95\n"
+    "keeps 30 dB or more.\n"
     "\n"
     "A receive folder: with --watch, every picture that an SSTV program saves\n"
     "into DIR (closed after writing, or moved in) is restored to\n"
@@ -41,6 +57,10 @@ constexpr std::string_view k_description =
     "Options:\n"
     "  --restore       restore INPUT instead of shuffling it: the same picture as\n"
     "                  picmend makes with the same key, byte for byte\n"
+    "  --fit           take an image of any size to shuffle: the largest centred\n"
+    "                  part of the picture's shape (5:4) is scaled to 320 x 256\n"
+    "                  by area averaging in linear light; EXIF orientation is\n"
+    "                  not applied\n"
     "  --pad           read a shorter INPUT as if zero bytes followed it\n"
     "  --watch DIR     with --restore: restore every picture that comes into DIR\n"
     "  --into OUTDIR   with --watch: the folder for the restored pictures\n"
@@ -64,6 +84,9 @@ Job job_of(const tools::CommandLine& command_line) {
     }
     if (!watching && watch_options) {
         throw tools::UsageError("--into and --existing go with --watch");
+    }
+    if (restoring && command_line.has_option("--fit")) {
+        throw tools::UsageError("--fit is for shuffling, not for --restore");
     }
     if (!watching) {
         if (command_line.operands.size() != 3) {
@@ -90,11 +113,11 @@ Job job_of(const tools::CommandLine& command_line) {
 int main(int argc, char** argv) {
     const tools::ToolDescription tool{
         .name = "picshuffle",
-        .usage = "picshuffle [--pad] KEYFILE INPUT OUTPUT\n"
+        .usage = "picshuffle [--fit] [--pad] KEYFILE INPUT OUTPUT\n"
                  "       picshuffle --restore [--pad] KEYFILE INPUT OUTPUT\n"
                  "       picshuffle --restore KEYFILE --watch DIR --into OUTDIR [--existing]",
         .description = k_description,
-        .options = {"--pad", "--restore", "--existing"},
+        .options = {"--fit", "--pad", "--restore", "--existing"},
         .operand_counts = {1, 3},
         .value_options = {"--watch", "--into"},
     };
@@ -123,11 +146,15 @@ int main(int argc, char** argv) {
                                 short_input);
             return;
         }
-        platform::check_output_target(output_path, {{"the key file", key_path.host}}, "writing the output picture");
-        const tools::ShuffleKey key =
-            tools::shuffle_key_from(common::read_key_file(key_path), command_line.operands[0]);
-        const auto picture = tools::load_picture(input_path, short_input);
-        tools::write_file_atomically(output_path, tools::shuffle_picture(picture, key),
-                                     "writing the output picture");
+        const tools::ShuffleRequest request{
+            .key = command_line.operands[0],
+            .input = command_line.operands[1],
+            .output = command_line.operands[2],
+            .rules = {
+                .image_size = command_line.has_option("--fit") ? tools::ImageSize::fit : tools::ImageSize::refuse,
+                .short_input = short_input,
+            },
+        };
+        tools::run_shuffle(request, std::cerr);
     });
 }

@@ -8,10 +8,9 @@
 #include "platform/dos_messages.h"
 #include "platform/output_target.h"
 #include "platform/stop_signals.h"
-#include "tools/picconv/conversion.h"
 #include "tools/tool_support/host_files.h"
-#include "tools/tool_support/picture_layout.h"
-#include "tools/tool_support/tool_messages.h"
+#include "tools/tool_support/picture_io.h"
+#include "tools/tool_support/png_rgb.h"
 
 namespace tools {
 
@@ -19,24 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Far above any picture or image of one; a larger file is not taken.
-constexpr std::uint64_t k_largest_received_bytes = 64ULL << 20;
-
-// The picture a received file holds: its first 245,778 bytes (a TGA footer
-// beyond them is dropped).
+// The picture a received file holds: a PNG or JPEG image of one, told by
+// its content, or the first 245,778 bytes of a picture (a TGA footer beyond
+// them is dropped).
 std::vector<std::uint8_t> received_picture(const platform::ResolvedPath& path, std::string_view name) {
-    const std::string operation = "reading " + std::string(name);
-    FilePrefix file = read_file_prefix(path, k_largest_received_bytes, operation);
-    if (file.longer) {
-        throw platform::DosError(messages::k_file_too_large, operation, "more than 64 MiB");
-    }
-    if (file.bytes.size() < picture::k_file_bytes) {
-        throw platform::DosError(messages::k_short_picture, operation,
-                                 std::to_string(file.bytes.size()) + " bytes; a picture holds " +
-                                     std::to_string(picture::k_file_bytes));
-    }
-    file.bytes.resize(picture::k_file_bytes);
-    return std::move(file.bytes);
+    return read_input_picture(path, name, {}).bytes;
 }
 
 fs::path canonical_directory(const fs::path& directory, std::string_view role) {
@@ -151,7 +137,7 @@ void ReceiveFolder::restore_version(const std::string& name) {
         const std::vector<std::uint8_t> received =
             received_picture(host_path((m_folders.received / name).string()), name);
         RestoredPicture restored = m_restorer(received, name);
-        png = picture_to_png(restored.picture, name);
+        png = encode_png(image_of_picture(restored.picture, name));
         note = std::move(restored.note);
     } catch (const platform::DosError& refusal) {
         ++m_skipped_count;

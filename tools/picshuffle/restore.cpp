@@ -18,7 +18,8 @@ void restore_file(const ShuffleKey& key, const platform::ResolvedPath& input, co
                   ShortInput short_input) {
     const std::string operation = "writing the restored picture";
     platform::check_output_target(output, {}, operation);
-    write_file_atomically(output, restore_picture(load_picture(input, short_input), key), operation);
+    const InputPicture shuffled = read_input_picture(input, "the input picture", {.short_input = short_input});
+    write_file_atomically(output, restore_picture(shuffled.bytes, key), operation);
 }
 
 }  // namespace tools

@@ -7,22 +7,24 @@
 
 #include "platform/dos_path.h"
 #include "tools/picshuffle/shuffle.h"
+#include "tools/tool_support/picture_io.h"
 
 namespace tools {
 
 // The plain picture of a shuffled one, as picmend restores it with the same
 // key: the 18-byte header copied, and restored line n taken from line
 // key.destination[n] of `shuffled`, reversed when key.reversed[n]. Undoes
-// shuffle_picture(). `shuffled` must hold exactly picture::k_file_bytes
-// bytes (load_picture() reads a file so).
+// shuffle_picture(). `shuffled` must hold exactly common::picture::k_file_bytes
+// bytes (read_input_picture() reads a file so).
 std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled, const ShuffleKey& key);
 
 // Reads a key file as picmend does, with the same check of its inverse
 // permutation ("Illegal function call"); `key_name` names it in messages.
 ShuffleKey read_key(const platform::ResolvedPath& key_path, std::string_view key_name);
 
-// Restores the picture file `input` with `key` into `output`, which is
-// replaced only once it is complete. A short input is refused or padded as
+// Restores the picture file `input` (or a PNG or JPEG image of the shuffled
+// picture, told by its content) with `key` into `output`, which is replaced
+// only once it is complete. A short input is refused or padded as
 // `short_input` says.
 void restore_file(const ShuffleKey& key, const platform::ResolvedPath& input, const platform::ResolvedPath& output,
                   ShortInput short_input);

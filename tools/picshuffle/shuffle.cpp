@@ -3,12 +3,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/dos_error.h"
-#include "platform/dos_messages.h"
-#include "tools/tool_support/host_files.h"
-#include "tools/tool_support/tool_messages.h"
-
 namespace tools {
+
+namespace picture = common::picture;
 
 ShuffleKey shuffle_key_from(const common::KeyFileContents& contents, std::string_view key_name) {
     common::check_inverse_permutation(contents.permutation_table, key_name);
@@ -47,21 +44,6 @@ std::vector<std::uint8_t> apply_key(std::span<const std::uint8_t> picture, const
 
 std::vector<std::uint8_t> shuffle_picture(std::span<const std::uint8_t> picture, const ShuffleKey& key) {
     return apply_key(picture, key, KeyDirection::shuffle);
-}
-
-std::vector<std::uint8_t> load_picture(const platform::ResolvedPath& path, ShortInput short_input) {
-    FilePrefix prefix = read_file_prefix(path, picture::k_file_bytes, "reading the input picture");
-    if (prefix.bytes.size() < picture::k_file_bytes) {
-        if (short_input == ShortInput::refuse) {
-            throw platform::DosError(
-                messages::k_short_picture, "reading the input picture",
-                platform::describe_path(path.dos, path.host.string()) + " holds " +
-                    std::to_string(prefix.bytes.size()) + " bytes; a picture holds " +
-                    std::to_string(picture::k_file_bytes) + " (--pad reads the missing bytes as zeros)");
-        }
-        prefix.bytes.resize(picture::k_file_bytes, 0);
-    }
-    return std::move(prefix.bytes);
 }
 
 }  // namespace tools

@@ -7,16 +7,15 @@
 #include <vector>
 
 #include "common/key_file.h"
-#include "platform/dos_path.h"
-#include "tools/tool_support/picture_layout.h"
+#include "common/picture_layout.h"
 
 namespace tools {
 
 // A key as the shuffler applies it: plain line n goes to line index
 // destination[n], reversed when reversed[n] is set.
 struct ShuffleKey {
-    std::array<std::uint16_t, picture::k_line_count> destination{};
-    std::array<bool, picture::k_line_count> reversed{};
+    std::array<std::uint16_t, common::picture::k_line_count> destination{};
+    std::array<bool, common::picture::k_line_count> reversed{};
 };
 
 // Derives the shuffle from what the key file reader gives: the line
@@ -33,19 +32,11 @@ enum class KeyDirection { shuffle, restore };
 // `picture` with its lines moved by the key: shuffling puts line n at line
 // index destination[n], reversed when reversed[n]; restoring takes line n
 // from there, so each direction undoes the other. The 18-byte header is
-// copied. `picture` must hold exactly picture::k_file_bytes bytes.
+// copied. `picture` must hold exactly common::picture::k_file_bytes bytes.
 std::vector<std::uint8_t> apply_key(std::span<const std::uint8_t> picture, const ShuffleKey& key,
                                     KeyDirection direction);
 
 // The shuffled picture: apply_key() in the shuffling direction.
 std::vector<std::uint8_t> shuffle_picture(std::span<const std::uint8_t> picture, const ShuffleKey& key);
-
-// What to do with an input file shorter than a picture.
-enum class ShortInput { refuse, pad_with_zeros };
-
-// Reads the first picture::k_file_bytes bytes of a picture file; bytes
-// beyond them (a TGA footer) are dropped. A shorter file fails with
-// "Picture too short", or with `pad_with_zeros` reads as if zeros followed.
-std::vector<std::uint8_t> load_picture(const platform::ResolvedPath& path, ShortInput short_input);
 
 }  // namespace tools

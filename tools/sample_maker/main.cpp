@@ -10,7 +10,8 @@ namespace {
 constexpr std::string_view k_description =
     "\n"
     "Writes the sample picture: a 320 x 256 test card as an uncompressed 24-bit\n"
-    "TGA file with a top-left origin, 245,778 bytes, the same every time.\n"
+    "TGA file that stores the bottom row first (descriptor 0x00), as the\n"
+    "cipher maps an image, 245,778 bytes, the same every time.\n"
     "\n"
     "Options:\n"
     "  --help     show this help and exit\n"

@@ -4,14 +4,14 @@
 #include <string>
 
 #include "tools/sample_maker/blocky_font.h"
-#include "tools/tool_support/picture_layout.h"
+#include "common/picture_layout.h"
 
 namespace tools {
 
 namespace {
 
-constexpr std::size_t k_width = picture::k_width;
-constexpr std::size_t k_height = picture::k_height;
+constexpr std::size_t k_width = common::picture::k_width;
+constexpr std::size_t k_height = common::picture::k_height;
 constexpr std::size_t k_grid_step = 32;
 
 constexpr Rgb k_white{235, 235, 235};

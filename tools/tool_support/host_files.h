@@ -15,17 +15,12 @@ namespace tools {
 // exists.
 platform::ResolvedPath host_path(std::string_view argument);
 
-// The first bytes of a file, and whether the file holds more than those.
-struct FilePrefix {
-    std::vector<std::uint8_t> bytes;
-    bool longer = false;
-};
-
-// Reads at most `limit` bytes from the start of an existing file (a regular
-// file, a pipe or a device). Fails with the DOS message text that fits the
-// host error ("File not found", ...), naming the path.
-FilePrefix read_file_prefix(const platform::ResolvedPath& path, std::uint64_t limit,
-                            const std::string& operation);
+// Reads a whole input file of at most `limit` bytes: a longer one fails with
+// "File too large", saying that `what_fits` is far smaller. Fails with the
+// DOS message text that fits the host error ("File not found", ...), naming
+// the path.
+std::vector<std::uint8_t> read_input_file(const platform::ResolvedPath& path, std::uint64_t limit,
+                                          std::string_view what_fits, const std::string& operation);
 
 // Replaces `path` with `bytes` atomically: the file is complete or untouched.
 // A new file gets mode 0666 less the umask; an existing one keeps its mode.

@@ -6,6 +6,11 @@
 
 namespace tools {
 
+// The largest image the tools decode: a side of 16384 pixels and 64 million
+// pixels in all (a photo of 40 megapixels fits; its RGB bytes take 120 MB).
+inline constexpr std::size_t k_max_image_side = 16384;
+inline constexpr std::size_t k_max_image_pixels = std::size_t{64} << 20;
+
 // One 8-bit RGB colour.
 struct Rgb {
     std::uint8_t red = 0;

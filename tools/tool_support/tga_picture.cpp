@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/picture_layout.h"
 #include "platform/dos_error.h"
 #include "tools/tool_support/tool_messages.h"
 
@@ -9,13 +10,16 @@ namespace tools {
 
 namespace {
 
-constexpr std::size_t k_header_bytes = 18;
+constexpr std::size_t k_header_bytes = std::tuple_size_v<decltype(k_picture_header)>;
 constexpr std::uint8_t k_true_colour = 2;
-constexpr std::uint8_t k_top_origin_bit = 0x20;
-constexpr std::uint8_t k_right_origin_bit = 0x10;
 
 std::size_t read_u16(std::span<const std::uint8_t> bytes, std::size_t offset) {
     return static_cast<std::size_t>(bytes[offset]) | static_cast<std::size_t>(bytes[offset + 1]) << 8;
+}
+
+std::string hex_byte(std::uint8_t value) {
+    constexpr std::string_view k_digits = "0123456789ABCDEF";
+    return {k_digits[value >> 4], k_digits[value & 0x0F]};
 }
 
 [[noreturn]] void refuse(std::string_view source, const std::string& what) {
@@ -23,6 +27,12 @@ std::size_t read_u16(std::span<const std::uint8_t> bytes, std::size_t offset) {
 }
 
 }  // namespace
+
+bool is_tga_picture_header(std::span<const std::uint8_t> header) {
+    return header.size() >= k_header_bytes && header[0] == 0 && header[1] == 0 && header[2] == k_true_colour &&
+           read_u16(header, 12) == common::picture::k_width && read_u16(header, 14) == common::picture::k_height &&
+           header[16] == 24;
+}
 
 RgbImage decode_tga(std::span<const std::uint8_t> file, std::string_view source) {
     if (file.size() < k_header_bytes) {
@@ -49,6 +59,10 @@ RgbImage decode_tga(std::span<const std::uint8_t> file, std::string_view source)
     if (bits_per_pixel != 24) {
         refuse(source, std::to_string(bits_per_pixel) + " bits per pixel; only 24 is read");
     }
+    if ((descriptor & k_right_origin_bit) != 0) {
+        refuse(source, "descriptor 0x" + hex_byte(descriptor) +
+                           ": its rows are stored right to left (bit 0x10), which no picture does");
+    }
     if (width == 0 || height == 0) {
         refuse(source, "an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
     }
@@ -64,13 +78,11 @@ RgbImage decode_tga(std::span<const std::uint8_t> file, std::string_view source)
     }
 
     const bool top_origin = (descriptor & k_top_origin_bit) != 0;
-    const bool right_origin = (descriptor & k_right_origin_bit) != 0;
     RgbImage image(width, height);
     const std::uint8_t* stored = file.data() + pixel_offset;
     for (std::size_t stored_row = 0; stored_row < height; ++stored_row) {
         const std::size_t y = top_origin ? stored_row : height - 1 - stored_row;
-        for (std::size_t stored_column = 0; stored_column < width; ++stored_column) {
-            const std::size_t x = right_origin ? width - 1 - stored_column : stored_column;
+        for (std::size_t x = 0; x < width; ++x) {
             std::uint8_t* pixel = image.pixel(x, y);
             pixel[0] = stored[2];
             pixel[1] = stored[1];
@@ -81,17 +93,22 @@ RgbImage decode_tga(std::span<const std::uint8_t> file, std::string_view source)
     return image;
 }
 
-std::vector<std::uint8_t> encode_tga(const RgbImage& image) {
-    std::vector<std::uint8_t> file(k_standard_tga_header.begin(), k_standard_tga_header.end());
+std::vector<std::uint8_t> encode_tga(const RgbImage& image, RowOrder order) {
+    std::vector<std::uint8_t> file(k_picture_header.begin(), k_picture_header.end());
     file[12] = static_cast<std::uint8_t>(image.width & 0xFF);
     file[13] = static_cast<std::uint8_t>(image.width >> 8);
     file[14] = static_cast<std::uint8_t>(image.height & 0xFF);
     file[15] = static_cast<std::uint8_t>(image.height >> 8);
+    if (order == RowOrder::top_first) {
+        file[17] |= k_top_origin_bit;
+    }
     file.reserve(k_header_bytes + image.rgb.size());
-    for (std::size_t offset = 0; offset < image.rgb.size(); offset += 3) {
-        file.push_back(image.rgb[offset + 2]);
-        file.push_back(image.rgb[offset + 1]);
-        file.push_back(image.rgb[offset]);
+    for (std::size_t stored_row = 0; stored_row < image.height; ++stored_row) {
+        const std::size_t y = order == RowOrder::top_first ? stored_row : image.height - 1 - stored_row;
+        for (std::size_t x = 0; x < image.width; ++x) {
+            const std::uint8_t* pixel = image.pixel(x, y);
+            file.insert(file.end(), {pixel[2], pixel[1], pixel[0]});
+        }
     }
     return file;
 }

@@ -8,6 +8,8 @@ namespace tools::messages {
 
 inline constexpr std::string_view k_unsupported_tga = "Unsupported TGA file";
 inline constexpr std::string_view k_unreadable_png = "Unreadable PNG file";
+inline constexpr std::string_view k_unreadable_jpeg = "Unreadable JPEG file";
+inline constexpr std::string_view k_lossy_output = "Lossy output refused";
 inline constexpr std::string_view k_wrong_picture_size = "Wrong picture size";
 inline constexpr std::string_view k_short_picture = "Picture too short";
 inline constexpr std::string_view k_file_too_large = "File too large";

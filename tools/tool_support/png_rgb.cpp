@@ -1,4 +1,4 @@
-#include "tools/picconv/png_rgb.h"
+#include "tools/tool_support/png_rgb.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -17,7 +17,6 @@ namespace {
 // libpng reports errors by calling back and jumping to the setjmp point. The
 // functions between that point and the jump hold only plain data, so the
 // jump skips no destructor; everything with one lives in the callers.
-constexpr std::size_t k_max_dimension = 4096;
 
 struct PngIo {
     const std::uint8_t* input = nullptr;
@@ -77,9 +76,12 @@ bool read_png(PngIo& io, RgbImage& image, std::vector<png_bytep>& rows) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    png_set_user_limits(png, k_max_dimension, k_max_dimension);
+    png_set_user_limits(png, k_max_image_side, k_max_image_side);
     png_set_read_fn(png, &io, read_bytes);
     png_read_info(png, info);
+    if (std::size_t{png_get_image_width(png, info)} * png_get_image_height(png, info) > k_max_image_pixels) {
+        png_error(png, "the image has more than 64 million pixels");
+    }
     png_set_expand(png);
     png_set_scale_16(png);
     png_set_strip_alpha(png);

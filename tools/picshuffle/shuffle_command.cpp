@@ -1,0 +1,41 @@
+#include "tools/picshuffle/shuffle_command.h"
+
+#include "common/key_file.h"
+#include "common/picture_layout.h"
+#include "platform/output_target.h"
+#include "tools/picshuffle/shuffle.h"
+#include "tools/tool_support/host_files.h"
+#include "tools/tool_support/tga_picture.h"
+
+namespace tools {
+
+namespace {
+
+bool stores_top_row_first(const InputPicture& input) {
+    const auto header = std::span(input.bytes).first(common::picture::k_header_bytes);
+    return input.kind == InputKind::picture && is_tga_picture_header(header) &&
+           (header[17] & k_top_origin_bit) != 0;
+}
+
+}  // namespace
+
+void run_shuffle(const ShuffleRequest& request, std::ostream& warnings) {
+    const std::string operation = "writing the output picture";
+    const OutputKind output_kind = output_kind_for(request.output, operation);
+    const auto output_path = host_path(request.output);
+    const auto key_path = host_path(request.key);
+    // A key is irreplaceable: an output naming it is a slip of the keyboard.
+    platform::check_output_target(output_path, {{"the key file", key_path.host}}, operation);
+    const ShuffleKey key = shuffle_key_from(common::read_key_file(key_path), request.key);
+    const InputPicture input = read_input_picture(host_path(request.input), "the input picture", request.rules);
+    if (stores_top_row_first(input)) {
+        warnings << "picshuffle: warning: " << request.input
+                 << " stores its top row first (TGA descriptor 0x20). Sent as an image, the shuffled picture\n"
+                    "comes back bottom row first and will not restore. Shuffle the image itself instead\n"
+                    "(picshuffle KEY IMAGE.png OUT.png), or make the picture with 'picconv from-png'.\n";
+    }
+    write_output_picture(output_path, shuffle_picture(input.bytes, key), "the input picture", output_kind,
+                         operation);
+}
+
+}  // namespace tools
