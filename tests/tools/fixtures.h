@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 #include <zlib.h>
 
@@ -40,6 +41,29 @@ inline Table filled_table(int value) {
     Table table{};
     table.fill(value);
     return table;
+}
+
+// A random key's tables from a fixed seed (a 32-bit linear congruential
+// generator): a Fisher-Yates shuffle for the permutation, then a flag a line.
+struct RandomKey {
+    Table permutation{};
+    Table flags{};
+};
+
+inline RandomKey random_key(std::uint32_t seed) {
+    RandomKey key{identity_table(), filled_table(0)};
+    std::uint32_t state = seed;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    for (std::size_t n = k_lines - 1; n > 0; --n) {
+        std::swap(key.permutation[n], key.permutation[next() % (n + 1)]);
+    }
+    for (int& flag : key.flags) {
+        flag = static_cast<int>(next() & 1);
+    }
+    return key;
 }
 
 // The seven lines of a key file, byte for byte as the key generator writes

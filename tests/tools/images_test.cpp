@@ -37,28 +37,11 @@ std::string photo_png(std::uint32_t width = 800, std::uint32_t height = 600) {
     return tools_fixtures::make_png({width, height, 8, 2, rows, ""});
 }
 
-tools_fixtures::Table random_permutation(std::uint32_t seed, tools_fixtures::Table& flags) {
-    auto permutation = tools_fixtures::identity_table();
-    std::uint32_t state = seed;
-    auto next = [&state] {
-        state = state * 1103515245u + 12345u;
-        return state >> 8;
-    };
-    for (std::size_t n = tools_fixtures::k_lines - 1; n > 0; --n) {
-        std::swap(permutation[n], permutation[next() % (n + 1)]);
-    }
-    for (int& flag : flags) {
-        flag = static_cast<int>(next() & 1);
-    }
-    return permutation;
-}
-
 class Images : public testing::Test {
 protected:
     Images() {
-        auto flags = tools_fixtures::filled_table(0);
-        const auto permutation = random_permutation(77, flags);
-        write_file(path("K.KEY"), tools_fixtures::key_file_text(flags, permutation));
+        const auto key = tools_fixtures::random_key(77);
+        write_file(path("K.KEY"), tools_fixtures::key_file_text(key.flags, key.permutation));
     }
     test_support::ProcessResult run(std::string_view program, std::vector<std::string> arguments) const {
         test_support::ProcessOptions options;

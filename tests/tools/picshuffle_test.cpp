@@ -72,19 +72,7 @@ TEST_F(Picshuffle, WritesTheShuffledPictureForTheKey) {
 // restorer applies: restored line n = shuffled line perm[n], reversed when
 // flag[n] = 1. The restored picture is the input, byte for byte.
 TEST_F(Picshuffle, ARandomKeyIsUndoneByTheRestorersMapping) {
-    auto permutation = tools_fixtures::identity_table();
-    auto flags = tools_fixtures::filled_table(0);
-    std::uint32_t state = 99;
-    auto next = [&state] {
-        state = state * 1103515245u + 12345u;
-        return state >> 8;
-    };
-    for (std::size_t n = tools_fixtures::k_lines - 1; n > 0; --n) {
-        std::swap(permutation[n], permutation[next() % (n + 1)]);
-    }
-    for (int& flag : flags) {
-        flag = static_cast<int>(next() & 1);
-    }
+    const auto [permutation, flags] = tools_fixtures::random_key(99);
     write("RANDOM.KEY", tools_fixtures::key_file_text(flags, permutation));
     const std::string input = tools_fixtures::patterned_picture();
     write("IN.TGA", input);
