@@ -10,7 +10,9 @@
 #include "platform/stop_signals.h"
 #include "tools/tool_support/host_files.h"
 #include "tools/tool_support/picture_io.h"
+#include "tools/tool_support/picture_layout.h"
 #include "tools/tool_support/png_rgb.h"
+#include "tools/tool_support/tool_messages.h"
 
 namespace tools {
 
@@ -22,7 +24,16 @@ namespace {
 // its content, or the first 245,778 bytes of a picture (a TGA footer beyond
 // them is dropped).
 std::vector<std::uint8_t> received_picture(const platform::ResolvedPath& path, std::string_view name) {
-    return read_input_picture(path, name, {}).bytes;
+    const std::string operation = "reading " + std::string(name);
+    const std::vector<std::uint8_t> file =
+        read_input_file(path, k_max_input_bytes, "a received picture or image", operation);
+    // A short file is not padded here: --pad does not go with a watch.
+    if (input_kind_of(file) == InputKind::picture && file.size() < picture::k_file_bytes) {
+        throw platform::DosError(messages::k_short_picture, operation,
+                                 std::to_string(file.size()) + " bytes; a picture holds " +
+                                     std::to_string(picture::k_file_bytes));
+    }
+    return picture_from_file(file, name, name, {}).bytes;
 }
 
 fs::path canonical_directory(const fs::path& directory, std::string_view role) {
