@@ -24,6 +24,7 @@
 #include "tools/key_recognition/decoy_keys.h"
 #include "tools/key_recognition/key_recognition.h"
 #include "tools/picshuffle/shuffle.h"
+#include "tools/tool_support/jpeg_rgb.h"
 #include "tools/tool_support/picture_layout.h"
 #include "tools/tool_support/rgb_image.h"
 #include "tools/tool_support/tga_picture.h"
@@ -47,31 +48,6 @@ void jpeg_fail(j_common_ptr info) {
     auto* failure = reinterpret_cast<JpegFailure*>(reinterpret_cast<char*>(info->err) -
                                                    offsetof(JpegFailure, manager));
     std::longjmp(failure->jump, 1);
-}
-
-RgbImage decode_jpeg(const std::vector<std::uint8_t>& bytes) {
-    jpeg_decompress_struct info{};
-    JpegFailure failure{};
-    info.err = jpeg_std_error(&failure.manager);
-    failure.manager.error_exit = jpeg_fail;
-    RgbImage image;
-    if (setjmp(failure.jump)) {
-        jpeg_destroy_decompress(&info);
-        throw std::runtime_error("unreadable JPEG");
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    image = RgbImage(info.output_width, info.output_height);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = image.pixel(0, info.output_scanline);
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return image;
 }
 
 enum class Chroma { subsampled_420, full_444 };
@@ -219,7 +195,7 @@ RgbImage add_noise(const RgbImage& image, double sigma, std::mt19937& engine) {
 }
 
 RgbImage through_jpeg(const RgbImage& image, int quality, Chroma chroma) {
-    return decode_jpeg(encode_jpeg(image, quality, chroma));
+    return tools::decode_jpeg(encode_jpeg(image, quality, chroma), "the JPEG of the shuffled picture");
 }
 
 // Every row moved right by shift(row) pixels; what enters at the left edge is black.
@@ -299,7 +275,7 @@ int main(int argc, char** argv) {
     }
     std::vector<RgbImage> pictures;
     for (const fs::path& photo : photos) {
-        for (RgbImage& crop : crops_of(decode_jpeg(read_file(photo)))) {
+        for (RgbImage& crop : crops_of(tools::decode_jpeg(read_file(photo), photo.string()))) {
             pictures.push_back(std::move(crop));
         }
     }
