@@ -21,7 +21,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_command_interpreter.h"
 #include "platform/dos_error.h"
-#include "platform/dos_path.h"
+#include "platform/dos_file_system.h"
 #include "platform/dos_wildcard.h"
 #include "platform/drive_map.h"
 
@@ -81,7 +81,7 @@ public:
         rebuild_drive();
         platform::DriveMap drives;
         drives.set('C', m_drive_c);
-        const platform::DosFileSystem file_system(drives);
+        platform::DosFileSystem file_system(drives);
         platform::DosCommandInterpreter interpreter(file_system);
         check(chdir((m_drive_c / "WORK").c_str()) == 0);
         for (std::string_view command_line : command_lines) {

@@ -19,7 +19,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
-#include "platform/dos_path.h"
+#include "platform/dos_file_system.h"
 #include "platform/drive_map.h"
 
 namespace {
@@ -66,8 +66,11 @@ public:
         m_drives.set('D', m_drive_c / "pics");
         m_drives.set('E', m_top / "missing");
         m_drives.set('F', m_drive_c / "MIXOLANE.004");
-        m_file_system.emplace(m_drives);
         m_current_directories = {m_drive_c, m_drive_c / "Keys", m_drive_c / "pics" / "deep", m_drive_c / "TMP"};
+        // A file system takes its current directory once: one for each, keeping its listings.
+        for (std::size_t index = 0; index < m_current_directories.size(); ++index) {
+            m_file_systems.emplace_back(m_drives);
+        }
         m_start_directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         check(m_start_directory >= 0);
     }
@@ -84,10 +87,11 @@ public:
     // the fuzzer runs in (its corpus paths may be relative).
     void resolve_and_check(std::string_view dos_path, std::size_t current, platform::NewNameCase new_name_case,
                            Listings listings) const {
-        check(chdir(m_current_directories[current % m_current_directories.size()].c_str()) == 0);
+        const std::size_t chosen = current % m_current_directories.size();
+        check(chdir(m_current_directories[chosen].c_str()) == 0);
         try {
-            const platform::DosFileSystem fresh(m_drives);
-            const platform::DosFileSystem& file_system = listings == Listings::none ? fresh : *m_file_system;
+            platform::DosFileSystem fresh(m_drives);
+            platform::DosFileSystem& file_system = listings == Listings::none ? fresh : m_file_systems[chosen];
             check_resolved(dos_path, file_system.resolve(dos_path, new_name_case));
         } catch (const platform::DosError&) {
             // Refusals: bad names, unmapped drives, missing directories, ambiguous case.
@@ -114,7 +118,7 @@ private:
     fs::path m_top;
     fs::path m_drive_c;
     platform::DriveMap m_drives;
-    std::optional<platform::DosFileSystem> m_file_system;
+    mutable std::vector<platform::DosFileSystem> m_file_systems;
     std::vector<fs::path> m_current_directories;
     int m_start_directory = -1;
 };

@@ -8,7 +8,7 @@
 #include "platform/dos_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const fuzz::TemporaryDrive drive("fuzz_key_file");
+    static fuzz::TemporaryDrive drive("fuzz_key_file");
     try {
         common::read_key_file(drive.file_holding("FUZZ.KEY", data, size));
     } catch (const platform::DosError&) {

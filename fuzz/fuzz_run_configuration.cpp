@@ -8,7 +8,7 @@
 #include "platform/dos_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const fuzz::TemporaryDrive drive("fuzz_run_configuration");
+    static fuzz::TemporaryDrive drive("fuzz_run_configuration");
     drive.file_holding("mixolane.004", data, size);
     try {
         picmend::read_run_configuration(drive.file_system());

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "platform/dos_path.h"
+#include "platform/dos_file_system.h"
 #include "platform/drive_map.h"
 
 namespace fuzz {
@@ -28,11 +28,11 @@ public:
     TemporaryDrive(const TemporaryDrive&) = delete;
     TemporaryDrive& operator=(const TemporaryDrive&) = delete;
 
-    const platform::DosFileSystem& file_system() const { return m_file_system; }
+    platform::DosFileSystem& file_system() { return m_file_system; }
 
     // Makes `bytes` the whole content of the file `name` in the drive's root
     // and returns its resolved path.
-    platform::ResolvedPath file_holding(std::string_view name, const std::uint8_t* bytes, std::size_t size) const {
+    platform::ResolvedPath file_holding(std::string_view name, const std::uint8_t* bytes, std::size_t size) {
         const std::filesystem::path host = m_root / std::string(name);
         const int file = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (file < 0) {

@@ -25,7 +25,7 @@ using platform::LineEnd;
 }  // namespace
 
 KeyGeneration::KeyGeneration(platform::Console& console, platform::RandomSource& random,
-                             const platform::DosFileSystem& files)
+                             platform::DosFileSystem& files)
     : m_console(console), m_random(random), m_files(files) {}
 
 RunOutcome KeyGeneration::run() {

@@ -6,7 +6,7 @@
 
 #include "common/key_file.h"
 #include "platform/console.h"
-#include "platform/dos_path.h"
+#include "platform/dos_file_system.h"
 #include "platform/random_source.h"
 
 namespace permforge {
@@ -31,7 +31,7 @@ constexpr int progress_percentage(int x) {
 class KeyGeneration {
 public:
     KeyGeneration(platform::Console& console, platform::RandomSource& random,
-                  const platform::DosFileSystem& files);
+                  platform::DosFileSystem& files);
 
     // The whole run, each phase once, in order.
     RunOutcome run();
@@ -62,7 +62,7 @@ private:
 
     platform::Console& m_console;
     platform::RandomSource& m_random;
-    const platform::DosFileSystem& m_files;
+    platform::DosFileSystem& m_files;
     std::array<int, k_pool_size> m_pool{};
     std::array<int, k_pool_size> m_permutation{};
     bool m_draw_flag = false;

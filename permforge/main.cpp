@@ -17,7 +17,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
-#include "platform/dos_path.h"
+#include "platform/dos_file_system.h"
 #include "platform/drive_map.h"
 #include "platform/random_source.h"
 #include "platform/signal_cleanup.h"

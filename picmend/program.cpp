@@ -11,7 +11,7 @@
 #include "platform/display.h"
 #include "platform/dos_command_interpreter.h"
 #include "platform/dos_error.h"
-#include "platform/dos_path.h"
+#include "platform/dos_file_system.h"
 #include "platform/signal_cleanup.h"
 #include "platform/standard_streams.h"
 

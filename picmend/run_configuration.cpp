@@ -35,7 +35,7 @@ std::string dos_path(const std::string& value, bool written_in_utf8) {
 
 }  // namespace
 
-RunConfiguration read_run_configuration(const platform::DosFileSystem& file_system) {
+RunConfiguration read_run_configuration(platform::DosFileSystem& file_system) {
     const std::string operation(messages::k_reading_run_configuration);
     platform::ResolvedPath path;
     try {

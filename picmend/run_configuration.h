@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/dos_path.h"
+#include "platform/dos_file_system.h"
 
 namespace picmend {
 
@@ -37,7 +37,7 @@ struct RunConfiguration {
 // found", "Path not found" or "Device unavailable" when the file cannot be
 // found and with "Input past end of file" when it holds fewer than 14 items,
 // naming the file's DOS path and host path.
-RunConfiguration read_run_configuration(const platform::DosFileSystem& file_system);
+RunConfiguration read_run_configuration(platform::DosFileSystem& file_system);
 
 // Words for the end of a report about one of the paths: which item of the
 // configuration it is and on which line it begins, and, when that line is not

@@ -87,7 +87,7 @@ void RunState::progress_display() {
 }
 
 platform::ResolvedPath RunState::resolve_run_path(const std::string& dos_path, const ConfigurationItem& item,
-                                                  std::string_view operation) const {
+                                                  std::string_view operation) {
     const std::string note = configuration_item_note(m_configuration, item);
     if (!item.outside_cp437.empty()) {
         throw platform::DosError(dos_messages::k_bad_file_name, std::string(operation),
@@ -175,19 +175,19 @@ void RunState::open_pictures_and_read_key() {
     common::check_inverse_permutation(m_permutation_table, platform::describe_path(key.dos, key.host.string()));
 }
 
-platform::ResolvedPath RunState::line_file_path(int line_index) const {
+platform::ResolvedPath RunState::line_file_path(int line_index) {
     return m_pieces.file_system.resolve(line_file_name(line_index), platform::NewNameCase::upper);
 }
 
 void RunState::write_line_file(int line_index, const std::array<std::uint8_t, k_line_bytes>& bytes) {
-    platform::ByteFile file(line_file_path(line_index), platform::ByteAccess::read_write_create,
-                            std::string(messages::k_writing_line_file));
+    platform::ByteFile file = m_pieces.file_system.open_byte_file(
+        line_file_path(line_index), platform::ByteAccess::read_write_create, std::string(messages::k_writing_line_file));
     file.write_at(0, bytes);
 }
 
 void RunState::read_line_file(int line_index, std::array<std::uint8_t, k_line_bytes>& bytes) {
-    platform::ByteFile file(line_file_path(line_index), platform::ByteAccess::read_write_create,
-                            std::string(messages::k_reading_line_file));
+    platform::ByteFile file = m_pieces.file_system.open_byte_file(
+        line_file_path(line_index), platform::ByteAccess::read_write_create, std::string(messages::k_reading_line_file));
     file.read_at(0, bytes);
 }
 
@@ -196,16 +196,17 @@ void RunState::run_checked(const std::string& command, std::string_view operatio
     if (!outcome.succeeded) {
         throw platform::DosError(dos_messages::k_path_file_access_error, std::string(operation),
                                  "\"" + command + "\" had no effect in " +
-                                     m_pieces.file_system.current_directory().string() + ": " + outcome.message);
+                                     m_pieces.file_system.current_directory().string() + ": " +
+                                     (outcome.reason.empty() ? outcome.message : outcome.reason));
     }
 }
 
 void RunState::split_stage() {
     // "md tmp" fails harmlessly when TMP exists; whether TMP is usable is
     // checked once it has been entered, before any line file is written.
-    m_pieces.interpreter.run("md tmp");
-    m_pieces.interpreter.run("CD TMP");
-    m_work_directory = std::make_unique<WorkDirectory>(m_pieces.file_system, m_start_directory);
+    platform::CommandOutcome made = m_pieces.interpreter.run("md tmp");
+    platform::CommandOutcome entered = m_pieces.interpreter.run("CD TMP");
+    m_work_directory = std::make_unique<WorkDirectory>(m_pieces.file_system, m_start_directory, made, entered);
 
     m_line_counter = -1;
     for (int row = 0; row < k_row_count; ++row) {
@@ -242,8 +243,8 @@ void RunState::mirror_stage() {
     std::array<std::uint8_t, k_line_bytes> line_bytes{};
     for (int line = 0; line < k_line_count; ++line) {
         m_line_counter = static_cast<std::int16_t>(line);
-        platform::ByteFile file(line_file_path(line), platform::ByteAccess::read_write_create,
-                                std::string(messages::k_mirroring_line_file));
+        platform::ByteFile file = m_pieces.file_system.open_byte_file(
+            line_file_path(line), platform::ByteAccess::read_write_create, std::string(messages::k_mirroring_line_file));
         file.read_at(0, line_bytes);
         if (m_mirror_flags[line] == 1) {
             std::reverse(line_bytes.begin(), line_bytes.end());

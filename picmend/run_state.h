@@ -19,7 +19,7 @@
 #include "platform/byte_file.h"
 #include "platform/command_interpreter.h"
 #include "platform/display.h"
-#include "platform/dos_path.h"
+#include "platform/dos_file_system.h"
 
 namespace picmend {
 
@@ -31,7 +31,7 @@ inline constexpr int k_header_bytes = static_cast<int>(common::picture::k_header
 
 // The platform pieces a run is given: the real ones in main, test ones in tests.
 struct RunPieces {
-    const platform::DosFileSystem& file_system;
+    platform::DosFileSystem& file_system;
     platform::CommandInterpreter& interpreter;
     platform::Display& display;
     std::filesystem::path program_directory;  // where the splash picture is looked for next
@@ -76,11 +76,11 @@ private:
     void reassembly_stage();
     void clean_up();
 
-    platform::ResolvedPath line_file_path(int line_index) const;
+    platform::ResolvedPath line_file_path(int line_index);
     void write_line_file(int line_index, const std::array<std::uint8_t, k_line_bytes>& bytes);
     void read_line_file(int line_index, std::array<std::uint8_t, k_line_bytes>& bytes);
     platform::ResolvedPath resolve_run_path(const std::string& dos_path, const ConfigurationItem& item,
-                                            std::string_view operation) const;
+                                            std::string_view operation);
     void noting_item(const ConfigurationItem& item, const std::function<void()>& step) const;
     void run_checked(const std::string& command, std::string_view operation);
 

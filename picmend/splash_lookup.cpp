@@ -14,22 +14,19 @@ bool is_file(const std::filesystem::path& path) {
 }
 
 // The file `name` in the host directory `directory`: the exact spelling
-// first, else a spelling that differs only in case.
-std::optional<std::filesystem::path> find_in_directory(const std::filesystem::path& directory,
+// first, else a spelling that differs only in case, from the file system's
+// listing of the directory.
+std::optional<std::filesystem::path> find_in_directory(platform::DosFileSystem& file_system,
+                                                       const std::filesystem::path& directory,
                                                        const std::string& host_name) {
     const std::filesystem::path exact = directory / host_name;
     if (is_file(exact)) {
         return exact;
     }
-    std::error_code error;
-    std::filesystem::directory_iterator entries(directory, error);
-    if (error) {
-        return std::nullopt;
-    }
-    for (const auto& entry : entries) {
-        const std::string entry_name = entry.path().filename().string();
-        if (platform::same_dos_name(entry_name, host_name) && is_file(entry.path())) {
-            return entry.path();
+    int error = 0;
+    for (const platform::DirectoryEntry& entry : file_system.entries_of(directory, error)) {
+        if (platform::same_dos_name(entry.name, host_name) && is_file(directory / entry.name)) {
+            return directory / entry.name;
         }
     }
     return std::nullopt;
@@ -50,7 +47,7 @@ std::string splash_file_name(std::string_view name) {
 }
 
 std::optional<platform::ResolvedPath> find_splash_picture(std::string_view name,
-                                                          const platform::DosFileSystem& fs,
+                                                          platform::DosFileSystem& fs,
                                                           const std::filesystem::path& program_directory) {
     const std::string file_name = splash_file_name(name);
     platform::ResolvedPath here = fs.resolve(file_name, platform::NewNameCase::upper);
@@ -66,7 +63,7 @@ std::optional<platform::ResolvedPath> find_splash_picture(std::string_view name,
         (program_directory / ".." / "share" / "picmend").lexically_normal(),
     };
     for (const auto& directory : places) {
-        if (auto found = find_in_directory(directory, host_name)) {
+        if (auto found = find_in_directory(fs, directory, host_name)) {
             return platform::ResolvedPath{file_name, *found, true};
         }
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_path.h"
+#include "platform/dos_file_system.h"
 
 namespace picmend {
 
@@ -21,7 +21,7 @@ std::string splash_file_name(std::string_view name);
 // a file; nothing when the picture is found nowhere. A name that cannot be
 // resolved (a directory on the way that does not exist) fails with DosError.
 std::optional<platform::ResolvedPath> find_splash_picture(std::string_view name,
-                                                          const platform::DosFileSystem& fs,
+                                                          platform::DosFileSystem& fs,
                                                           const std::filesystem::path& program_directory);
 
 }  // namespace picmend

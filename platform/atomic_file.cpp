@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/directory_cache.h"
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
 #include "platform/host_io.h"
@@ -29,8 +28,7 @@ void unlink_on_signal(void* context) {
 
 AtomicFile::AtomicFile(const ResolvedPath& target, mode_t new_file_mode, std::string operation)
     : m_description(describe_path(target.dos, target.host.string())),
-      m_operation(std::move(operation)),
-      m_directory_cache(target.directory_cache) {
+      m_operation(std::move(operation)) {
     m_target = follow_links(target.host, m_operation, m_description);
     mode_t mode = new_file_mode;
     struct stat status {};
@@ -53,9 +51,6 @@ AtomicFile::AtomicFile(const ResolvedPath& target, mode_t new_file_mode, std::st
     // object lives: the handler needs nothing but unlink.
     m_signal_cleanup = std::make_unique<ScopedSignalCleanup>(
         &unlink_on_signal, const_cast<char*>(m_temporary.c_str()));
-    if (m_directory_cache) {
-        m_directory_cache->note_added(m_temporary.parent_path(), m_temporary.filename().string());
-    }
     if (fchmod(m_fd.get(), mode) != 0) {
         int error_number = errno;
         remove_temporary();
@@ -73,9 +68,6 @@ void AtomicFile::remove_temporary() {
     m_fd.close();
     if (!m_temporary.empty()) {
         unlink(m_temporary.c_str());
-        if (m_directory_cache) {
-            m_directory_cache->note_removed(m_temporary.parent_path(), m_temporary.filename().string());
-        }
     }
     m_signal_cleanup.reset();
 }
@@ -113,10 +105,6 @@ void AtomicFile::commit() {
     }
     m_committed = true;
     m_signal_cleanup.reset();
-    if (m_directory_cache) {
-        m_directory_cache->note_renamed(m_temporary.parent_path(), m_temporary.filename().string(),
-                                        m_target.filename().string());
-    }
 }
 
 void replace_file(const ResolvedPath& target, std::span<const std::uint8_t> bytes, mode_t new_file_mode,

@@ -49,7 +49,6 @@ private:
     FileDescriptor m_fd;
     std::uint64_t m_position = 0;
     bool m_committed = false;
-    std::shared_ptr<DirectoryCache> m_directory_cache;
     std::unique_ptr<ScopedSignalCleanup> m_signal_cleanup;
 };
 

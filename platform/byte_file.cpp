@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/directory_cache.h"
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
 #include "platform/host_io.h"
@@ -24,21 +23,22 @@ bool is_refusal(int error_number) {
 }  // namespace
 
 ByteFile::ByteFile(const ResolvedPath& path, ByteAccess access, std::string operation)
+    : ByteFile(FileLocation{AT_FDCWD, path.host.string(), true}, path, access, std::move(operation)) {}
+
+ByteFile::ByteFile(const FileLocation& location, const ResolvedPath& path, ByteAccess access, std::string operation)
     : m_description(describe_path(path.dos, path.host.string())), m_operation(std::move(operation)) {
-    const char* host = path.host.c_str();
+    const char* name = location.name.c_str();
     // O_NONBLOCK keeps a FIFO in the way from stalling the open; reading or
     // writing it at an offset then fails.
-    constexpr int k_flags = O_CLOEXEC | O_NONBLOCK;
+    const int flags = O_CLOEXEC | O_NONBLOCK | (location.follow_links ? 0 : O_NOFOLLOW);
     int first_error = 0;
     bool needs_look = access == ByteAccess::read_existing;
     if (access == ByteAccess::read_write_create) {
         // A name that was not there is created as a file of our own, which
         // needs no further look.
         if (!path.exists) {
-            m_fd = FileDescriptor(open(host, O_RDWR | O_CREAT | O_EXCL | k_flags, 0666));
-            if (m_fd.is_open() && path.directory_cache) {
-                path.directory_cache->note_added(path.host.parent_path(), path.host.filename().string());
-            }
+            m_fd = FileDescriptor(openat(location.directory_fd, name, O_RDWR | O_CREAT | O_EXCL | flags, 0666));
+            m_created = m_fd.is_open();
         }
         // DOS opens binary files for reading and writing; where that is
         // refused it settles for writing alone, then for reading alone.
@@ -47,7 +47,7 @@ ByteFile::ByteFile(const ResolvedPath& path, ByteAccess access, std::string oper
             if (m_fd.is_open()) {
                 break;
             }
-            m_fd = FileDescriptor(open(host, mode | k_flags, 0666));
+            m_fd = FileDescriptor(openat(location.directory_fd, name, mode | flags, 0666));
             if (m_fd.is_open()) {
                 break;
             }
@@ -60,12 +60,14 @@ ByteFile::ByteFile(const ResolvedPath& path, ByteAccess access, std::string oper
             }
         }
     } else {
-        m_fd = FileDescriptor(open(host, O_RDONLY | k_flags));
+        m_fd = FileDescriptor(openat(location.directory_fd, name, O_RDONLY | flags));
         first_error = m_fd.is_open() ? 0 : errno;
     }
     if (!m_fd.is_open()) {
+        // "File not found" says it all; any other refusal says why.
+        std::string reason = first_error == ENOENT ? std::string() : ": " + reason_for_errno(first_error);
         throw DosError(first_error == EISDIR ? messages::k_path_file_access_error : message_for_errno(first_error),
-                       m_operation, m_description);
+                       m_operation, m_description + reason);
     }
     // Opened for reading and writing, it is no directory; the fall-backs and
     // reading alone would open one, and nothing could be read from it.
@@ -87,7 +89,8 @@ void ByteFile::read(std::span<std::uint8_t> out) {
     }
     std::size_t count = 0;
     if (int error_number = read_fully_at(m_fd.get(), m_position, out, count); error_number != 0) {
-        throw DosError(message_for_errno(error_number), m_operation, m_description);
+        throw DosError(message_for_errno(error_number), m_operation,
+                       m_description + ": " + reason_for_errno(error_number));
     }
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(count), out.end(), std::uint8_t{0});
     m_position += count;
@@ -119,7 +122,7 @@ void ByteFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> byte
         if (message == messages::k_disk_full) {
             m_fd.close();  // DOS closes a file that the disk could not take
         }
-        throw DosError(message, m_operation, m_description);
+        throw DosError(message, m_operation, m_description + ": " + reason_for_errno(error_number));
     }
 }
 
@@ -135,7 +138,8 @@ std::uint64_t ByteFile::length() const {
 void ByteFile::close() {
     // EINTR from close leaves the data written: nothing was lost.
     if (int error_number = m_fd.close(); error_number != 0 && error_number != EINTR) {
-        throw DosError(message_for_errno(error_number), m_operation, m_description);
+        throw DosError(message_for_errno(error_number), m_operation,
+                       m_description + ": " + reason_for_errno(error_number));
     }
 }
 

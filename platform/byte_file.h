@@ -20,12 +20,27 @@ enum class ByteAccess {
     read_existing,
 };
 
+// Where a file is opened: `name` relative to the directory descriptor
+// `directory_fd` (AT_FDCWD with an absolute host path for any file), through
+// a symbolic link or never.
+struct FileLocation {
+    int directory_fd;
+    std::string name;
+    bool follow_links = true;
+};
+
 // An open file with DOS byte access semantics: a read returns 0x00 for every
 // byte beyond the end of the file, without error; a write overwrites in place
 // and extends the file. Errors throw DosError naming the DOS and host path.
 class ByteFile {
 public:
     ByteFile(const ResolvedPath& path, ByteAccess access, std::string operation);
+    // Opens the file at `location`; `path` names it in messages, and whether
+    // it exists tells whether to try creating it first.
+    ByteFile(const FileLocation& location, const ResolvedPath& path, ByteAccess access, std::string operation);
+
+    // Whether the open created the file.
+    bool created() const { return m_created; }
 
     // Fills `out` from the current position; bytes beyond the end are 0x00.
     // The position advances by the bytes the file really held.
@@ -45,6 +60,7 @@ public:
 private:
     FileDescriptor m_fd;
     std::uint64_t m_position = 0;
+    bool m_created = false;
     std::string m_description;  // DOS path and host path, for error details
     std::string m_operation;
 };

@@ -10,6 +10,8 @@ namespace platform {
 struct CommandOutcome {
     bool succeeded = true;
     std::string message;  // empty on success, else e.g. "Duplicate file name or file not found"
+    // Why the host refused, in plain words ("permission denied"), when it did.
+    std::string reason;
 };
 
 // The DOS command interpreter as the programs use it: one command line of at

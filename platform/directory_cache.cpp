@@ -110,11 +110,27 @@ std::optional<std::vector<DirectoryCache::Entry>> DirectoryCache::held_entries_f
     if (found == m_listings.end()) {
         return std::nullopt;
     }
-    if (!is_fresh(directory, found->second) && !read_listing(directory, found->second, error)) {
+    // The held directory changes through us alone: no look at it is needed.
+    bool trusted = m_held && *m_held == directory.native();
+    if (!trusted && !is_fresh(directory, found->second) && !read_listing(directory, found->second, error)) {
         m_listings.erase(found);
         return std::nullopt;
     }
     return entries_of(found->second, folded_name);
+}
+
+DirectoryCache::Listing* DirectoryCache::fresh_listing(const fs::path& directory, std::error_code& error) {
+    if (held_entries_folding_to(directory, {}, error)) {
+        return &m_listings.find(directory.native())->second;
+    }
+    if (m_listings.size() >= k_most_listings) {
+        m_listings.clear();
+    }
+    Listing listing;
+    if (!read_listing(directory, listing, error)) {
+        return nullptr;
+    }
+    return &m_listings.insert_or_assign(directory.native(), std::move(listing)).first->second;
 }
 
 std::vector<DirectoryCache::Entry> DirectoryCache::entries_folding_to(const fs::path& directory,
@@ -123,16 +139,35 @@ std::vector<DirectoryCache::Entry> DirectoryCache::entries_folding_to(const fs::
     if (auto held = held_entries_folding_to(directory, folded_name, error)) {
         return *held;
     }
-    if (m_listings.size() >= k_most_listings) {
-        m_listings.clear();
+    Listing* listing = fresh_listing(directory, error);
+    return listing == nullptr ? std::vector<Entry>{} : entries_of(*listing, folded_name);
+}
+
+std::vector<DirectoryCache::Entry> DirectoryCache::all_entries(const fs::path& directory, std::error_code& error) {
+    std::vector<Entry> entries;
+    if (Listing* listing = fresh_listing(directory, error)) {
+        for (const auto& [folded, entry] : listing->names) {
+            entries.push_back(entry);
+        }
     }
-    Listing listing;
-    if (!read_listing(directory, listing, error)) {
-        return {};
-    }
-    std::vector<Entry> entries = entries_of(listing, folded_name);
-    m_listings.insert_or_assign(directory.native(), std::move(listing));
     return entries;
+}
+
+void DirectoryCache::hold(const fs::path& directory, std::error_code& error) {
+    // Read afresh: what was there before the lock may have changed.
+    m_listings.erase(directory.native());
+    m_held.reset();
+    if (fresh_listing(directory, error) != nullptr) {
+        m_held = directory.native();
+    }
+}
+
+void DirectoryCache::release_held() {
+    // Once let go, others may change it: its listing is read again.
+    if (m_held) {
+        m_listings.erase(*m_held);
+    }
+    m_held.reset();
 }
 
 DirectoryCache::Listing* DirectoryCache::listing_to_update(const fs::path& directory) {
@@ -194,6 +229,9 @@ void DirectoryCache::note_renamed(const fs::path& directory, const std::string& 
 
 void DirectoryCache::forget(const fs::path& directory) {
     m_listings.erase(directory.native());
+    if (m_held && *m_held == directory.native()) {
+        m_held.reset();
+    }
 }
 
 }  // namespace platform

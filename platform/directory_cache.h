@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/directory_stream.h"
+
 namespace platform {
 
 // The names of host directories, folded to DOS upper case, so that a name
@@ -18,13 +20,13 @@ namespace platform {
 // listing is trusted while the directory keeps its inode, times, size and
 // link count, or changed no later than our own last change, which updated the
 // listing in place. Another process changing a directory within the same
-// clock tick as we do can go unseen: DOS programs run alone. For one thread.
+// clock tick as we do can go unseen: DOS programs run alone. The listing of
+// the one held directory (locked for this run, changed by us alone) is
+// trusted without a look. For one thread; owned by DosFileSystem, which
+// tells it of every change it makes.
 class DirectoryCache {
 public:
-    struct Entry {
-        std::string name;           // as the host spells it
-        bool is_directory = false;  // a directory itself, not a link to one
-    };
+    using Entry = DirectoryEntry;
 
     // The entries of `directory` whose DOS upper case is `folded_name`, in the
     // order read; the directory is read when no fresh listing is at hand.
@@ -38,13 +40,21 @@ public:
                                                               std::string_view folded_name,
                                                               std::error_code& error);
 
-    // Tells the cache of a change this process has just made in `directory`.
+    // Every entry of `directory`, read as entries_folding_to() reads it.
+    std::vector<Entry> all_entries(const std::filesystem::path& directory, std::error_code& error);
+
+    // Changes this process has just made in `directory`.
     void note_added(const std::filesystem::path& directory, const std::string& name, bool is_directory = false);
     void note_removed(const std::filesystem::path& directory, const std::string& name);
     void note_renamed(const std::filesystem::path& directory, const std::string& old_name,
                       const std::string& new_name);
     // Drops the listing of a directory that has gone.
     void forget(const std::filesystem::path& directory);
+
+    // Trusts the listing of `directory` as it stands, without looking at the
+    // directory again, until release_held(); the listing is read now.
+    void hold(const std::filesystem::path& directory, std::error_code& error);
+    void release_held();
 
 private:
     struct Stamp {
@@ -71,8 +81,10 @@ private:
     static bool is_fresh(const std::filesystem::path& directory, Listing& listing);
     static std::vector<Entry> entries_of(const Listing& listing, std::string_view folded_name);
     Listing* listing_to_update(const std::filesystem::path& directory);
+    Listing* fresh_listing(const std::filesystem::path& directory, std::error_code& error);
 
     std::unordered_map<std::string, Listing> m_listings;
+    std::optional<std::string> m_held;  // the trusted directory
 };
 
 }  // namespace platform

@@ -10,8 +10,6 @@
 #include <unistd.h>
 
 #include "platform/cp437.h"
-#include "platform/directory_cache.h"
-#include "platform/directory_stream.h"
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
 #include "platform/dos_wildcard.h"
@@ -44,7 +42,12 @@ constexpr std::size_t k_longest_command_line = 124;
 using Arguments = std::span<const std::string>;
 
 CommandOutcome failure(std::string_view message, std::string_view argument = {}) {
-    return {false, std::string(message) + std::string(argument)};
+    return {false, std::string(message) + std::string(argument), {}};
+}
+
+// A failure the host gave a reason for.
+CommandOutcome host_failure(std::string_view message, int error_number) {
+    return {false, std::string(message), reason_for_errno(error_number)};
 }
 
 bool is_drive_letter(char c) {
@@ -62,7 +65,7 @@ struct NameInDirectory {
     std::string name;  // UTF-8, as the host has it or as given
 };
 
-NameInDirectory split_argument(const DosFileSystem& file_system, const std::string& argument) {
+NameInDirectory split_argument(DosFileSystem& file_system, const std::string& argument) {
     std::size_t cut = argument.find_last_of("\\/");
     std::string directory_part;
     std::string name;
@@ -92,12 +95,13 @@ NameInDirectory split_argument(const DosFileSystem& file_system, const std::stri
 
 // The files (not directories) in `directory` that match `pattern`, in name
 // order, read once before anything is changed.
-std::vector<std::string> matching_files(const fs::path& directory, std::string_view pattern) {
+std::vector<std::string> matching_files(DosFileSystem& file_system, const fs::path& directory,
+                                        std::string_view pattern) {
     std::vector<std::string> names;
-    DirectoryStream stream(directory);
-    while (std::optional<DirectoryEntry> entry = stream.next()) {
-        if (!entry->is_directory && wildcard_matches(pattern, entry->name)) {
-            names.push_back(entry->name);
+    int error = 0;
+    for (const DirectoryEntry& entry : file_system.entries_of(directory, error)) {
+        if (!entry.is_directory && wildcard_matches(pattern, entry.name)) {
+            names.push_back(entry.name);
         }
     }
     std::sort(names.begin(), names.end());
@@ -106,12 +110,12 @@ std::vector<std::string> matching_files(const fs::path& directory, std::string_v
 
 // The files one argument of REN or DEL stands for: the one file it names, or
 // every file its wildcards match.
-std::vector<std::string> files_named(const DosFileSystem& file_system, const std::string& argument,
+std::vector<std::string> files_named(DosFileSystem& file_system, const std::string& argument,
                                      NameInDirectory& where) {
     std::size_t cut = argument.find_last_of("\\/:");
     if (has_wildcards(cut == std::string::npos ? argument : argument.substr(cut + 1))) {
         where = split_argument(file_system, argument);
-        return matching_files(where.directory, where.name);
+        return matching_files(file_system, where.directory, where.name);
     }
     ResolvedPath path = file_system.resolve(argument, NewNameCase::as_given);
     if (!path.exists || path.is_directory) {
@@ -119,39 +123,6 @@ std::vector<std::string> files_named(const DosFileSystem& file_system, const std
     }
     where.directory = path.host.parent_path();
     return {path.host.filename().string()};
-}
-
-// Renames `old_name` to `new_name` in `directory` unless a file bears the new
-// name in any case; a file may take its own name in another case, but DOS
-// refuses its very own name as a duplicate.
-bool rename_without_overwriting(DirectoryCache& cache, const fs::path& directory, const std::string& old_name,
-                                const std::string& new_name) {
-    if (new_name == old_name) {
-        return false;
-    }
-    std::error_code error;
-    for (const auto& existing : cache.entries_folding_to(directory, dos_upper(new_name), error)) {
-        if (existing.name != old_name) {
-            return false;
-        }
-    }
-    if (error) {
-        return false;
-    }
-    fs::path from = directory / old_name;
-    fs::path to = directory / new_name;
-    // The kernel refuses to replace a file that appeared since the look.
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS) {
-            return false;
-        }
-        struct stat status {};
-        if (lstat(to.c_str(), &status) == 0 || rename(from.c_str(), to.c_str()) != 0) {
-            return false;
-        }
-    }
-    cache.note_renamed(directory, old_name, new_name);
-    return true;
 }
 
 std::optional<CommandOutcome> check_count(Arguments arguments, std::size_t count) {
@@ -169,19 +140,18 @@ std::optional<CommandOutcome> check_count(Arguments arguments, std::size_t count
     return std::nullopt;
 }
 
-CommandOutcome make_directory(const DosFileSystem& file_system, Arguments arguments) {
+CommandOutcome make_directory(DosFileSystem& file_system, Arguments arguments) {
     if (auto refusal = check_count(arguments, 1)) {
         return *refusal;
     }
     ResolvedPath path = file_system.resolve(arguments[0], NewNameCase::upper);
-    if (path.exists || mkdir(path.host.c_str(), 0777) != 0) {
-        return failure(k_unable_to_create_directory);
+    if (int error_number = file_system.make_directory(path); error_number != 0) {
+        return host_failure(k_unable_to_create_directory, error_number);
     }
-    file_system.directory_cache().note_added(path.host.parent_path(), path.host.filename().string(), true);
     return {};
 }
 
-CommandOutcome change_directory(const DosFileSystem& file_system, Arguments arguments) {
+CommandOutcome change_directory(DosFileSystem& file_system, Arguments arguments) {
     if (arguments.empty()) {
         return {};  // DOS shows the current directory, and that is all
     }
@@ -189,15 +159,13 @@ CommandOutcome change_directory(const DosFileSystem& file_system, Arguments argu
         return *refusal;
     }
     ResolvedPath path = file_system.resolve(arguments[0], NewNameCase::as_given);
-    struct stat status {};
-    if (!path.exists || stat(path.host.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        chdir(path.host.c_str()) != 0) {
-        return failure(k_invalid_directory);
+    if (int error_number = file_system.change_directory(path); error_number != 0) {
+        return host_failure(k_invalid_directory, error_number);
     }
     return {};
 }
 
-CommandOutcome rename_files(const DosFileSystem& file_system, Arguments arguments) {
+CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
     if (auto refusal = check_count(arguments, 2)) {
         return *refusal;
     }
@@ -215,18 +183,25 @@ CommandOutcome rename_files(const DosFileSystem& file_system, Arguments argument
     }
     // The matches were collected first: a renamed file is not matched again.
     std::string pattern = cp437_to_utf8(new_pattern);
-    bool all_renamed = true;
+    int first_error = 0;
     for (const std::string& old_name : old_names) {
         std::string new_name = expand_rename_pattern(old_name, pattern);
-        bool renamed = !new_name.empty() && new_name != "." && new_name != ".." &&
-                       rename_without_overwriting(file_system.directory_cache(), where.directory, old_name,
-                                                  new_name);
-        all_renamed = all_renamed && renamed;
+        int error_number = new_name.empty() || new_name == "." || new_name == ".."
+                               ? EINVAL
+                               : file_system.rename_file(where.directory, old_name, new_name);
+        if (first_error == 0) {
+            first_error = error_number;
+        }
     }
-    return all_renamed ? CommandOutcome{} : failure(k_duplicate_or_not_found);
+    if (first_error == 0) {
+        return {};
+    }
+    // A name in the way is what DOS says; any other refusal keeps its reason.
+    return first_error == EEXIST || first_error == EINVAL ? failure(k_duplicate_or_not_found)
+                                                          : host_failure(k_duplicate_or_not_found, first_error);
 }
 
-CommandOutcome delete_files(const DosFileSystem& file_system, Arguments arguments) {
+CommandOutcome delete_files(DosFileSystem& file_system, Arguments arguments) {
     if (auto refusal = check_count(arguments, 1)) {
         return *refusal;
     }
@@ -235,39 +210,41 @@ CommandOutcome delete_files(const DosFileSystem& file_system, Arguments argument
     if (names.empty()) {
         return failure(k_file_not_found);
     }
-    bool all_deleted = true;
+    int first_error = 0;
+    std::vector<std::string> left;
     for (const std::string& name : names) {
-        if (unlink((where.directory / name).c_str()) == 0) {
-            file_system.directory_cache().note_removed(where.directory, name);
-        } else {
-            all_deleted = false;
+        if (int error_number = file_system.remove_file(where.directory, name); error_number != 0) {
+            first_error = first_error == 0 ? error_number : first_error;
+            left.push_back(name);
         }
     }
-    return all_deleted ? CommandOutcome{} : failure(k_access_denied);
+    if (first_error == 0) {
+        return {};
+    }
+    CommandOutcome outcome = host_failure(k_access_denied, first_error);
+    outcome.reason = reason_for_errno(first_error) + " (" + std::to_string(left.size()) + " left, such as " +
+                     (where.directory / left.front()).string() + ")";
+    return outcome;
 }
 
-CommandOutcome remove_directory(const DosFileSystem& file_system, Arguments arguments) {
+CommandOutcome remove_directory(DosFileSystem& file_system, Arguments arguments) {
     if (auto refusal = check_count(arguments, 1)) {
         return *refusal;
     }
     ResolvedPath path = file_system.resolve(arguments[0], NewNameCase::as_given);
-    struct stat status {};
-    if (!path.exists || lstat(path.host.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    if (!path.exists || !path.is_directory) {
         return failure(k_cannot_remove_directory);
     }
-    struct stat current {};
-    if (stat(".", &current) == 0 && current.st_dev == status.st_dev && current.st_ino == status.st_ino) {
+    if (path.host == file_system.current_directory()) {
         return failure(k_attempt_to_remove_current, arguments[0]);
     }
-    if (rmdir(path.host.c_str()) != 0) {
-        return failure(k_cannot_remove_directory);
+    if (int error_number = file_system.remove_directory(path); error_number != 0) {
+        return host_failure(k_cannot_remove_directory, error_number);
     }
-    file_system.directory_cache().forget(path.host);
-    file_system.directory_cache().note_removed(path.host.parent_path(), path.host.filename().string());
     return {};
 }
 
-using Handler = CommandOutcome (*)(const DosFileSystem&, Arguments);
+using Handler = CommandOutcome (*)(DosFileSystem&, Arguments);
 
 struct Command {
     std::string_view name;
@@ -323,7 +300,7 @@ ParsedCommand parse_command_line(std::string_view command_line) {
     return parsed;
 }
 
-DosCommandInterpreter::DosCommandInterpreter(const DosFileSystem& file_system) : m_file_system(file_system) {}
+DosCommandInterpreter::DosCommandInterpreter(DosFileSystem& file_system) : m_file_system(file_system) {}
 
 CommandOutcome DosCommandInterpreter::run(std::string_view command_line) {
     if (command_line.size() > k_longest_command_line) {

@@ -5,22 +5,22 @@
 #include <string_view>
 
 #include "platform/command_interpreter.h"
-#include "platform/dos_path.h"
+#include "platform/dos_file_system.h"
 
 namespace platform {
 
 // The in-process interpreter: MD/MKDIR, CD/CHDIR, REN/RENAME, DEL/ERASE and
-// RD/RMDIR with the effects DOS gives them, case-insensitive, on the real
-// current directory of the process (a real chdir). No shell is ever started,
+// RD/RMDIR with the effects DOS gives them, case-insensitive, through the
+// DOS file system, whose current directory is the process's (a real chdir). No shell is ever started,
 // so nothing in a name can become a command. REN never overwrites an existing
 // file and expands wildcards positionally; names it writes are upper case.
 class DosCommandInterpreter final : public CommandInterpreter {
 public:
-    explicit DosCommandInterpreter(const DosFileSystem& file_system);
+    explicit DosCommandInterpreter(DosFileSystem& file_system);
     CommandOutcome run(std::string_view command_line) override;
 
 private:
-    const DosFileSystem& m_file_system;
+    DosFileSystem& m_file_system;
 };
 
 // Splits a command line into its command word and arguments, as COMMAND.COM

@@ -1,6 +1,7 @@
 #include "platform/dos_error.h"
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "platform/cp437.h"
@@ -90,6 +91,17 @@ std::string_view message_for_errno(int error_number) {
     default:
         return messages::k_path_file_access_error;
     }
+}
+
+std::string reason_for_errno(int error_number) {
+    if (error_number == ELOOP) {
+        return "a symbolic link";
+    }
+    std::string reason = std::strerror(error_number);
+    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z' && !(reason.size() > 1 && reason[1] >= 'A' && reason[1] <= 'Z')) {
+        reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+    }
+    return reason;
 }
 
 }  // namespace platform

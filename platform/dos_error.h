@@ -51,4 +51,10 @@ std::string describe_path(std::string_view dos_path, std::string_view host_path)
 // "Path/File access error".
 std::string_view message_for_errno(int error_number);
 
+// The reason of a host error in plain words, for the detail of a report:
+// "permission denied", "not a directory", "read-only file system", "no space
+// left on device"; ELOOP, which a file opened without following links meets
+// on a link, is "a symbolic link".
+std::string reason_for_errno(int error_number);
+
 }  // namespace platform

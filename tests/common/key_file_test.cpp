@@ -13,7 +13,7 @@
 #include "common/common_messages.h"
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
-#include "platform/dos_path.h"
+#include "platform/dos_file_system.h"
 #include "tests/support/scoped_temp_dir.h"
 
 namespace {
@@ -119,7 +119,7 @@ protected:
         map.set('C', m_drive_c.path());
         return map;
     }
-    platform::ResolvedPath resolve(std::string_view dos_path) const {
+    platform::ResolvedPath resolve(std::string_view dos_path) {
         return m_file_system.resolve(dos_path, platform::NewNameCase::as_given);
     }
     std::filesystem::path host(std::string_view name) const { return m_drive_c.path() / name; }

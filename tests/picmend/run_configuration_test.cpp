@@ -14,6 +14,11 @@
 
 namespace {
 
+// Reads the run configuration through a file system of its own.
+picmend::RunConfiguration read_from(platform::DosFileSystem file_system) {
+    return picmend::read_run_configuration(file_system);
+}
+
 // Lines 1 to 14 of a run configuration: distinct texts, the paths on lines
 // 8, 11 and 14.
 std::vector<std::string> sample_lines() {
@@ -52,7 +57,7 @@ protected:
 
     std::optional<platform::DosError> error_of_reading() const {
         try {
-            picmend::read_run_configuration(file_system());
+            read_from(file_system());
         } catch (const platform::DosError& error) {
             return error;
         }
@@ -90,7 +95,7 @@ TEST_F(RunConfigurationReader, TakesItems8And11And14) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test_support::write_file(m_drive_c.path() / "mixolane.004", c.text);
-        const picmend::RunConfiguration configuration = picmend::read_run_configuration(file_system());
+        const picmend::RunConfiguration configuration = read_from(file_system());
         EXPECT_EQ(configuration.input_path, c.input);
         EXPECT_EQ(configuration.output_path, c.output);
         EXPECT_EQ(configuration.key_path, c.key);
@@ -119,7 +124,7 @@ TEST_F(RunConfigurationReader, KnowsWhereEachPathIsWritten) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test_support::write_file(m_drive_c.path() / "mixolane.004", c.text);
-        const picmend::RunConfiguration configuration = picmend::read_run_configuration(file_system());
+        const picmend::RunConfiguration configuration = read_from(file_system());
         EXPECT_EQ(configuration.input_item.number, 8);
         EXPECT_EQ(configuration.input_item.line, c.input_line);
         EXPECT_EQ(configuration.output_item.line, c.output_line);
@@ -133,18 +138,18 @@ TEST_F(RunConfigurationReader, KnowsWhereEachPathIsWritten) {
 TEST_F(RunConfigurationReader, ANoteSaysWhereAPathIsWrittenAndWhyItMoved) {
     const std::string where = "c:\\mixolane.004 (" + (m_drive_c.path() / "mixolane.004").string() + ")";
     test_support::write_file(m_drive_c.path() / "mixolane.004", joined(sample_lines()));
-    picmend::RunConfiguration in_place = picmend::read_run_configuration(file_system());
+    picmend::RunConfiguration in_place = read_from(file_system());
     EXPECT_EQ(picmend::configuration_item_note(in_place, in_place.input_item),
               "; the path is item 8 of " + where + ", which begins on line 8");
     test_support::write_file(m_drive_c.path() / "mixolane.004", with_line(3, "a,b"));
-    picmend::RunConfiguration moved = picmend::read_run_configuration(file_system());
+    picmend::RunConfiguration moved = read_from(file_system());
     const std::string note = picmend::configuration_item_note(moved, moved.key_item);
     EXPECT_EQ(note.rfind("; the path is item 14 of " + where + ", which begins on line 13 (a comma", 0), 0u) << note;
 }
 
 TEST_F(RunConfigurationReader, FindsTheFileWhateverItsCase) {
     test_support::write_file(m_drive_c.path() / "MIXOLANE.004", joined(sample_lines()));
-    EXPECT_EQ(picmend::read_run_configuration(file_system()).key_path, sample_lines()[13]);
+    EXPECT_EQ(read_from(file_system()).key_path, sample_lines()[13]);
 }
 
 TEST_F(RunConfigurationReader, TooFewItemsIsInputPastEnd) {
@@ -192,7 +197,7 @@ TEST_F(RunConfigurationReader, MissingFileOrDrive) {
         drives.set('C', m_drive_c.path() / "absent");
         std::optional<platform::DosError> error;
         try {
-            picmend::read_run_configuration(platform::DosFileSystem(drives));
+            read_from(platform::DosFileSystem(drives));
         } catch (const platform::DosError& caught) {
             error = caught;
         }

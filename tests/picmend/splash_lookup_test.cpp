@@ -29,7 +29,7 @@ protected:
     std::optional<fs::path> find(std::string_view name) const {
         platform::DriveMap drives;
         drives.set('C', temp.path() / "c");
-        const platform::DosFileSystem file_system(drives);
+        platform::DosFileSystem file_system(drives);
         auto found = find_splash_picture(name, file_system, bin);
         if (!found) {
             return std::nullopt;

@@ -1,6 +1,6 @@
 // DOS paths onto host paths: drives, rooted and relative paths, case,
 // code page 437 and every refusal.
-#include "platform/dos_path.h"
+#include "platform/dos_file_system.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -90,10 +90,11 @@ TEST(DosPath, ResolvesDrivesRootsAndRelativePaths) {
         {"a new code page 437 name", "c/Sub", "\x82t\x8A.txt", NewNameCase::upper,
          "c/Sub/\xC3\xA9T\xC3\xA8.TXT", false},
     };
-    DosFileSystem file_system = drives.file_system();
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         ScopedCurrentDirectory current(drives.temp.path() / test.current);
+        // The file system takes the process's current directory once.
+        DosFileSystem file_system = drives.file_system();
         platform::ResolvedPath resolved = file_system.resolve(test.dos, test.new_name_case);
         EXPECT_EQ(resolved.dos, test.dos);
         EXPECT_EQ(resolved.host, fs::canonical(drives.temp.path()) / test.host);
