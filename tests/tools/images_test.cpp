@@ -70,7 +70,8 @@ protected:
 
 // The way from a photo to a restored picture: fitted and shuffled to PNG in
 // one step, received as PNG, brought in with picconv and restored by picmend:
-// the restored picture is the fitted photo's picture byte for byte.
+// the restored picture is the fitted photo's picture byte for byte, and so is
+// what picshuffle --restore makes of the received PNG.
 TEST_F(Images, AFittedPhotoTravelsAsPngAndPicmendRestoresIt) {
     write_file(path("photo.png"), photo_png());
     run_quietly("picconv", {"from-png", "--fit", "photo.png", "PLAIN.TGA"});
@@ -83,6 +84,9 @@ TEST_F(Images, AFittedPhotoTravelsAsPngAndPicmendRestoresIt) {
     EXPECT_TRUE(file("OUT.TGA") == file("PLAIN.TGA"));
     run_quietly("picconv", {"to-png", "PLAIN.TGA", "plain.png"});
     EXPECT_FALSE(png_samples("sent.png") == png_samples("plain.png"));
+    // In one step, PNG to PNG: the restored image is the fitted photo.
+    run_quietly("picshuffle", {"--restore", "K.KEY", "rx0042.png", "restored.png"});
+    EXPECT_TRUE(file("restored.png") == file("plain.png"));
 }
 
 // Input by content, output by name: a PNG or JPEG input is the picture
@@ -118,6 +122,8 @@ TEST_F(Images, RefusesAJpegOutputAndAnImageOfAnotherSize) {
     const Case cases[] = {
         {"a JPEG output", {"K.KEY", "small.png", "out.JPG"}, "out.JPG",
          "picshuffle: Lossy output refused (writing the output picture): out.JPG: JPEG compression would blur"},
+        {"a restored JPEG", {"--restore", "K.KEY", "small.png", "back.jpeg"}, "back.jpeg",
+         "picshuffle: Lossy output refused (writing the restored picture): back.jpeg: "},
         {"a photo without --fit", {"K.KEY", "photo.png", "out.png"}, "out.png",
          "picshuffle: Wrong picture size (reading the input picture): 800 x 600 pixels; a picture is 320 x 256 "
          "(--fit scales and crops an image to it)"},

@@ -2,7 +2,6 @@
 
 #include "common/key_file.h"
 #include "platform/output_target.h"
-#include "tools/tool_support/host_files.h"
 
 namespace tools {
 
@@ -17,9 +16,10 @@ ShuffleKey read_key(const platform::ResolvedPath& key_path, std::string_view key
 void restore_file(const ShuffleKey& key, const platform::ResolvedPath& input, const platform::ResolvedPath& output,
                   ShortInput short_input) {
     const std::string operation = "writing the restored picture";
+    const OutputKind output_kind = output_kind_for(output.dos, operation);
     platform::check_output_target(output, {}, operation);
     const InputPicture shuffled = read_input_picture(input, "the input picture", {.short_input = short_input});
-    write_file_atomically(output, restore_picture(shuffled.bytes, key), operation);
+    write_output_picture(output, restore_picture(shuffled.bytes, key), "the input picture", output_kind, operation);
 }
 
 }  // namespace tools

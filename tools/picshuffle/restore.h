@@ -24,7 +24,8 @@ ShuffleKey read_key(const platform::ResolvedPath& key_path, std::string_view key
 
 // Restores the picture file `input` (or a PNG or JPEG image of the shuffled
 // picture, told by its content) with `key` into `output`, which is replaced
-// only once it is complete. A short input is refused or padded as
+// only once it is complete: a PNG image when its name ends in .png, a JPEG
+// name refused, else a picture. A short input is refused or padded as
 // `short_input` says.
 void restore_file(const ShuffleKey& key, const platform::ResolvedPath& input, const platform::ResolvedPath& output,
                   ShortInput short_input);

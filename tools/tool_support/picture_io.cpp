@@ -112,8 +112,9 @@ OutputKind output_kind_for(std::string_view name, const std::string& operation) 
         if (ends_with_extension(name, extension)) {
             throw platform::DosError(messages::k_lossy_output, operation,
                                      std::string(name) +
-                                         ": JPEG compression would blur the shuffled lines into each other; "
-                                         "write a PNG image (.png) or a picture");
+                                         ": JPEG compression would blur the picture's lines into each other, "
+                                         "and a shuffled picture would not restore; write a PNG image (.png) "
+                                         "or a picture");
         }
     }
     return ends_with_extension(name, ".PNG") ? OutputKind::png : OutputKind::picture;
