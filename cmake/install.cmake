@@ -26,6 +26,29 @@ foreach(page IN LISTS picmend_man_pages)
   install(FILES ${PROJECT_SOURCE_DIR}/man/${page} DESTINATION share/man/man1)
 endforeach()
 
+# The copyright file a Debian package carries, in Debian's machine-readable
+# form, made from LICENSE (Debian calls the MIT licence "Expat"): the
+# licence text indented by one blank, an empty line written as " .".
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE picmend_license_text)
+# From "Permission is hereby granted": the title and copyright line go above.
+string(FIND "${picmend_license_text}" "Permission" picmend_license_start)
+string(SUBSTRING "${picmend_license_text}" ${picmend_license_start} -1 picmend_license_text)
+string(STRIP "${picmend_license_text}" picmend_license_text)
+string(REPLACE "\n\n" "\n.\n" picmend_license_text "${picmend_license_text}")
+string(REPLACE "\n" "\n " picmend_license_text " ${picmend_license_text}")
+set(picmend_copyright ${CMAKE_BINARY_DIR}/copyright)
+file(WRITE ${picmend_copyright}
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: picmend
+
+Files: *
+Copyright: 2026 the picmend developers
+License: Expat
+${picmend_license_text}
+")
+install(FILES ${picmend_copyright} DESTINATION share/doc/picmend)
+
 # The Debian package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME picmend)
@@ -59,7 +82,7 @@ if(PICMEND_DPKG_SHLIBDEPS)
 else()
   message(STATUS "dpkg-shlibdeps not found (package dpkg-dev): the .deb names its dependencies from a fixed list")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6, libstdc++6, libgcc-s1, libsdl2-2.0-0, libchafa0, libglib2.0-0, libpng16-16")
+      "libc6, libstdc++6, libgcc-s1, libsdl2-2.0-0, libchafa0, libglib2.0-0, libpng16-16, libjpeg62-turbo")
 endif()
 
 # Debian keeps manual pages gzipped with -9n (no name, no time stamp): the
