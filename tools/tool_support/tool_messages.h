@@ -13,5 +13,7 @@ inline constexpr std::string_view k_lossy_output = "Lossy output refused";
 inline constexpr std::string_view k_wrong_picture_size = "Wrong picture size";
 inline constexpr std::string_view k_short_picture = "Picture too short";
 inline constexpr std::string_view k_file_too_large = "File too large";
+// No key of a key directory restores a received picture clearly better than the others.
+inline constexpr std::string_view k_no_key_fits = "no key fits";
 
 }  // namespace tools::messages
