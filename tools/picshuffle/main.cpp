@@ -5,6 +5,8 @@
 #include <iostream>
 
 #include "platform/output_target.h"
+#include "tools/key_recognition/key_choice.h"
+#include "tools/key_recognition/key_directory.h"
 #include "tools/picshuffle/receive_folder.h"
 #include "tools/picshuffle/restore.h"
 #include "tools/picshuffle/shuffle_command.h"
@@ -54,6 +56,18 @@ constexpr std::string_view k_description =
     "inside it. Ctrl-C (SIGINT) or SIGTERM ends the watch once the picture in\n"
     "progress is written; it prints the count and exits with status 0.\n"
     "\n"
+    "Which key: with --key-dir KEYDIR in place of KEYFILE, --restore tries every\n"
+    "key in KEYDIR (a file that is no key is skipped with one line on standard\n"
+    "error) and takes the one whose restored picture is natural, its neighbouring\n"
+    "rows alike; it prints \"restored with NAME.KEY (margin M)\" on standard\n"
+    "output, M telling how clearly it won (at least 5: the key stands M spreads\n"
+    "of the wrong keys' figures ahead of the nearest of them). Noise, JPEG and a\n"
+    "timing shift of up to 3 pixels are allowed for. When no key clearly wins,\n"
+    "nothing is written: \"no key fits: best A.KEY (figure), next B.KEY\n"
+    "(figure)\", exit status 1; with --watch that is one line and the watch goes\n"
+    "on. A flat picture, which every key restores alike, takes the first key by\n"
+    "name. The keys are read once, when picshuffle starts.\n"
+    "\n"
     "Options:\n"
     "  --restore       restore INPUT instead of shuffling it: the same picture as\n"
     "                  picmend makes with the same key, byte for byte\n"
@@ -65,6 +79,7 @@ constexpr std::string_view k_description =
     "  --watch DIR     with --restore: restore every picture that comes into DIR\n"
     "  --into OUTDIR   with --watch: the folder for the restored pictures\n"
     "  --existing      with --watch: restore the files already in DIR too\n"
+    "  --key-dir KEYDIR  with --restore: find the key among the keys in KEYDIR\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
@@ -79,8 +94,12 @@ Job job_of(const tools::CommandLine& command_line) {
     const bool restoring = command_line.has_option("--restore");
     const bool watching = command_line.value("--watch").has_value();
     const bool watch_options = command_line.value("--into") || command_line.has_option("--existing");
+    const bool key_directory = command_line.value("--key-dir").has_value();
     if (watching && !restoring) {
         throw tools::UsageError("--watch restores: give --restore with it");
+    }
+    if (key_directory && !restoring) {
+        throw tools::UsageError("--key-dir restores: give --restore with it");
     }
     if (!watching && watch_options) {
         throw tools::UsageError("--into and --existing go with --watch");
@@ -88,16 +107,22 @@ Job job_of(const tools::CommandLine& command_line) {
     if (restoring && command_line.has_option("--fit")) {
         throw tools::UsageError("--fit is for shuffling, not for --restore");
     }
+    // With a key directory, the key file is not an operand.
+    const std::size_t key_operands = key_directory ? 0 : 1;
+    const std::size_t given = command_line.operands.size();
     if (!watching) {
-        if (command_line.operands.size() != 3) {
-            throw tools::UsageError("missing operand: 3 expected, " + std::to_string(command_line.operands.size()) +
+        if (given != key_operands + 2) {
+            throw tools::UsageError((given < key_operands + 2 ? "missing operand: " : "too many operands: ") +
+                                    std::to_string(key_operands + 2) + " expected, " + std::to_string(given) +
                                     " given");
         }
         return restoring ? Job::restore : Job::shuffle;
     }
-    if (command_line.operands.size() != 1) {
-        throw tools::UsageError("--watch takes one operand, the key file; " +
-                                std::to_string(command_line.operands.size()) + " given");
+    if (given != key_operands) {
+        throw tools::UsageError(key_directory ? "--watch with --key-dir takes no operand; " + std::to_string(given) +
+                                                    " given"
+                                              : "--watch takes one operand, the key file; " + std::to_string(given) +
+                                                    " given");
     }
     if (!command_line.value("--into")) {
         throw tools::UsageError("--watch needs --into OUTDIR, the folder for the restored pictures");
@@ -108,6 +133,40 @@ Job job_of(const tools::CommandLine& command_line) {
     return Job::watch;
 }
 
+// --restore --key-dir: the key of each picture found among the keys of
+// `key_directory`, for one picture or for a receive folder.
+void restore_with_key_directory(Job job, const tools::CommandLine& command_line,
+                                const std::filesystem::path& key_directory) {
+    const auto keys = tools::key_recognition::read_key_directory(key_directory, std::cerr);
+    const tools::key_recognition::KeyRecogniser recogniser;
+    const auto existing =
+        command_line.has_option("--existing") ? tools::ExistingFiles::restore : tools::ExistingFiles::leave;
+    if (job == Job::watch) {
+        tools::watch_receive_folder(
+            {*command_line.value("--watch"), *command_line.value("--into")}, existing,
+            [&keys, &recogniser](std::span<const std::uint8_t> received, std::string_view) {
+                const auto choice = tools::key_recognition::choose_key(recogniser, received, keys);
+                return tools::RestoredPicture{tools::restore_picture(received, keys.keys[choice.index]),
+                                              choice.description};
+            });
+        return;
+    }
+    const auto input_path = tools::host_path(command_line.operands[0]);
+    const auto output_path = tools::host_path(command_line.operands[1]);
+    const std::string operation = "writing the restored picture";
+    // Keys are irreplaceable: an output naming one is a slip of the keyboard.
+    for (const std::string& name : keys.names) {
+        platform::check_output_target(output_path, {{"a key file", key_directory / name}}, operation);
+    }
+    const auto short_input =
+        command_line.has_option("--pad") ? tools::ShortInput::pad_with_zeros : tools::ShortInput::refuse;
+    const auto picture = tools::read_input_picture(input_path, "the input picture", {.short_input = short_input});
+    const auto choice = tools::key_recognition::choose_key(recogniser, picture.bytes, keys);
+    tools::write_file_atomically(output_path, tools::restore_picture(picture.bytes, keys.keys[choice.index]),
+                                 operation);
+    std::cout << choice.description << std::endl;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,14 +174,20 @@ int main(int argc, char** argv) {
         .name = "picshuffle",
         .usage = "picshuffle [--fit] [--pad] KEYFILE INPUT OUTPUT\n"
                  "       picshuffle --restore [--pad] KEYFILE INPUT OUTPUT\n"
-                 "       picshuffle --restore KEYFILE --watch DIR --into OUTDIR [--existing]",
+                 "       picshuffle --restore KEYFILE --watch DIR --into OUTDIR [--existing]\n"
+                 "       picshuffle --restore [--pad] --key-dir KEYDIR INPUT OUTPUT\n"
+                 "       picshuffle --restore --key-dir KEYDIR --watch DIR --into OUTDIR [--existing]",
         .description = k_description,
         .options = {"--fit", "--pad", "--restore", "--existing"},
-        .operand_counts = {1, 3},
-        .value_options = {"--watch", "--into"},
+        .operand_counts = {0, 1, 2, 3},
+        .value_options = {"--watch", "--into", "--key-dir"},
     };
     return tools::run_tool(tool, argc, argv, [](const tools::CommandLine& command_line) {
         const Job job = job_of(command_line);
+        if (const auto key_directory = command_line.value("--key-dir")) {
+            restore_with_key_directory(job, command_line, tools::host_path(*key_directory).host);
+            return;
+        }
         const auto key_path = tools::host_path(command_line.operands[0]);
         if (job == Job::watch) {
             const tools::ShuffleKey key = tools::read_key(key_path, command_line.operands[0]);
