@@ -16,6 +16,7 @@
 
 #include "common/key_file.h"
 #include "tests/support/picture_fixture.h"
+#include "tools/picshuffle/shuffle.h"
 
 namespace tools_fixtures {
 
@@ -78,6 +79,18 @@ inline std::string key_file_text(const Table& flags, const Table& permutation) {
     key.flags = flags;
     key.set_permutation(permutation);
     return key.file_text();
+}
+
+// The key file of a key as the shuffler holds it: flag[n] = reversed[n],
+// perm[n] = destination[n], the inverse worked out here.
+inline std::string key_file_text(const tools::ShuffleKey& key) {
+    Table flags{};
+    Table permutation{};
+    for (std::size_t n = 0; n < k_lines; ++n) {
+        flags[n] = key.reversed[n] ? 1 : 0;
+        permutation[n] = key.destination[n];
+    }
+    return key_file_text(flags, permutation);
 }
 
 // What the key file reader would give for these flags and inverse table.

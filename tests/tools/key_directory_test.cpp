@@ -21,39 +21,18 @@ using tools::ShuffleKey;
 using tools::key_recognition::KeyDirectory;
 using tools::key_recognition::read_key_directory;
 
-// The key file text of a key, written from the file's layout.
-std::string key_file_of(const ShuffleKey& key) {
-    test_support::KeyFixture fixture;
-    std::array<int, test_support::k_lines> permutation{};
-    for (std::size_t n = 0; n < permutation.size(); ++n) {
-        fixture.flags[n] = key.reversed[n] ? 1 : 0;
-        permutation[n] = key.destination[n];
-    }
-    fixture.set_permutation(permutation);
-    return fixture.file_text();
-}
-
 std::vector<ShuffleKey> some_keys(std::size_t count) { return tools::key_recognition::decoy_keys(count, 31); }
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 TEST(KeyDirectory, ReadsEveryKeyInNameOrderAndSaysWhyEachOtherFileIsSkipped) {
     const test_support::ScopedTempDir temp;
     const fs::path keys = temp.make_directory("keys");
     const auto drawn = some_keys(3);
-    write_file(keys / "zulu.KEY", key_file_of(drawn[0]));
-    write_file(keys / "ALPHA.KEY", key_file_of(drawn[1]));
-    write_file(keys / "copy.KEY", key_file_of(drawn[1]));
-    write_file(keys / "Bravo.key", key_file_of(drawn[2]));
+    write_file(keys / "zulu.KEY", tools_fixtures::key_file_text(drawn[0]));
+    write_file(keys / "ALPHA.KEY", tools_fixtures::key_file_text(drawn[1]));
+    write_file(keys / "copy.KEY", tools_fixtures::key_file_text(drawn[1]));
+    write_file(keys / "Bravo.key", tools_fixtures::key_file_text(drawn[2]));
     write_file(keys / "notes.txt", "call signs and schedules\r\n");
-    write_file(keys / "short.KEY", key_file_of(drawn[0]).substr(0, 5000));
+    write_file(keys / "short.KEY", tools_fixtures::key_file_text(drawn[0]).substr(0, 5000));
     write_file(keys / "huge.bin", std::string((1 << 20) + 1, ' '));
     ASSERT_EQ(::mkfifo((keys / "pipe").c_str(), 0600), 0);
     temp.make_directory("keys/old");
@@ -66,12 +45,13 @@ TEST(KeyDirectory, ReadsEveryKeyInNameOrderAndSaysWhyEachOtherFileIsSkipped) {
     EXPECT_EQ(found.keys[0].destination, drawn[1].destination);
     EXPECT_EQ(found.keys[0].reversed, drawn[1].reversed);
     EXPECT_EQ(found.keys[2].destination, drawn[0].destination);
-    EXPECT_THAT(lines_of(notes.str()),
-                testing::ElementsAre("picshuffle: skipped copy.KEY: the same key as ALPHA.KEY",
-                                     "picshuffle: skipped huge.bin: too large for a key file",
-                                     testing::StartsWith("picshuffle: skipped notes.txt: not a key: "),
-                                     "picshuffle: skipped pipe: not a regular file",
-                                     testing::StartsWith("picshuffle: skipped short.KEY: not a key: Input past end of file")));
+    // One line for each file skipped, in name order.
+    EXPECT_THAT(notes.str(), testing::MatchesRegex("picshuffle: skipped copy\\.KEY: the same key as ALPHA\\.KEY\n"
+                                                   "picshuffle: skipped huge\\.bin: too large for a key file\n"
+                                                   "picshuffle: skipped notes\\.txt: not a key: [^\n]+\n"
+                                                   "picshuffle: skipped pipe: not a regular file\n"
+                                                   "picshuffle: skipped short\\.KEY: not a key: Input past end "
+                                                   "of file[^\n]+\n"));
 }
 
 TEST(KeyDirectory, FailsWithoutAKey) {
@@ -89,7 +69,7 @@ TEST(KeyDirectory, FailsWithoutAKey) {
     const test_support::ScopedTempDir temp;
     temp.make_directory("empty");
     write_file(temp.path() / "empty" / "readme.txt", "no keys here");
-    write_file(temp.path() / "file", key_file_of(some_keys(1)[0]));
+    write_file(temp.path() / "file", tools_fixtures::key_file_text(some_keys(1)[0]));
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         std::ostringstream notes;
@@ -117,6 +97,17 @@ std::vector<std::uint8_t> smooth_picture() {
     return picture;
 }
 
+// The words with which choose_key() refused, or "" when it chose a key.
+std::string refusal_of(const tools::key_recognition::KeyRecogniser& recogniser, const std::vector<std::uint8_t>& picture,
+                       const KeyDirectory& directory) {
+    try {
+        choose_key(recogniser, picture, directory);
+    } catch (const platform::DosError& error) {
+        return error.what();
+    }
+    return "";
+}
+
 TEST(ChooseKey, NamesTheKeyWithItsMarginOrTheBestAndNextThatDidNotFit) {
     KeyDirectory directory;
     directory.keys = some_keys(3);
@@ -129,24 +120,15 @@ TEST(ChooseKey, NamesTheKeyWithItsMarginOrTheBestAndNextThatDidNotFit) {
     EXPECT_THAT(chosen.description, testing::MatchesRegex("restored with BRAVO\\.KEY \\(margin [0-9]+\\.[0-9]\\)"));
 
     const ShuffleKey absent = some_keys(4)[3];
-    try {
-        choose_key(recogniser, tools::shuffle_picture(plain, absent), directory);
-        ADD_FAILURE() << "a key was chosen";
-    } catch (const platform::DosError& error) {
-        EXPECT_THAT(error.what(), testing::MatchesRegex("no key fits: best [A-Z]+\\.KEY \\([0-9]+\\.[0-9][0-9]\\), "
-                                                        "next [A-Z]+\\.KEY \\([0-9]+\\.[0-9][0-9]\\)"));
-    }
+    EXPECT_THAT(refusal_of(recogniser, tools::shuffle_picture(plain, absent), directory),
+                testing::MatchesRegex("no key fits: best [A-Z]+\\.KEY \\([0-9]+\\.[0-9][0-9]\\), "
+                                      "next [A-Z]+\\.KEY \\([0-9]+\\.[0-9][0-9]\\)"));
 
     KeyDirectory alone;
     alone.keys = {directory.keys[0]};
     alone.names = {"ALPHA.KEY"};
-    try {
-        choose_key(recogniser, tools::shuffle_picture(plain, absent), alone);
-        ADD_FAILURE() << "a key was chosen";
-    } catch (const platform::DosError& error) {
-        EXPECT_THAT(error.what(), testing::MatchesRegex("no key fits: best ALPHA\\.KEY \\([0-9.]+\\), "
-                                                        "next a random key \\([0-9.]+\\)"));
-    }
+    EXPECT_THAT(refusal_of(recogniser, tools::shuffle_picture(plain, absent), alone),
+                testing::MatchesRegex("no key fits: best ALPHA\\.KEY \\([0-9.]+\\), next a random key \\([0-9.]+\\)"));
 
     const std::vector<std::uint8_t> flat(tools_fixtures::k_picture_bytes, 77);
     const auto flat_choice = choose_key(recogniser, flat, directory);

@@ -31,18 +31,6 @@ using tools::RgbImage;
 using tools::ShuffleKey;
 using Picture = std::vector<std::uint8_t>;
 
-// The key file text of a key, written from the file's layout.
-std::string key_file_of(const ShuffleKey& key) {
-    test_support::KeyFixture fixture;
-    std::array<int, test_support::k_lines> permutation{};
-    for (std::size_t n = 0; n < permutation.size(); ++n) {
-        fixture.flags[n] = key.reversed[n] ? 1 : 0;
-        permutation[n] = key.destination[n];
-    }
-    fixture.set_permutation(permutation);
-    return fixture.file_text();
-}
-
 std::string text_of(const Picture& picture) { return std::string(picture.begin(), picture.end()); }
 
 Picture picture_of(const std::string& text) { return Picture(text.begin(), text.end()); }
@@ -54,7 +42,7 @@ protected:
     PicshuffleKeyDirectory() : m_keys(tools::key_recognition::decoy_keys(6, 2026)) {
         const fs::path directory = m_temp.make_directory("keys");
         for (std::size_t index = 0; index < m_names.size(); ++index) {
-            write_file(directory / m_names[index], key_file_of(m_keys[index]));
+            write_file(directory / m_names[index], tools_fixtures::key_file_text(m_keys[index]));
         }
         write_file(directory / "README.txt", "One key a correspondent.\r\n");
     }
@@ -181,7 +169,7 @@ TEST_F(PicshuffleKeyDirectory, RefusesCommandLinesAndDirectoriesItCannotUse) {
         EXPECT_THAT(result.standard_error, testing::HasSubstr(std::string(test.message)));
         EXPECT_EQ(result.standard_output, "");
     }
-    EXPECT_EQ(read_file(m_temp.path() / "keys" / "F4XYZ.KEY"), key_file_of(m_keys[1]));
+    EXPECT_EQ(read_file(m_temp.path() / "keys" / "F4XYZ.KEY"), tools_fixtures::key_file_text(m_keys[1]));
     EXPECT_FALSE(fs::exists(m_temp.path() / "out.tga"));
 }
 
