@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <optional>
 
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
