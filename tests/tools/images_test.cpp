@@ -198,4 +198,44 @@ TEST_F(Images, TgaFilesFromImageMagickAndPilTakeTheirPaths) {
     }
 }
 
+// The peak signal-to-noise ratio of two images' samples, in dB.
+double psnr(const std::string& samples, const std::string& reference) {
+    EXPECT_EQ(samples.size(), reference.size());
+    double squared_error = 0;
+    for (std::size_t index = 0; index < std::min(samples.size(), reference.size()); ++index) {
+        const double difference = static_cast<std::uint8_t>(samples[index]) - static_cast<std::uint8_t>(reference[index]);
+        squared_error += difference * difference;
+    }
+    const double mean = squared_error / static_cast<double>(reference.size());
+    return mean == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mean);
+}
+
+// picshuffle --restore straight from what an SSTV program saved: from a PNG
+// the plain picture comes back exactly, from a JPEG only approximately. A
+// JPEG at quality 95 without chroma subsampling (4:4:4) keeps 30 dB or more;
+// the usual 4:2:0 mixes the colours of neighbouring rows, which hold
+// unrelated lines of the shuffled picture, and falls far below.
+TEST_F(Images, RestoresFromAPngExactlyAndFromAJpegApproximately) {
+    write_file(path("photo.png"), photo_png(320, 256));
+    run_quietly("picconv", {"from-png", "photo.png", "PLAIN.TGA"});
+    run_quietly("picshuffle", {"K.KEY", "photo.png", "rx0042.png"});
+    tools_fixtures::run_pil(m_fixture.work(), "shuffled = Image.open('rx0042.png')\n"
+                                              "shuffled.save('rx444.jpg', quality=95, subsampling=0)\n"
+                                              "shuffled.save('rx420.jpg', quality=95, subsampling=2)\n");
+
+    run_quietly("picshuffle", {"--restore", "K.KEY", "rx0042.png", "RESTORED.TGA"});
+    EXPECT_TRUE(file("RESTORED.TGA") == file("PLAIN.TGA"));
+    run_quietly("picshuffle", {"--restore", "K.KEY", "rx0042.png", "restored.png"});
+    EXPECT_TRUE(png_samples("restored.png") == png_samples("photo.png"));
+
+    run_quietly("picshuffle", {"--restore", "K.KEY", "rx444.jpg", "restored444.png"});
+    const double full_chroma = psnr(png_samples("restored444.png"), png_samples("photo.png"));
+    EXPECT_GE(full_chroma, 30.0);
+    run_quietly("picshuffle", {"--restore", "K.KEY", "rx420.jpg", "restored420.png"});
+    const double subsampled = psnr(png_samples("restored420.png"), png_samples("photo.png"));
+    EXPECT_LT(subsampled, 25.0);
+    RecordProperty("psnr_444_db", std::to_string(full_chroma));
+    RecordProperty("psnr_420_db", std::to_string(subsampled));
+}
+
 }  // namespace

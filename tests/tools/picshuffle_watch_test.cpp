@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <random>
 
 #include "tests/support/process.h"
 #include "tests/support/scoped_temp_dir.h"
@@ -43,20 +42,22 @@ bool wait_for(test_support::PtyProcess& watch, std::string_view text, std::size_
 class PicshuffleWatch : public testing::Test {
 protected:
     PicshuffleWatch() : m_received(m_temp.make_directory("rx")), m_restored(m_temp.make_directory("out")) {
-        std::mt19937 random(42);
-        std::array<int, test_support::k_lines> permutation = tools_fixtures::identity_table();
-        std::shuffle(permutation.begin(), permutation.end(), random);
+        const auto [permutation, flags] = tools_fixtures::random_key(42);
         test_support::KeyFixture key;
         key.set_permutation(permutation);
-        for (int& flag : key.flags) {
-            flag = static_cast<int>(random() % 2);
-        }
+        key.flags = flags;
         write_file(m_temp.path() / "PERSO.KEY", key.file_text());
         m_plain = read_file(PICMEND_SAMPLE_PICTURE);
         m_shuffled = test_support::shuffle_picture(m_plain, key);
+        m_plain_png = png_of(m_plain);
+        m_shuffled_png = png_of(m_shuffled);
+    }
+
+    // A picture as picconv to-png shows it.
+    static std::string png_of(const std::string& picture) {
         const auto png = tools::picture_to_png(
-            std::span(reinterpret_cast<const std::uint8_t*>(m_plain.data()), m_plain.size()), "sample");
-        m_plain_png.assign(png.begin(), png.end());
+            std::span(reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size()), "picture");
+        return std::string(png.begin(), png.end());
     }
 
     test_support::ProcessOptions options(std::vector<std::string> extra = {}) const {
@@ -83,6 +84,7 @@ protected:
     std::string m_plain;
     std::string m_shuffled;
     std::string m_plain_png;
+    std::string m_shuffled_png;  // as an SSTV program saves the received picture
 };
 
 TEST_F(PicshuffleWatch, RestoresFilesWrittenAndMovedIntoTheFolderUntilSigterm) {
@@ -91,11 +93,14 @@ TEST_F(PicshuffleWatch, RestoresFilesWrittenAndMovedIntoTheFolderUntilSigterm) {
     write_file(m_received / "rx0001.tga", m_shuffled);
     move_in("rx0002.tga", m_shuffled + "TGA footer");
     write_file(m_received / "notes.txt", "73 de F4XYZ");
+    move_in("rx0003.png", m_shuffled_png);
+    ASSERT_TRUE(wait_for(watch, "rx0003.png -> out/rx0003.restored.png")) << watch.output();
     ASSERT_TRUE(wait_for(watch, "rx0002.tga -> out/rx0002.restored.png")) << watch.output();
     ASSERT_TRUE(wait_for(watch, "picshuffle: skipped notes.txt: Picture too short")) << watch.output();
     ASSERT_TRUE(wait_for(watch, "rx0001.tga -> out/rx0001.restored.png")) << watch.output();
     expect_restored("rx0001");
     expect_restored("rx0002");
+    expect_restored("rx0003");
 
     // A rewritten file is restored again; the output is replaced.
     write_file(m_received / "rx0001.tga", m_plain);
@@ -104,7 +109,7 @@ TEST_F(PicshuffleWatch, RestoresFilesWrittenAndMovedIntoTheFolderUntilSigterm) {
     const auto result = watch.wait();
     EXPECT_EQ(result.exit_status, 0) << result.standard_output;
     EXPECT_EQ(count_of(result.standard_output, "rx0001.tga -> out/rx0001.restored.png"), 2u) << result.standard_output;
-    EXPECT_NE(result.standard_output.find("picshuffle: stopped; 3 pictures restored, 1 file skipped"),
+    EXPECT_NE(result.standard_output.find("picshuffle: stopped; 4 pictures restored, 1 file skipped"),
               std::string::npos)
         << result.standard_output;
     EXPECT_FALSE(read_file(m_restored / "rx0001.restored.png") == m_plain_png);

@@ -43,7 +43,7 @@ constexpr std::string_view k_description =
     "Send the shuffled picture as PNG, and have the SSTV program save what it\n"
     "receives as PNG: a JPEG of a shuffled picture restores only approximately.\n"
     "JPEG's usual 4:2:0 chroma subsampling mixes the lines of neighbouring rows\n"
-    "(a restored picture of only some 16 to 22 dB PSNR); 4:4:4 at quality 95\n"
+    "(a restored picture of only some 12 to 26 dB PSNR); 4:4:4 at quality 95\n"
     "keeps 30 dB or more.\n"
     "\n"
     "A receive folder: with --watch, every picture that an SSTV program saves\n"
