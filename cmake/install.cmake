@@ -82,7 +82,7 @@ if(PICMEND_DPKG_SHLIBDEPS)
 else()
   message(STATUS "dpkg-shlibdeps not found (package dpkg-dev): the .deb names its dependencies from a fixed list")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6, libstdc++6, libgcc-s1, libsdl2-2.0-0, libchafa0, libglib2.0-0, libpng16-16, libjpeg62-turbo")
+      "libc6, libstdc++6, libgcc-s1, libsdl2-2.0-0, libchafa0, libglib2.0-0, libpng16-16, libjpeg62-turbo, libtinfo6")
 endif()
 
 # Debian keeps manual pages gzipped with -9n (no name, no time stamp): the

@@ -1,8 +1,10 @@
 #include "platform/console.h"
 
+#include <cstdlib>
 #include <unistd.h>
 
 #include "platform/cp437.h"
+#include "platform/terminal_type.h"
 
 namespace platform {
 
@@ -93,7 +95,8 @@ std::string plain_screen_text(const ConsoleModel& screen) {
 }
 
 std::unique_ptr<Console> make_standard_console() {
-    if (isatty(STDOUT_FILENO)) {
+    const char* term = std::getenv("TERM");
+    if (isatty(STDOUT_FILENO) && terminal_takes_escapes(term != nullptr ? term : "")) {
         return std::make_unique<Console>(make_terminal_console_backend(STDIN_FILENO, STDOUT_FILENO));
     }
     int prompt_fd = isatty(STDIN_FILENO) ? STDERR_FILENO : -1;

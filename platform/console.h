@@ -95,8 +95,9 @@ std::unique_ptr<ConsoleBackend> make_plain_console_backend(int input_fd, int out
 std::string plain_screen_text(const ConsoleModel& screen);
 
 // The console for the process's standard streams: a terminal when standard
-// output is one, plain text otherwise (with the prompt on standard error when
-// standard input is a terminal).
+// output is one that takes escape sequences (see terminal_takes_escapes),
+// plain text otherwise (with the prompt on standard error when standard input
+// is a terminal).
 std::unique_ptr<Console> make_standard_console();
 
 }  // namespace platform

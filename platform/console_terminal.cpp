@@ -1,12 +1,16 @@
 // The text console on a terminal: the screen model drawn with ANSI/VT
 // sequences, sending only the cells that differ from what the terminal shows.
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/line_editor.h"
 #include "platform/line_reader.h"
 #include "platform/raw_terminal.h"
 #include "platform/signal_cleanup.h"
@@ -20,8 +24,25 @@ namespace {
 // orders them red, green, blue.
 constexpr std::array<int, 8> k_ansi_colour{0, 4, 2, 6, 1, 5, 3, 7};
 
-// Default colours, cursor shown: what the terminal gets back at the end.
-constexpr std::string_view k_restore_sequence = "\x1b[0m\x1b[?25h";
+// Default colours, cursor shown, long lines wrapped again: what the terminal
+// gets back at the end.
+constexpr std::string_view k_restore_sequence = "\x1b[0m\x1b[?25h\x1b[?7h";
+
+// The part of the 80 x 25 screen that a terminal window shows: all of it, or
+// the rows and columns that fit.
+struct VisibleArea {
+    int rows = k_console_rows;
+    int columns = k_console_columns;
+    bool operator==(const VisibleArea&) const = default;
+};
+
+VisibleArea visible_area(int fd) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+        return {};
+    }
+    return {std::min<int>(size.ws_row, k_console_rows), std::min<int>(size.ws_col, k_console_columns)};
+}
 
 void append_number(std::string& out, int value) {
     out += std::to_string(value);
@@ -55,63 +76,43 @@ public:
 
     ~TerminalConsoleBackend() override { give_back(); }
 
-    void present(const ConsoleModel& screen) override {
-        m_out.clear();
-        if (m_first_present) {
-            // Start from a clean terminal, as a DOS clear screen would.
-            m_out += "\x1b[0m\x1b[H\x1b[2J";
-            m_first_present = false;
-        }
-        if (m_cursor_shown) {
-            m_out += "\x1b[?25l";
-            m_cursor_shown = false;
-        }
-        bool drawn = false;
-        for (int row = 1; row <= k_console_rows; ++row) {
-            drawn = draw_row_changes(screen, row) || drawn;
-        }
-        m_shown_known = true;
-        if (drawn || screen.cursor_row() != m_cursor_row || screen.cursor_column() != m_cursor_column) {
-            m_cursor_row = screen.cursor_row();
-            m_cursor_column = screen.cursor_column();
-            append_cursor_position(m_out, m_cursor_row, m_cursor_column);
-        }
-        send(m_out);
-    }
+    void present(const ConsoleModel& screen) override { draw(screen, screen.cursor_row(), screen.cursor_column()); }
 
     std::optional<std::string> read_line(const ConsoleModel& screen) override {
-        // The terminal echoes what is typed in its current colour, at its
-        // cursor: make both those of the screen.
-        m_out.clear();
-        append_cursor_position(m_out, screen.cursor_row(), screen.cursor_column());
-        append_colour(m_out, screen.foreground(), screen.background());
-        m_foreground = screen.foreground();
-        m_background = screen.background();
-        m_out += "\x1b[?25h";
-        m_cursor_shown = true;
-        send(m_out);
         if (!m_input_is_terminal) {
+            // Typing comes from elsewhere: show the cursor, in the echo's
+            // colour, where the echo goes.
+            m_out.clear();
+            append_cursor_position(m_out, screen.cursor_row(), screen.cursor_column());
+            append_colour(m_out, screen.foreground(), screen.background());
+            m_foreground = screen.foreground();
+            m_background = screen.background();
+            m_out += "\x1b[?25h";
+            m_cursor_shown = true;
+            send(m_out);
             return m_reader.read_line();
         }
-        // The terminal's own line editing (backspace and all) and echo.
-        termios before{};
-        tcgetattr(m_input_fd, &before);
-        termios editing = before;
-        editing.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG;
-        editing.c_iflag |= ICRNL;
-        tcsetattr(m_input_fd, TCSANOW, &editing);
-        std::optional<std::string> line;
-        try {
-            line = m_reader.read_line();
-        } catch (...) {
-            tcsetattr(m_input_fd, TCSANOW, &before);
-            throw;
+        // The line is edited here, key by key, and its echo drawn into a copy
+        // of the screen: it is cut at the terminal's edge like every row, and
+        // no key's escape sequence ever reaches the text.
+        RawTerminalInput keys(m_input_fd);
+        for (;;) {
+            show_editing(screen);
+            if (m_editor.state() != LineEditor::State::editing) {
+                break;
+            }
+            std::optional<std::string> typed = keys.read_typed(std::nullopt);
+            if (!typed || typed->empty()) {
+                m_editor.end_input();
+            } else {
+                m_editor.take(*typed);
+            }
         }
-        tcsetattr(m_input_fd, TCSANOW, &before);
-        // The echo wrapped and perhaps scrolled as the terminal saw fit: draw
-        // everything again from the screen.
-        m_shown_known = false;
-        m_cursor_row = 0;
+        const bool input_ended = m_editor.state() == LineEditor::State::input_ended;
+        std::string line = m_editor.next_line();
+        if (input_ended && line.empty()) {
+            return std::nullopt;
+        }
         return line;
     }
 
@@ -125,6 +126,7 @@ public:
         m_cursor_shown = true;
         RawTerminalInput keys(m_input_fd);
         keys.discard_typed_ahead();
+        m_editor.discard_typed_ahead();
         keys.read_key(std::nullopt);
     }
 
@@ -134,18 +136,68 @@ public:
     }
 
 private:
+    // Brings the terminal up to `screen`, the cursor at `cursor_row`,
+    // `cursor_column`, cut to what the terminal window shows.
+    void draw(const ConsoleModel& screen, int cursor_row, int cursor_column) {
+        m_out.clear();
+        VisibleArea area = visible_area(m_output_fd);
+        if (m_first_present || area != m_area) {
+            // Start from a clean terminal, as a DOS clear screen would, and
+            // again when the window changed size. Rows are cut at the edge,
+            // never wrapped: a wrap would scroll the screen away.
+            m_out += "\x1b[0m\x1b[?7l\x1b[H\x1b[2J";
+            m_first_present = false;
+            m_shown_known = false;
+            m_area = area;
+            m_foreground = -1;
+            m_background = -1;
+        }
+        if (m_cursor_shown) {
+            m_out += "\x1b[?25l";
+            m_cursor_shown = false;
+        }
+        bool drawn = false;
+        for (int row = 1; row <= m_area.rows; ++row) {
+            drawn = draw_row_changes(screen, row) || drawn;
+        }
+        m_shown_known = true;
+        cursor_row = std::min(cursor_row, m_area.rows);
+        cursor_column = std::min(cursor_column, m_area.columns);
+        if (drawn || cursor_row != m_cursor_row || cursor_column != m_cursor_column) {
+            m_cursor_row = cursor_row;
+            m_cursor_column = cursor_column;
+            append_cursor_position(m_out, m_cursor_row, m_cursor_column);
+        }
+        send(m_out);
+    }
+
+    // The screen with the line being edited echoed at its cursor in its
+    // colour, and the cursor shown where the next character goes.
+    void show_editing(const ConsoleModel& screen) {
+        ConsoleModel echoed = screen;
+        echoed.write(utf8_to_cp437(m_editor.before_cursor()));
+        int row = echoed.cursor_row();
+        int column = echoed.cursor_column();
+        const std::uint64_t scrolled = echoed.scrolled_rows();
+        echoed.write(utf8_to_cp437(m_editor.line().substr(m_editor.before_cursor().size())));
+        row -= static_cast<int>(echoed.scrolled_rows() - scrolled);
+        draw(echoed, std::max(row, 1), column);
+        send("\x1b[?25h");
+        m_cursor_shown = true;
+    }
+
     // Draws the cells of `row` that differ from what the terminal shows.
     bool draw_row_changes(const ConsoleModel& screen, int row) {
         auto shown_index = [row](int column) {
             return static_cast<std::size_t>((row - 1) * k_console_columns + column - 1);
         };
         int first = 1;
-        int last = k_console_columns;
+        int last = m_area.columns;
         if (m_shown_known) {
-            while (first <= k_console_columns && screen.cell(row, first) == m_shown[shown_index(first)]) {
+            while (first <= last && screen.cell(row, first) == m_shown[shown_index(first)]) {
                 ++first;
             }
-            if (first > k_console_columns) {
+            if (first > last) {
                 return false;
             }
             while (screen.cell(row, last) == m_shown[shown_index(last)]) {
@@ -186,7 +238,7 @@ private:
     // before the handler was registered.
     static void restore_on_signal(void* context) {
         auto* self = static_cast<TerminalConsoleBackend*>(context);
-        constexpr std::string_view sequence = "\x1b[0m\x1b[?25h\r\n";
+        constexpr std::string_view sequence = "\x1b[0m\x1b[?25h\x1b[?7h\r\n";
         [[maybe_unused]] ssize_t written = ::write(self->m_output_fd, sequence.data(), sequence.size());
         if (self->m_input_is_terminal) {
             tcsetattr(self->m_input_fd, TCSANOW, &self->m_saved_input);
@@ -199,6 +251,8 @@ private:
     bool m_input_is_terminal;
     bool m_output_is_terminal;
     LineReader m_reader;
+    LineEditor m_editor;
+    VisibleArea m_area;
     std::array<ConsoleCell, static_cast<std::size_t>(k_console_rows * k_console_columns)> m_shown{};
     bool m_shown_known = false;
     bool m_first_present = true;

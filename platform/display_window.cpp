@@ -5,9 +5,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/raw_terminal.h"
 #include "platform/x_connection.h"
 
 namespace platform {
@@ -118,6 +122,12 @@ public:
         }
         auto deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
         handle_events();
+        // The user may be at the terminal the program was started from
+        // rather than at the window: a key typed there counts too.
+        std::optional<RawTerminalInput> terminal;
+        if (standard_streams_are_terminals()) {
+            terminal.emplace(STDIN_FILENO);
+        }
         // Poll rather than SDL_WaitEventTimeout: the waiting call has SDL wake
         // itself with an event sent over a second connection to the window,
         // which can reach the X server after the window is gone, and Xlib
@@ -127,7 +137,12 @@ public:
             if (m_lost || (timeout && Clock::now() >= deadline)) {
                 return false;
             }
-            SDL_Delay(k_wait_poll_ms);
+            if (terminal && terminal->read_key(std::chrono::milliseconds(k_wait_poll_ms))) {
+                return true;
+            }
+            if (!terminal) {
+                SDL_Delay(k_wait_poll_ms);
+            }
             handle_events();
         }
         return take_key();
@@ -139,6 +154,9 @@ public:
         }
         handle_events();
         m_pending_keys = 0;
+        if (standard_streams_are_terminals()) {
+            tcflush(STDIN_FILENO, TCIFLUSH);
+        }
     }
 
     void close() override {

@@ -21,7 +21,13 @@ RawTerminalInput::RawTerminalInput(int fd) : m_fd(fd) {
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    m_cleanup.emplace(&restore_on_signal, this);
     m_changed = tcsetattr(m_fd, TCSANOW, &raw) == 0;
+}
+
+void RawTerminalInput::restore_on_signal(void* context) {
+    auto* self = static_cast<RawTerminalInput*>(context);
+    tcsetattr(self->m_fd, TCSANOW, &self->m_saved);
 }
 
 RawTerminalInput::~RawTerminalInput() {
@@ -31,6 +37,11 @@ RawTerminalInput::~RawTerminalInput() {
 }
 
 bool RawTerminalInput::read_key(std::optional<std::chrono::milliseconds> timeout) {
+    std::optional<std::string> typed = read_typed(timeout);
+    return typed && !typed->empty();
+}
+
+std::optional<std::string> RawTerminalInput::read_typed(std::optional<std::chrono::milliseconds> timeout) {
     auto deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
     for (;;) {
         int wait_ms = -1;
@@ -44,19 +55,22 @@ bool RawTerminalInput::read_key(std::optional<std::chrono::milliseconds> timeout
             continue;
         }
         if (ready <= 0) {
-            return false;
+            return std::nullopt;
         }
         if ((request.revents & POLLIN) == 0) {
-            return false;  // hung up: no key will ever come
+            return std::string();  // hung up: no key will ever come
         }
         // One key arrives as one burst: a byte, or the whole escape
         // sequence of a function key.
-        std::array<char, 64> bytes{};
+        std::array<char, 256> bytes{};
         ssize_t count = read(m_fd, bytes.data(), bytes.size());
         if (count < 0 && errno == EINTR) {
             continue;
         }
-        return count > 0;
+        if (count <= 0) {
+            return std::string();
+        }
+        return std::string(bytes.data(), static_cast<std::size_t>(count));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/png_writer.h"
 #include "tests/support/picture_fixture.h"
+#include "tests/support/virtual_x_server.h"
 
 namespace {
 
@@ -22,7 +23,11 @@ TEST(PicmendFatalReport, OnATerminalWaitsForAKeyAfterTheReport) {
     const Case cases[] = {
         {"over the splash picture", "headless", "File not found in picmend: reading the run configuration", true},
         {"before any graphics", "bogus", "Device unavailable in picmend", false},
+        // The user may be at the terminal rather than at the window.
+        {"in a window, the key typed in the terminal", "window",
+         "File not found in picmend: reading the run configuration", true},
     };
+    test_support::VirtualXServer x_server;
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         test_support::RestoreFixture fixture;  // no run configuration in drive C
@@ -30,7 +35,8 @@ TEST(PicmendFatalReport, OnATerminalWaitsForAKeyAfterTheReport) {
         test_support::ProcessOptions options;
         options.environment = {{"DOS_DRIVE_C", fixture.drive_c().string()},
                                {"PICMEND_VIDEO", std::string(test.video)},
-                               {"PICMEND_SCREENSHOT", screenshot.string()}};
+                               {"PICMEND_SCREENSHOT", screenshot.string()},
+                               {"DISPLAY", x_server.name()}};
         options.working_directory = fixture.work();
         test_support::PtyProcess run(test_support::program_path("picmend"), options);
         ASSERT_TRUE(run.read_until("Hit any key to return to system")) << run.output();

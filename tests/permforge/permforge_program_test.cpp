@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <set>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "tests/support/process.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "tests/support/special_files.h"
@@ -322,9 +325,14 @@ TEST_F(PermforgeProgram, AnswersHelpAndVersionAndIgnoresOtherArguments) {
 
 class PermforgeTerminal : public PermforgeProgram {
 protected:
-    std::unique_ptr<test_support::PtyProcess> start() const {
-        return std::make_unique<test_support::PtyProcess>(test_support::program_path("permforge"),
-                                                          options(std::nullopt));
+    std::unique_ptr<test_support::PtyProcess> start(unsigned short rows = 25, unsigned short columns = 80,
+                                                    std::optional<std::string> term = std::nullopt) const {
+        ProcessOptions terminal = options(std::nullopt);
+        if (term) {
+            terminal.environment["TERM"] = *term;
+        }
+        return std::make_unique<test_support::PtyProcess>(test_support::program_path("permforge"), terminal, rows,
+                                                          columns);
     }
     // The key wait sets raw mode after it shows its text: a key typed before
     // would be flushed as typed ahead.
@@ -337,8 +345,21 @@ protected:
         }
         return false;
     }
-    static test_support::VtScreen screen_of(const std::string& output) {
-        test_support::VtScreen screen;
+    // Types `typed` after the prompt, waits for the fatal report's key wait
+    // and answers it; the run as it ended.
+    ProcessResult run_to_fatal_report(std::string_view typed) const {
+        auto program = start();
+        EXPECT_TRUE(program->read_until("( ex: PERSO ) : ")) << program->output();
+        program->type(typed);
+        EXPECT_TRUE(program->read_until("Hit any key to return to system")) << program->output();
+        EXPECT_TRUE(wait_for_raw_mode(*program));
+        program->type("x");
+        ProcessResult result = program->wait();
+        EXPECT_TRUE(program->terminal_is_canonical_with_echo());
+        return result;
+    }
+    static test_support::VtScreen screen_of(const std::string& output, int rows = 25, int columns = 80) {
+        test_support::VtScreen screen(rows, columns);
         screen.feed(output);
         return screen;
     }
@@ -375,14 +396,95 @@ TEST_F(PermforgeTerminal, ShowsTheDialogueInColourAndLeavesTheTerminalSane) {
     expect_complete_key(test_support::read_file(path("MYKEY.KEY")));
 }
 
-TEST_F(PermforgeTerminal, AFatalErrorWaitsForAKey) {
+// The first `columns` characters of a UTF-8 text, trailing blanks dropped
+// as a terminal row's text has them.
+std::string cut(const std::string& text, std::size_t columns) {
+    std::string result;
+    std::vector<std::string_view> characters = platform::utf8_characters(text);
+    for (std::size_t index = 0; index < std::min(columns, characters.size()); ++index) {
+        result += characters[index];
+    }
+    return result.substr(0, result.find_last_not_of(' ') + 1);
+}
+
+TEST_F(PermforgeTerminal, ASmallTerminalShowsThePromptAndTheRowsCutAtItsEdge) {
+    struct Case {
+        unsigned short rows, columns;
+    };
+    for (Case size : {Case{10, 40}, Case{25, 79}, Case{4, 80}}) {
+        SCOPED_TRACE(std::to_string(size.rows) + " x " + std::to_string(size.columns));
+        auto program = start(size.rows, size.columns);
+        // The prompt is there before anything is typed.
+        const std::string shown_prompt = cut(k_prompt.substr(0, k_prompt.size() - 1), size.columns);
+        ASSERT_TRUE(program->read_until(shown_prompt.substr(shown_prompt.size() - 10))) << program->output();
+        ASSERT_TRUE(program->still_running_after(std::chrono::milliseconds(100)));
+        EXPECT_EQ(screen_of(program->output(), size.rows, size.columns).row_text(1), shown_prompt);
+        program->type("MYKEY\r");
+        ProcessResult result = program->wait();
+        EXPECT_EQ(result.exit_status, 0);
+        test_support::VtScreen screen = screen_of(result.standard_output, size.rows, size.columns);
+        EXPECT_EQ(screen.row_text(1), cut(k_prompt + "MYKEY", size.columns));
+        for (int row = 2; row <= std::min<int>(5, size.rows); ++row) {
+            EXPECT_EQ(screen.row_text(row), cut(k_progress_rows[static_cast<std::size_t>(row - 2)], size.columns));
+        }
+        EXPECT_TRUE(screen.autowrap()) << "long lines wrap again afterwards";
+        EXPECT_TRUE(program->terminal_is_canonical_with_echo());
+        expect_complete_key(test_support::read_file(path("MYKEY.KEY")));
+        fs::remove(path("MYKEY.KEY"));
+    }
+}
+
+TEST_F(PermforgeTerminal, ATerminalWithoutEscapesGetsPlainText) {
+    for (std::string term : {"dumb", "no-such-terminal"}) {
+        SCOPED_TRACE(term);
+        auto program = start(25, 80, term);
+        ASSERT_TRUE(program->read_until("( ex: PERSO ) : ")) << program->output();
+        program->type("MYKEY\r");
+        ProcessResult result = program->wait();
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.standard_output.find('\x1b'), std::string::npos) << result.standard_output;
+        EXPECT_NE(result.standard_output.find(k_progress_rows.back()), std::string::npos) << result.standard_output;
+        expect_complete_key(test_support::read_file(path("MYKEY.KEY")));
+        fs::remove(path("MYKEY.KEY"));
+    }
+}
+
+TEST_F(PermforgeTerminal, CursorKeysEditTheNameAndAreNeverTakenAsText) {
     auto program = start();
-    ASSERT_TRUE(program->read_until("( ex: PERSO ) : "));
-    program->type("PERSO.KEY\r");
-    ASSERT_TRUE(program->read_until("Hit any key to return to system")) << program->output();
-    ASSERT_TRUE(wait_for_raw_mode(*program));
-    program->type("x");
+    ASSERT_TRUE(program->read_until("( ex: PERSO ) : ")) << program->output();
+    // Left, Up, Home, Right, Delete, End, Down, F5: "MYKEY" in the end.
+    program->type("MKEYX\x1b[D\x1b[A\x1b[H\x1b[C");
+    program->type("Y\x1b[F\x1b[D\x1b[3~\x1b[B\x1b[15~\r");
     ProcessResult result = program->wait();
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output;
+    EXPECT_EQ(names(), std::set<std::string>{"MYKEY.KEY"});
+    EXPECT_EQ(screen_of(result.standard_output).row_text(1), k_prompt + "MYKEY");
+    EXPECT_TRUE(program->terminal_is_canonical_with_echo());
+}
+
+TEST_F(PermforgeTerminal, CtrlDEndsTheInput) {
+    {
+        SCOPED_TRACE("after a name");
+        auto program = start();
+        ASSERT_TRUE(program->read_until("( ex: PERSO ) : "));
+        program->type("MYKEY\x04");
+        EXPECT_EQ(program->wait().exit_status, 0);
+        EXPECT_EQ(names(), std::set<std::string>{"MYKEY.KEY"});
+    }
+    {
+        SCOPED_TRACE("on an empty line");
+        fs::remove(path("MYKEY.KEY"));
+        ProcessResult result = run_to_fatal_report("\x04");
+        EXPECT_EQ(result.exit_status, 255);
+        // No line was read: the report's line break leaves the prompt's row.
+        EXPECT_EQ(screen_of(result.standard_output).row_text(2).rfind("Input past end of file in permforge", 0), 0u)
+            << result.standard_output;
+        EXPECT_EQ(names(), std::set<std::string>{});
+    }
+}
+
+TEST_F(PermforgeTerminal, AFatalErrorWaitsForAKey) {
+    ProcessResult result = run_to_fatal_report("PERSO.KEY\r");
     EXPECT_EQ(result.exit_status, 255);
     test_support::VtScreen screen = screen_of(result.standard_output);
     EXPECT_EQ(screen.row_text(1), k_prompt + "PERSO.KEY");
@@ -394,7 +496,6 @@ TEST_F(PermforgeTerminal, AFatalErrorWaitsForAKey) {
     EXPECT_EQ(screen.row_text(5), "");
     EXPECT_EQ(screen.row_text(6), "Hit any key to return to system");
     EXPECT_EQ(screen.cursor_row(), 7);
-    EXPECT_TRUE(program->terminal_is_canonical_with_echo());
     EXPECT_EQ(names(), std::set<std::string>{});
 }
 

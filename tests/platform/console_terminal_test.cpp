@@ -61,6 +61,9 @@ TEST(VtScreen, ReadsHandWrittenSequencesAsATerminalDoes) {
     EXPECT_EQ(vt.row_text(3), "        xy") << "a line feed on the bottom row scrolls";
     vt.feed("\x1b[H\x1b[2J");
     EXPECT_EQ(vt.row_text(3), "");
+    vt.feed("\x1b[?7l\x1b[1;9Habcd\x1b[?7h");
+    EXPECT_EQ(vt.row_text(1), "        ad") << "without autowrap the last column is written over";
+    EXPECT_EQ(vt.row_text(2), "");
 }
 
 TEST(TerminalConsole, ShowsTheScreenWithItsColoursAndCursor) {

@@ -206,8 +206,12 @@ ProcessResult run_process(const fs::path& program, const ProcessOptions& options
     return result;
 }
 
-PtyProcess::PtyProcess(const fs::path& program, const ProcessOptions& options, unsigned short rows,
+PtyProcess::PtyProcess(const fs::path& program, const ProcessOptions& given_options, unsigned short rows,
                        unsigned short columns) {
+    // The terminal is an xterm unless the test says otherwise, whatever the
+    // shell that runs the tests has.
+    ProcessOptions options = given_options;
+    options.environment.try_emplace("TERM", "xterm");
     auto arguments = build_arguments(program, options);
     auto environment = build_environment(options);
     winsize size{};

@@ -47,7 +47,8 @@ struct ProcessResult {
 ProcessResult run_process(const std::filesystem::path& program, const ProcessOptions& options);
 
 // A program on a real pseudo-terminal, driven step by step: read what it
-// shows, type into it, wait for its end.
+// shows, type into it, wait for its end. TERM is "xterm" unless `options`
+// set it.
 class PtyProcess {
 public:
     PtyProcess(const std::filesystem::path& program, const ProcessOptions& options,

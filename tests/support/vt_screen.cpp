@@ -134,7 +134,8 @@ void VtScreen::print(char32_t character) {
     VtCell& target = m_cells[static_cast<std::size_t>(m_row * m_columns + m_column)];
     target = VtCell{character, m_foreground, m_background};
     if (m_column == m_columns - 1) {
-        m_wrap_pending = true;
+        // Without autowrap the last column is written over and over.
+        m_wrap_pending = m_autowrap;
     } else {
         ++m_column;
     }
@@ -351,6 +352,9 @@ void VtScreen::run_csi(char final_byte) {
                 }
                 if (mode == 25) {
                     m_cursor_visible = set;
+                } else if (mode == 7) {
+                    m_autowrap = set;
+                    m_wrap_pending = false;
                 } else if (mode == 1049 || mode == 1047 || mode == 47) {
                     if (mode == 1049 && set) {
                         m_saved_row = m_row;

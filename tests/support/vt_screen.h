@@ -20,7 +20,7 @@ struct VtCell {
 // UTF-8 text with the pending wrap at the last column and scrolling at the
 // bottom, CR, LF, BS, TAB, cursor moves (CUP, CUU/CUD/CUF/CUB, CHA, VPA),
 // ED and EL, SGR colours (16 colours, 256 and true colour parsed and dropped),
-// cursor visibility, the alternate screen and cursor save/restore. Other
+// cursor visibility, autowrap, the alternate screen and cursor save/restore. Other
 // sequences are parsed and ignored.
 class VtScreen {
 public:
@@ -36,6 +36,7 @@ public:
     int cursor_column() const { return m_column + 1; }
     bool cursor_visible() const { return m_cursor_visible; }
     bool alternate_screen() const { return m_alternate; }
+    bool autowrap() const { return m_autowrap; }
     int foreground() const { return m_foreground; }
     int background() const { return m_background; }
 
@@ -60,6 +61,7 @@ private:
     int m_row = 0;
     int m_column = 0;
     bool m_wrap_pending = false;
+    bool m_autowrap = true;  // DECAWM, CSI ? 7 h / l
     int m_foreground = -1;
     int m_background = -1;
     bool m_cursor_visible = true;
