@@ -173,6 +173,31 @@ TEST_F(PicshuffleWatch, TakesABurstOfAHundredFilesWithoutLoss) {
     }
 }
 
+// A signal in the middle of a burst ends the watch after the picture in
+// progress: every restored picture it counts is there and whole, and no
+// temporary file stays.
+TEST_F(PicshuffleWatch, ASignalInABurstFinishesThePictureInProgress) {
+    test_support::PtyProcess watch(test_support::program_path("picshuffle"), options());
+    ASSERT_TRUE(wait_for(watch, "picshuffle: watching rx")) << watch.output();
+    for (int index = 0; index < 100; ++index) {
+        write_file(m_received / ("burst" + std::to_string(index) + ".tga"), m_shuffled);
+    }
+    ASSERT_TRUE(wait_for(watch, ".restored.png", 5)) << watch.output();
+    watch.send_signal(SIGTERM);
+    const auto result = watch.wait();
+    EXPECT_EQ(result.exit_status, 0);
+    const std::size_t lines = count_of(result.standard_output, ".restored.png\r\n");
+    EXPECT_NE(result.standard_output.find("stopped; " + std::to_string(lines) + " pictures restored"),
+              std::string::npos)
+        << result.standard_output;
+    std::size_t outputs = 0;
+    for (const auto& entry : fs::directory_iterator(m_restored)) {
+        ++outputs;
+        EXPECT_TRUE(read_file(entry.path()) == m_plain_png) << entry.path();
+    }
+    EXPECT_EQ(outputs, lines);
+}
+
 // Restored pictures' lines go to standard output, everything else to
 // standard error, so a script can read one line a picture. The shell stops
 // the watch once the first picture is written: the line is already out.

@@ -166,6 +166,18 @@ TEST_F(ReceiveFolderTest, AScanAndTheEventForTheSameFileRestoreItOnce) {
     EXPECT_EQ(read_file(m_restored / "a.restored.png"), png_of(tga_picture(2)));
 }
 
+// A watched folder that goes away ends the watch with an error: nothing
+// more can come.
+TEST_F(ReceiveFolderTest, AFolderThatGoesIsAnError) {
+    try {
+        m_folder.take({Kind::directory_gone, ""});
+        ADD_FAILURE() << "no error";
+    } catch (const platform::DosError& error) {
+        EXPECT_EQ(error.message_text(), "Path not found");
+        EXPECT_EQ(error.detail(), m_received.string() + " was removed or moved away");
+    }
+}
+
 TEST(RestoredName, IsTheStemAndDotRestoredPng) {
     struct Case {
         std::string_view received;
