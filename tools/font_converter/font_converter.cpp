@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -18,7 +17,9 @@
 #include <vector>
 #include <zlib.h>
 
+#include "platform/whole_file.h"
 #include "tools/font_converter/cp437_unicode.h"
+#include "tools/tool_support/host_files.h"
 
 namespace {
 
@@ -38,21 +39,27 @@ struct ConsoleFont {
     std::map<char32_t, std::size_t> glyph_of;  // first glyph that names the character
 };
 
-std::vector<std::uint8_t> read_gzip_file(const std::string& path) {
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        throw std::runtime_error("cannot open " + path);
+// The bytes a gzip file holds, unpacked in memory.
+std::vector<std::uint8_t> gunzip(const std::string& packed) {
+    z_stream stream{};
+    // 16 + MAX_WBITS: a gzip header and trailer around the deflate data.
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
+        throw std::runtime_error("zlib could not start");
     }
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    stream.avail_in = static_cast<uInt>(packed.size());
     std::vector<std::uint8_t> bytes;
     std::array<std::uint8_t, 16384> buffer{};
-    int count = 0;
-    while ((count = gzread(file, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
-        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + count);
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = buffer.data();
+        stream.avail_out = static_cast<uInt>(buffer.size());
+        status = inflate(&stream, Z_NO_FLUSH);
+        bytes.insert(bytes.end(), buffer.begin(), buffer.end() - stream.avail_out);
     }
-    bool failed = count < 0;
-    gzclose(file);
-    if (failed) {
-        throw std::runtime_error("cannot read " + path);
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END) {
+        throw std::runtime_error("not a complete gzip file");
     }
     return bytes;
 }
@@ -146,35 +153,30 @@ std::array<Glyph, 256> cp437_glyphs(const ConsoleFont& font, std::ostream& notes
 
 void write_source(const std::filesystem::path& output, const std::string& font_name,
                   const std::array<Glyph, 256>& glyphs, const std::string& notes) {
-    std::filesystem::path temporary = output;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << "// Generated at build time from the console font " << font_name
-            << " by tools/font_converter.\n"
-            << "// Code page 437 in the VGA 8 x 8 character cell: a byte per row, bit 7 leftmost.\n"
-            << notes
-            << "#include \"platform/vga_font.h\"\n\n"
-            << "namespace platform {\n\n"
-            << "extern const std::array<Glyph, 256> k_vga_font_glyphs;\n"
-            << "const std::array<Glyph, 256> k_vga_font_glyphs = {{\n";
-        for (std::size_t code = 0; code < glyphs.size(); ++code) {
-            out << "    {{";
-            for (int row = 0; row < k_glyph_rows; ++row) {
-                char hex[16];
-                std::snprintf(hex, sizeof hex, "0x%02X", glyphs[code][row]);
-                out << (row == 0 ? "" : ", ") << hex;
-            }
-            char comment[32];
-            std::snprintf(comment, sizeof comment, "0x%02zX", code);
-            out << "}},  // " << comment << "\n";
+    std::ostringstream out;
+    out << "// Generated at build time from the console font " << font_name << " by tools/font_converter.\n"
+        << "// Code page 437 in the VGA 8 x 8 character cell: a byte per row, bit 7 leftmost.\n"
+        << notes
+        << "#include \"platform/vga_font.h\"\n\n"
+        << "namespace platform {\n\n"
+        << "extern const std::array<Glyph, 256> k_vga_font_glyphs;\n"
+        << "const std::array<Glyph, 256> k_vga_font_glyphs = {{\n";
+    for (std::size_t code = 0; code < glyphs.size(); ++code) {
+        out << "    {{";
+        for (int row = 0; row < k_glyph_rows; ++row) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%02X", glyphs[code][row]);
+            out << (row == 0 ? "" : ", ") << hex;
         }
-        out << "}};\n\n}  // namespace platform\n";
-        if (!out.flush()) {
-            throw std::runtime_error("cannot write " + temporary.string());
-        }
+        char comment[32];
+        std::snprintf(comment, sizeof comment, "0x%02zX", code);
+        out << "}},  // " << comment << "\n";
     }
-    std::filesystem::rename(temporary, output);
+    out << "}};\n\n}  // namespace platform\n";
+    const std::string text = out.str();
+    tools::write_file_atomically(tools::host_path(output.string()),
+                                 std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                 "writing the glyph table");
 }
 
 }  // namespace
@@ -185,7 +187,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        ConsoleFont font = parse_psf1(read_gzip_file(argv[1]));
+        ConsoleFont font = parse_psf1(gunzip(platform::read_whole_file(tools::host_path(argv[1]), "reading the font")));
         std::ostringstream notes;
         auto glyphs = cp437_glyphs(font, notes);
         write_source(argv[2], std::filesystem::path(argv[1]).filename().string(), glyphs, notes.str());

@@ -1,13 +1,12 @@
 // splash_maker: writes the splash picture, a GIF of the subset the splash
 // reader accepts, to every path given on the command line.
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <exception>
 #include <iostream>
 #include <vector>
 
 #include "tools/splash_maker/gif_encoder.h"
 #include "tools/splash_maker/splash_art.h"
+#include "tools/tool_support/host_files.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -16,16 +15,10 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::uint8_t> gif = tools::encode_gif(tools::draw_splash_art());
     for (int i = 1; i < argc; ++i) {
-        const std::filesystem::path path = argv[i];
-        std::error_code error;
-        if (path.has_parent_path()) {
-            std::filesystem::create_directories(path.parent_path(), error);
-        }
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(gif.data()), static_cast<std::streamsize>(gif.size()));
-        out.close();
-        if (!out) {
-            std::cerr << "splash_maker: cannot write " << path.string() << "\n";
+        try {
+            tools::write_file_atomically(tools::host_path(argv[i]), gif, "writing the splash picture");
+        } catch (const std::exception& error) {
+            std::cerr << "splash_maker: " << error.what() << "\n";
             return 1;
         }
     }
