@@ -65,6 +65,14 @@ bool DirectoryCache::read_listing(const fs::path& directory, Listing& listing, s
     while (std::optional<DirectoryEntry> entry = stream.next()) {
         listing.names.emplace(dos_upper(entry->name), Entry{entry->name, entry->is_directory});
     }
+    // A read that failed part way is no listing: a name it missed would be
+    // taken for absent (and the work directory's check for files of the
+    // user's would pass them by).
+    if (stream.error() != 0) {
+        listing.names.clear();
+        error.assign(stream.error(), std::generic_category());
+        return false;
+    }
     auto now = std::chrono::system_clock::now().time_since_epoch();
     auto latest = std::max(since_epoch(listing.stamp.modified), since_epoch(listing.stamp.changed));
     listing.racy = now - latest < k_timestamp_tick;
