@@ -119,9 +119,17 @@ WorkDirectory::~WorkDirectory() {
 }
 
 bool lies_in_work_directory(const fs::path& host_path, const fs::path& start_directory) {
+    // A path that cannot be made canonical (a link that cannot be read) is
+    // judged as written, never waved through.
     std::error_code error;
     fs::path start = fs::weakly_canonical(start_directory, error);
+    if (error) {
+        start = start_directory.lexically_normal();
+    }
     fs::path path = fs::weakly_canonical(host_path, error);
+    if (error) {
+        path = host_path.lexically_normal();
+    }
     auto start_end = std::mismatch(start.begin(), start.end(), path.begin(), path.end());
     if (start_end.first != start.end() || start_end.second == path.end()) {
         return false;
