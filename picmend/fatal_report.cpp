@@ -5,6 +5,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_messages.h"
+#include "platform/host_io.h"
 #include "platform/raw_terminal.h"
 
 namespace picmend {
@@ -52,6 +53,11 @@ int write_fatal_report(const platform::DosError& error, platform::Display* displ
     }
     if (text_after_picture) {
         text_screen << "\n" << line << "\n" << std::flush;
+    }
+    // A screen that could not take the report (a closed or full output, a
+    // write interrupted) must not swallow it: standard error gets the line.
+    if (!text_screen) {
+        platform::write_all(STDERR_FILENO, "\n" + line + "\n");
     }
     return 255;
 }

@@ -65,6 +65,11 @@ struct Display::State {
     void stop_if_lost() {
         if (!loss_reported && backend->lost()) {
             loss_reported = true;
+            // While another error is being reported, that error stays the
+            // one the run ends with.
+            if (std::current_exception() != nullptr) {
+                return;
+            }
             throw DosError(messages::k_device_unavailable, "showing the picture",
                            "the display was lost (the X server ended, or the window was closed with its "
                            "connection); the run stops");
