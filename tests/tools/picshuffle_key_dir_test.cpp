@@ -19,6 +19,7 @@
 #include "tools/picshuffle/shuffle.h"
 #include "tools/radio_channel/channel_effects.h"
 #include "tools/radio_channel/photographs.h"
+#include "tools/tool_support/picture_io.h"
 #include "tools/tool_support/tga_picture.h"
 
 namespace {
@@ -116,6 +117,23 @@ TEST_F(PicshuffleKeyDirectory, FindsTheKeyOfPhotographsThroughNoiseJpegAndShift)
             EXPECT_FALSE(fs::exists(m_temp.path() / "out.tga"));
         }
     }
+}
+
+// As an SSTV program saves what it receives: a JPEG image; the restored
+// picture written as a PNG image because its name says so.
+TEST_F(PicshuffleKeyDirectory, TakesAJpegImageAndWritesAPngImageByName) {
+    const auto photographs = channel::photographs_in(channel::k_photograph_directory);
+    const RgbImage photograph = channel::pictures_of_photograph(photographs[2])[1];
+    const Picture shuffled = tools::shuffle_picture(tools::encode_tga(photograph), m_keys[3]);
+    const auto jpeg = channel::encode_jpeg(tools::image_of_picture(shuffled, "shuffled"), 75,
+                                           channel::Chroma::subsampled_420);
+    write_file(m_temp.path() / "rx.jpg", std::string(jpeg.begin(), jpeg.end()));
+    const auto restored = run({"--restore", "--key-dir", "keys", "rx.jpg", "out.png"});
+    EXPECT_EQ(restored.exit_status, 0) << restored.standard_error;
+    EXPECT_THAT(restored.standard_output, testing::StartsWith("restored with ON4BBB.KEY (margin "));
+    const Picture received = tools::picture_from_file(jpeg, "rx.jpg", "rx.jpg", {}).bytes;
+    EXPECT_TRUE(picture_of(read_file(m_temp.path() / "out.png")) ==
+                tools::picture_to_png(tools::restore_picture(received, m_keys[3]), "expected"));
 }
 
 TEST_F(PicshuffleKeyDirectory, KeepsTheOldOutputWhenNoKeyFits) {

@@ -160,10 +160,13 @@ void restore_with_key_directory(Job job, const tools::CommandLine& command_line,
     }
     const auto short_input =
         command_line.has_option("--pad") ? tools::ShortInput::pad_with_zeros : tools::ShortInput::refuse;
-    const auto picture = tools::read_input_picture(input_path, "the input picture", {.short_input = short_input});
-    const auto choice = tools::key_recognition::choose_key(recogniser, picture.bytes, keys);
-    tools::write_file_atomically(output_path, tools::restore_picture(picture.bytes, keys.keys[choice.index]),
-                                 operation);
+    tools::key_recognition::KeyChoice choice;
+    tools::restore_file(
+        [&](std::span<const std::uint8_t> shuffled) -> const tools::ShuffleKey& {
+            choice = tools::key_recognition::choose_key(recogniser, shuffled, keys);
+            return keys.keys[choice.index];
+        },
+        input_path, output_path, short_input);
     std::cout << choice.description << std::endl;
 }
 

@@ -15,11 +15,18 @@ ShuffleKey read_key(const platform::ResolvedPath& key_path, std::string_view key
 
 void restore_file(const ShuffleKey& key, const platform::ResolvedPath& input, const platform::ResolvedPath& output,
                   ShortInput short_input) {
+    restore_file([&key](std::span<const std::uint8_t>) -> const ShuffleKey& { return key; }, input, output,
+                 short_input);
+}
+
+void restore_file(const KeyForPicture& key_for, const platform::ResolvedPath& input,
+                  const platform::ResolvedPath& output, ShortInput short_input) {
     const std::string operation = "writing the restored picture";
     const OutputKind output_kind = output_kind_for(output.dos, operation);
     platform::check_output_target(output, {}, operation);
     const InputPicture shuffled = read_input_picture(input, "the input picture", {.short_input = short_input});
-    write_output_picture(output, restore_picture(shuffled.bytes, key), "the input picture", output_kind, operation);
+    write_output_picture(output, restore_picture(shuffled.bytes, key_for(shuffled.bytes)), "the input picture",
+                         output_kind, operation);
 }
 
 }  // namespace tools

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -29,5 +30,14 @@ ShuffleKey read_key(const platform::ResolvedPath& key_path, std::string_view key
 // `short_input` says.
 void restore_file(const ShuffleKey& key, const platform::ResolvedPath& input, const platform::ResolvedPath& output,
                   ShortInput short_input);
+
+// The key to restore a shuffled picture with, chosen once the picture is
+// read; it may throw platform::DosError to refuse the picture.
+using KeyForPicture = std::function<const ShuffleKey&(std::span<const std::uint8_t> shuffled)>;
+
+// restore_file() with the key that `key_for` chooses for the input; when it
+// refuses, nothing is written.
+void restore_file(const KeyForPicture& key_for, const platform::ResolvedPath& input,
+                  const platform::ResolvedPath& output, ShortInput short_input);
 
 }  // namespace tools

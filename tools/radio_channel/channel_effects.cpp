@@ -5,7 +5,6 @@
 
 #include "tools/tool_support/jpeg_rgb.h"
 #include "tools/tool_support/picture_io.h"
-#include "tools/tool_support/picture_layout.h"
 #include "tools/tool_support/tga_picture.h"
 
 namespace tools::radio_channel {
@@ -38,9 +37,7 @@ RgbImage with_rows_shifted(const RgbImage& image, const std::function<int(std::s
 
 std::vector<std::uint8_t> received_picture(std::span<const std::uint8_t> sent_picture,
                                            const std::function<RgbImage(const RgbImage&)>& effect) {
-    std::vector<std::uint8_t> received = encode_tga(effect(image_of_picture(sent_picture, "the sent picture")));
-    std::copy_n(sent_picture.begin(), picture::k_header_bytes, received.begin());
-    return received;
+    return encode_tga(effect(image_of_picture(sent_picture, "the sent picture")));
 }
 
 }  // namespace tools::radio_channel

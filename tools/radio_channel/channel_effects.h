@@ -26,8 +26,9 @@ RgbImage through_jpeg(const RgbImage& image, int quality, Chroma chroma);
 RgbImage with_rows_shifted(const RgbImage& image, const std::function<int(std::size_t row)>& shift);
 
 // What the air makes of a picture: the image the picture shows, `effect`
-// applied, and the image as a picture again in the images' line order (rows
-// bottom up, each pixel as blue, green, red), with the picture's header.
+// applied, and the image as a picture again, as the receiving station's
+// tools read it: in the images' line order (rows bottom up, each pixel as
+// blue, green, red) under the header they write for it.
 std::vector<std::uint8_t> received_picture(std::span<const std::uint8_t> sent_picture,
                                            const std::function<RgbImage(const RgbImage&)>& effect);
 
