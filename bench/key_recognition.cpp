@@ -73,6 +73,14 @@ std::vector<Condition> conditions() {
                  image, [](std::size_t y) { return static_cast<int>(y * 3 / tools::picture::k_height); }); }},
         {"noise sigma 10, then JPEG quality 75", [](const RgbImage& image, std::mt19937& engine) {
              return channel::through_jpeg(channel::with_noise(image, 10, engine), 75, Chroma::subsampled_420); }},
+        // Beyond what the recognition is built for, to show where it ends.
+        {"noise sigma 40", noise(40)},
+        {"slant, 0 to 4 pixels down the picture", [](const RgbImage& image, std::mt19937&) {
+             return channel::with_rows_shifted(
+                 image, [](std::size_t y) { return static_cast<int>(y * 5 / tools::picture::k_height); }); }},
+        {"shift 3, noise sigma 25, then JPEG quality 50", [](const RgbImage& image, std::mt19937& engine) {
+             const RgbImage shifted = channel::with_rows_shifted(image, [](std::size_t) { return 3; });
+             return channel::through_jpeg(channel::with_noise(shifted, 25, engine), 50, Chroma::subsampled_420); }},
     };
 }
 
