@@ -198,6 +198,37 @@ TEST_F(PicshuffleWatch, ASignalInABurstFinishesThePictureInProgress) {
     EXPECT_EQ(outputs, lines);
 }
 
+// More events than the kernel queues for a watch (its max_queued_events)
+// while the watch is stopped: the kernel drops the rest, among them the
+// event of a picture that came, and says it did; the watch then looks at
+// the folder again and restores that picture. The noise is two hidden files
+// closed after writing in turn (the kernel merges repeats of one event).
+TEST_F(PicshuffleWatch, LostEventsAreMadeUpForByLookingAgain) {
+    const std::string limit_text = read_file("/proc/sys/fs/inotify/max_queued_events");
+    const std::size_t limit = std::stoul(limit_text);
+    if (limit > 1'000'000) {
+        GTEST_SKIP() << "max_queued_events is " << limit << ": too many events to provoke an overflow";
+    }
+    test_support::PtyProcess watch(test_support::program_path("picshuffle"), options());
+    ASSERT_TRUE(wait_for(watch, "picshuffle: watching rx")) << watch.output();
+    watch.send_signal(SIGSTOP);
+    ASSERT_TRUE(watch.wait_until_stopped());
+    for (std::size_t index = 0; index <= limit; ++index) {
+        write_file(m_received / (index % 2 == 0 ? ".noise0" : ".noise1"), "");
+    }
+    write_file(m_received / "late.tga", m_shuffled);
+    watch.send_signal(SIGCONT);
+    ASSERT_TRUE(wait_for(watch, "late.tga -> out/late.restored.png")) << watch.output();
+    watch.send_signal(SIGTERM);
+    const auto result = watch.wait();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_NE(result.standard_output.find("picshuffle: the system dropped events of rx; looking at every file again"),
+              std::string::npos)
+        << result.standard_output;
+    EXPECT_EQ(count_of(result.standard_output, " -> "), 1u) << result.standard_output;
+    expect_restored("late");
+}
+
 // Restored pictures' lines go to standard output, everything else to
 // standard error, so a script can read one line a picture. The shell stops
 // the watch once the first picture is written: the line is already out.

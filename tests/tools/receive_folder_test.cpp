@@ -142,6 +142,8 @@ TEST_F(ReceiveFolderTest, LostEventsMakeItRescanForWhatItHasNotTaken) {
     EXPECT_EQ(restorer_calls(), std::vector<std::string>{"a.tga"});
     m_folder.take({Kind::overflow, ""});
     EXPECT_EQ(restorer_calls(), (std::vector<std::string>{"b.tga", "c.tga"}));
+    EXPECT_EQ(m_notes.str(), "picshuffle: the system dropped events of " + m_received.string() +
+                                 "; looking at every file again\n");
     m_folder.take({Kind::overflow, ""});
     EXPECT_EQ(restorer_calls(), std::vector<std::string>{});
     receive("a.tga", tga_picture(4) + "longer now");

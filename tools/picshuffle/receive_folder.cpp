@@ -98,6 +98,8 @@ void ReceiveFolder::take(const platform::DirectoryEvent& event) {
         restore(event.name, Reason::event);
         break;
     case platform::DirectoryEvent::Kind::overflow:
+        m_notes << "picshuffle: the system dropped events of " << m_folders.received.string()
+                << "; looking at every file again" << std::endl;
         scan();
         break;
     case platform::DirectoryEvent::Kind::directory_gone:

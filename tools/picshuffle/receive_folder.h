@@ -65,7 +65,8 @@ public:
     // version it has now, in name order.
     void scan();
     // Acts on what the watch saw: restores a complete file (again, if it was
-    // rewritten), and after lost events scans the folder.
+    // rewritten), and after lost events says so on the notes and scans the
+    // folder.
     void take(const platform::DirectoryEvent& event);
 
     std::size_t restored_count() const { return m_restored_count; }
