@@ -113,6 +113,9 @@ TEST_F(Images, ReadsImagesByContentAndWritesPngByName) {
 TEST_F(Images, RefusesAJpegOutputAndAnImageOfAnotherSize) {
     write_file(path("photo.png"), photo_png());
     write_file(path("small.png"), photo_png(320, 256));
+    // A sparse file, judged by its size before it is read.
+    write_file(path("huge.tga"), "");
+    fs::resize_file(path("huge.tga"), (std::uintmax_t{256} << 20) + 1);
     struct Case {
         std::string_view name;
         std::vector<std::string> arguments;
@@ -124,6 +127,8 @@ TEST_F(Images, RefusesAJpegOutputAndAnImageOfAnotherSize) {
          "picshuffle: Lossy output refused (writing the output picture): out.JPG: JPEG compression would blur"},
         {"a restored JPEG", {"--restore", "K.KEY", "small.png", "back.jpeg"}, "back.jpeg",
          "picshuffle: Lossy output refused (writing the restored picture): back.jpeg: "},
+        {"an input of more than 256 MiB", {"K.KEY", "huge.tga", "out.tga"}, "out.tga",
+         "picshuffle: File too large (reading the input picture): huge.tga ("},
         {"a photo without --fit", {"K.KEY", "photo.png", "out.png"}, "out.png",
          "picshuffle: Wrong picture size (reading the input picture): 800 x 600 pixels; a picture is 320 x 256 "
          "(--fit scales and crops an image to it)"},
