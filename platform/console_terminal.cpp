@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -27,6 +28,9 @@ constexpr std::array<int, 8> k_ansi_colour{0, 4, 2, 6, 1, 5, 3, 7};
 // Default colours, cursor shown, long lines wrapped again: what the terminal
 // gets back at the end.
 constexpr std::string_view k_restore_sequence = "\x1b[0m\x1b[?25h\x1b[?7h";
+
+// How often a wait for typing looks whether the window changed size.
+constexpr std::chrono::milliseconds k_resize_check_interval{250};
 
 // The part of the 80 x 25 screen that a terminal window shows: all of it, or
 // the rows and columns that fit.
@@ -76,7 +80,9 @@ public:
 
     ~TerminalConsoleBackend() override { give_back(); }
 
-    void present(const ConsoleModel& screen) override { draw(screen, screen.cursor_row(), screen.cursor_column()); }
+    void present(const ConsoleModel& screen) override {
+        draw(screen, screen.cursor_row(), screen.cursor_column(), false);
+    }
 
     std::optional<std::string> read_line(const ConsoleModel& screen) override {
         if (!m_input_is_terminal) {
@@ -101,8 +107,13 @@ public:
             if (m_editor.state() != LineEditor::State::editing) {
                 break;
             }
-            std::optional<std::string> typed = keys.read_typed(std::nullopt);
-            if (!typed || typed->empty()) {
+            // Looked at now and then while nothing is typed, so that a window
+            // that changed size is drawn again.
+            std::optional<std::string> typed = keys.read_typed(k_resize_check_interval);
+            if (!typed) {
+                continue;
+            }
+            if (typed->empty()) {
                 m_editor.end_input();
             } else {
                 m_editor.take(*typed);
@@ -137,8 +148,10 @@ public:
 
 private:
     // Brings the terminal up to `screen`, the cursor at `cursor_row`,
-    // `cursor_column`, cut to what the terminal window shows.
-    void draw(const ConsoleModel& screen, int cursor_row, int cursor_column) {
+    // `cursor_column` (shown or hidden), cut to what the terminal window
+    // shows; the cursor's row is shown `cursor_row_shift` columns to the left.
+    void draw(const ConsoleModel& screen, int cursor_row, int cursor_column, bool cursor_visible,
+              int cursor_row_shift = 0) {
         m_out.clear();
         VisibleArea area = visible_area(m_output_fd);
         if (m_first_present || area != m_area) {
@@ -152,23 +165,32 @@ private:
             m_foreground = -1;
             m_background = -1;
         }
-        if (m_cursor_shown) {
-            m_out += "\x1b[?25l";
-            m_cursor_shown = false;
-        }
+        const std::size_t changes_start = m_out.size();
         bool drawn = false;
         for (int row = 1; row <= m_area.rows; ++row) {
-            drawn = draw_row_changes(screen, row) || drawn;
+            drawn = draw_row_changes(screen, row, row == cursor_row ? cursor_row_shift : 0) || drawn;
         }
         m_shown_known = true;
+        cursor_column = std::min(cursor_column - (cursor_row <= m_area.rows ? cursor_row_shift : 0), m_area.columns);
         cursor_row = std::min(cursor_row, m_area.rows);
-        cursor_column = std::min(cursor_column, m_area.columns);
         if (drawn || cursor_row != m_cursor_row || cursor_column != m_cursor_column) {
             m_cursor_row = cursor_row;
             m_cursor_column = cursor_column;
             append_cursor_position(m_out, m_cursor_row, m_cursor_column);
         }
-        send(m_out);
+        // The cursor is hidden while cells are drawn, so it never flickers
+        // across the screen.
+        if (m_cursor_shown && (drawn || !cursor_visible)) {
+            m_out.insert(changes_start, "\x1b[?25l");
+            m_cursor_shown = false;
+        }
+        if (cursor_visible && !m_cursor_shown) {
+            m_out += "\x1b[?25h";
+            m_cursor_shown = true;
+        }
+        if (!m_out.empty()) {
+            send(m_out);
+        }
     }
 
     // The screen with the line being edited echoed at its cursor in its
@@ -180,33 +202,40 @@ private:
         int column = echoed.cursor_column();
         const std::uint64_t scrolled = echoed.scrolled_rows();
         echoed.write(utf8_to_cp437(m_editor.line().substr(m_editor.before_cursor().size())));
-        row -= static_cast<int>(echoed.scrolled_rows() - scrolled);
-        draw(echoed, std::max(row, 1), column);
-        send("\x1b[?25h");
-        m_cursor_shown = true;
+        row = std::max(row - static_cast<int>(echoed.scrolled_rows() - scrolled), 1);
+        // On a terminal narrower than the screen the typing would go on
+        // beyond its edge: its row is shown moved left, so the cursor stays
+        // in sight.
+        const int shift = std::max(column - visible_area(m_output_fd).columns, 0);
+        draw(echoed, row, column, true, shift);
     }
 
-    // Draws the cells of `row` that differ from what the terminal shows.
-    bool draw_row_changes(const ConsoleModel& screen, int row) {
+    // Draws the cells of `row` that differ from what the terminal shows; the
+    // terminal's column c shows the screen's column c + `shift`.
+    bool draw_row_changes(const ConsoleModel& screen, int row, int shift) {
         auto shown_index = [row](int column) {
             return static_cast<std::size_t>((row - 1) * k_console_columns + column - 1);
+        };
+        const ConsoleCell blank{};  // beyond the screen's last column
+        auto source = [&](int column) -> const ConsoleCell& {
+            return column + shift <= k_console_columns ? screen.cell(row, column + shift) : blank;
         };
         int first = 1;
         int last = m_area.columns;
         if (m_shown_known) {
-            while (first <= last && screen.cell(row, first) == m_shown[shown_index(first)]) {
+            while (first <= last && source(first) == m_shown[shown_index(first)]) {
                 ++first;
             }
             if (first > last) {
                 return false;
             }
-            while (screen.cell(row, last) == m_shown[shown_index(last)]) {
+            while (source(last) == m_shown[shown_index(last)]) {
                 --last;
             }
         }
         append_cursor_position(m_out, row, first);
         for (int column = first; column <= last; ++column) {
-            const ConsoleCell& cell = screen.cell(row, column);
+            const ConsoleCell& cell = source(column);
             if (cell.foreground != m_foreground || cell.background != m_background) {
                 append_colour(m_out, cell.foreground, cell.background);
                 m_foreground = cell.foreground;

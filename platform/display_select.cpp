@@ -7,6 +7,7 @@
 #include "platform/display.h"
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
+#include "platform/terminal_type.h"
 
 namespace platform {
 
@@ -76,7 +77,10 @@ std::unique_ptr<DisplayBackend> automatic_backend(TerminalGraphics graphics) {
     if (auto window = make_window_backend()) {
         return window;
     }
-    if (isatty(STDOUT_FILENO) == 1) {
+    // A terminal that takes no escape sequences (TERM=dumb, or one terminfo
+    // does not know) would show their bytes: it gets no picture.
+    const char* term = std::getenv("TERM");
+    if (isatty(STDOUT_FILENO) == 1 && terminal_takes_escapes(term != nullptr ? term : "")) {
         return make_terminal_backend(graphics);
     }
     return make_headless_backend();

@@ -414,11 +414,16 @@ TEST_F(PermforgeTerminal, ASmallTerminalShowsThePromptAndTheRowsCutAtItsEdge) {
     for (Case size : {Case{10, 40}, Case{25, 79}, Case{4, 80}}) {
         SCOPED_TRACE(std::to_string(size.rows) + " x " + std::to_string(size.columns));
         auto program = start(size.rows, size.columns);
-        // The prompt is there before anything is typed.
-        const std::string shown_prompt = cut(k_prompt.substr(0, k_prompt.size() - 1), size.columns);
-        ASSERT_TRUE(program->read_until(shown_prompt.substr(shown_prompt.size() - 10))) << program->output();
+        // The prompt is there before anything is typed. Where the cursor
+        // would stand beyond the edge, its row is shown moved left so that
+        // the typing stays in sight: the prompt's end is what shows.
+        const std::size_t shift = k_prompt.size() + 1 > size.columns ? k_prompt.size() + 1 - size.columns : 0;
+        const std::string shown_prompt = cut(k_prompt.substr(shift), size.columns);
+        ASSERT_TRUE(program->read_until("( ex: PERSO ) :")) << program->output();
         ASSERT_TRUE(program->still_running_after(std::chrono::milliseconds(100)));
-        EXPECT_EQ(screen_of(program->output(), size.rows, size.columns).row_text(1), shown_prompt);
+        test_support::VtScreen asking = screen_of(program->output(), size.rows, size.columns);
+        EXPECT_EQ(asking.row_text(1), shown_prompt);
+        EXPECT_EQ(asking.cursor_column(), static_cast<int>(k_prompt.size() + 1 - shift));
         program->type("MYKEY\r");
         ProcessResult result = program->wait();
         EXPECT_EQ(result.exit_status, 0);
@@ -432,6 +437,33 @@ TEST_F(PermforgeTerminal, ASmallTerminalShowsThePromptAndTheRowsCutAtItsEdge) {
         expect_complete_key(test_support::read_file(path("MYKEY.KEY")));
         fs::remove(path("MYKEY.KEY"));
     }
+}
+
+TEST_F(PermforgeTerminal, AWindowMadeSmallerWhileTheNameIsAskedForIsDrawnAgain) {
+    auto program = start();
+    ASSERT_TRUE(program->read_until("( ex: PERSO ) : ")) << program->output();
+    program->type("MY");
+    ASSERT_TRUE(program->read_until("MY"));
+    const std::size_t before = program->output().size();
+    program->resize(10, 40);
+    // Drawn again from a cleared screen, within the new edges, while nothing
+    // more is typed.
+    test_support::VtScreen screen(10, 40);
+    for (int attempt = 0; attempt < 100 && screen.cursor_column() != 40; ++attempt) {
+        program->read_until("output that never comes", std::chrono::milliseconds(50));
+        const std::size_t redrawn = program->output().find("\x1b[2J", before);
+        if (redrawn != std::string::npos) {
+            screen = test_support::VtScreen(10, 40);
+            screen.feed(program->output().substr(redrawn));
+        }
+    }
+    // The cursor's row stands moved left, so that the typing stays in sight.
+    const std::string row_one = k_prompt + "MY";
+    EXPECT_EQ(screen.row_text(1), row_one.substr(row_one.size() - 39)) << program->output().substr(before);
+    EXPECT_EQ(screen.cursor_column(), 40);
+    program->type("KEY\r");
+    EXPECT_EQ(program->wait().exit_status, 0);
+    EXPECT_EQ(names(), std::set<std::string>{"MYKEY.KEY"});
 }
 
 TEST_F(PermforgeTerminal, ATerminalWithoutEscapesGetsPlainText) {

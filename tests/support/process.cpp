@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -279,6 +280,14 @@ void PtyProcess::type(std::string_view bytes) {
 
 void PtyProcess::send_signal(int signal_number) {
     kill(m_pid, signal_number);
+}
+
+void PtyProcess::resize(unsigned short rows, unsigned short columns) {
+    winsize size{};
+    size.ws_row = rows;
+    size.ws_col = columns;
+    // The kernel tells the program with SIGWINCH, as a terminal window does.
+    ioctl(m_master, TIOCSWINSZ, &size);
 }
 
 bool PtyProcess::still_running_after(std::chrono::milliseconds grace) {

@@ -65,6 +65,8 @@ public:
     ProcessResult wait(std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // Sends a signal to the program.
     void send_signal(int signal_number);
+    // Gives the terminal a new size, as when its window is resized.
+    void resize(unsigned short rows, unsigned short columns);
     // Whether the program is still running after `grace` more time.
     bool still_running_after(std::chrono::milliseconds grace);
     // Waits until the program stops itself (SIGSTOP) or ends; true if stopped.
