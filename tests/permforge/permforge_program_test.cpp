@@ -172,10 +172,16 @@ TEST_F(PermforgeProgram, InputThatEndsBeforeANameIsFatal) {
 
 TEST_F(PermforgeProgram, FailuresToCreateTheKeyAreFatal) {
     fs::create_directory(path("KEYS"));
+    // A key replaces a file; a device, a FIFO or a socket of that name is
+    // left alone (opening the FIFO would block; the device would swallow it).
+    test_support::make_character_device(path("NULL.KEY"));
+    test_support::make_fifo(path("PIPE.KEY"));
+    test_support::make_socket(path("SOCK.KEY"));
     struct Case {
         std::string_view name;
         std::string input;
         std::string report_start;
+        std::string_view says = {};  // the report also holds this
     };
     const Case cases[] = {
         {"Enter alone", "\n", "Bad file name in permforge"},
@@ -185,6 +191,9 @@ TEST_F(PermforgeProgram, FailuresToCreateTheKeyAreFatal) {
         {"a directory that does not exist", "NODIR\\PERSO\n", "Path not found in permforge"},
         {"a drive without a mapping", "Q:PERSO\n", "Device unavailable in permforge"},
         {"a directory where the key would go", "KEYS\n", "Path/File access error in permforge"},
+        {"a character device", "NULL\n", "Path/File access error in permforge", "is a character device"},
+        {"a FIFO", "pipe\n", "Path/File access error in permforge", "is a FIFO"},
+        {"a socket", "SOCK\n", "Path/File access error in permforge", "is a socket"},
     };
     fs::create_directory(path("KEYS.KEY"));
     for (const Case& c : cases) {
@@ -193,36 +202,9 @@ TEST_F(PermforgeProgram, FailuresToCreateTheKeyAreFatal) {
         EXPECT_EQ(result.exit_status, 255);
         EXPECT_EQ(result.standard_error.rfind(c.report_start, 0), 0u) << result.standard_error;
         EXPECT_NE(result.standard_output.find(c.report_start), std::string::npos);
-        EXPECT_EQ(result.standard_output.find("Generation"), std::string::npos) << "nothing was drawn";
-        EXPECT_EQ(names(), (std::set<std::string>{"KEYS", "KEYS.KEY"}));
-    }
-}
-
-// A key replaces a file; a device, a FIFO or a socket of that name is left
-// alone (opening the FIFO would block; the device would swallow the key).
-TEST_F(PermforgeProgram, AKeyNameThatIsNoRegularFileIsRefused) {
-    test_support::make_character_device(path("NULL.KEY"));
-    test_support::make_fifo(path("PIPE.KEY"));
-    test_support::make_socket(path("SOCK.KEY"));
-    const std::set<std::string> before = names();
-    struct Case {
-        std::string_view name;
-        std::string input;
-        std::string_view says;
-    };
-    const Case cases[] = {
-        {"a character device", "NULL\n", "is a character device"},
-        {"a FIFO", "pipe\n", "is a FIFO"},
-        {"a socket", "SOCK\n", "is a socket"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ProcessResult result = run(c.input);
-        EXPECT_EQ(result.exit_status, 255);
-        EXPECT_EQ(result.standard_error.rfind("Path/File access error in permforge", 0), 0u) << result.standard_error;
         EXPECT_NE(result.standard_error.find(c.says), std::string::npos) << result.standard_error;
         EXPECT_EQ(result.standard_output.find("Generation"), std::string::npos) << "nothing was drawn";
-        EXPECT_EQ(names(), before);
+        EXPECT_EQ(names(), (std::set<std::string>{"KEYS", "KEYS.KEY", "NULL.KEY", "PIPE.KEY", "SOCK.KEY"}));
     }
     EXPECT_EQ(test_support::describe_entry(path("NULL.KEY")), "character device");
     EXPECT_EQ(test_support::describe_entry(path("PIPE.KEY")), "FIFO");

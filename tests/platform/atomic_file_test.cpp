@@ -14,6 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using file_test_support::names_in;
 using platform::AtomicFile;
 using platform::DosError;
 using test_support::read_file;
@@ -22,15 +23,6 @@ using test_support::write_file;
 
 platform::ResolvedPath path_of(const fs::path& host) {
     return file_test_support::resolved_path(host, "OUT.TGA");
-}
-
-std::vector<std::string> names_in(const fs::path& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 unsigned mode_of(const fs::path& path) {

@@ -4,6 +4,7 @@
 // back, environment settings that are put back, and checks run as an
 // unprivileged user (root passes every permission check, so read-only cases
 // must run as someone else).
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/dos_path.h"
 
@@ -25,6 +27,16 @@ inline platform::ResolvedPath resolved_path(const std::filesystem::path& host, s
     path.host = host;
     path.exists = std::filesystem::exists(host);
     return path;
+}
+
+// The names in a directory, sorted.
+inline std::vector<std::string> names_in(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Changes the current directory for as long as it lives.

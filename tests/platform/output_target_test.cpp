@@ -40,15 +40,6 @@ Refusal refusal_of(const fs::path& target, std::initializer_list<KeptFile> kept 
     return {};
 }
 
-std::vector<std::string> entries_in(const fs::path& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(OutputTarget, RefusesWhatIsNoRegularFileWithoutOpeningIt) {
     struct Case {
         std::string_view name;
@@ -82,12 +73,12 @@ TEST(OutputTarget, RefusesWhatIsNoRegularFileWithoutOpeningIt) {
         ScopedTempDir temp;
         fs::path target = temp.path() / "OUT.TGA";
         test.make(target);
-        std::vector<std::string> before = entries_in(temp.path());
+        std::vector<std::string> before = file_test_support::names_in(temp.path());
         Refusal refusal = refusal_of(target);
         EXPECT_EQ(refusal.message, "Path/File access error");
         EXPECT_NE(refusal.detail.find(std::string(test.says)), std::string::npos) << refusal.detail;
         EXPECT_NE(refusal.detail.find(target.string()), std::string::npos) << refusal.detail;
-        EXPECT_EQ(entries_in(temp.path()), before) << "nothing is created";
+        EXPECT_EQ(file_test_support::names_in(temp.path()), before) << "nothing is created";
     }
 }
 
