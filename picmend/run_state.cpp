@@ -183,6 +183,9 @@ void RunState::write_line_file(int line_index, const std::array<std::uint8_t, k_
     platform::ByteFile file = m_pieces.file_system.open_byte_file(
         line_file_path(line_index), platform::ByteAccess::read_write_create, std::string(messages::k_writing_line_file));
     file.write_at(0, bytes);
+    // A close that fails after a write may have lost the line (EIO on a
+    // network file system): that is a failed write, not a detail.
+    file.close();
 }
 
 void RunState::read_line_file(int line_index, std::array<std::uint8_t, k_line_bytes>& bytes) {
@@ -249,6 +252,7 @@ void RunState::mirror_stage() {
         if (m_mirror_flags[line] == 1) {
             std::reverse(line_bytes.begin(), line_bytes.end());
             file.write_at(0, line_bytes);
+            file.close();
         }
     }
 }
