@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <thread>
 #include <sys/file.h>
@@ -203,38 +204,69 @@ TEST(PicmendReliability, SignalDuringTheRenamingCleansUpAndEndsWithThatSignal) {
     }
 }
 
-// The X server goes away in the middle of a restore (it crashed, the session
-// ended): a fatal report instead of Xlib ending the program, no wait for a
-// key that cannot come, the screenshot written, no temporary output left.
-TEST(PicmendReliability, ADisplayLostDuringTheRunIsAFatalReport) {
-    test_support::VirtualXServer x_server;
-    RestoreFixture fixture;
-    ready(fixture, fixture.work());
-    auto before = snapshot(fixture.root());
-    fs::path screenshot = fixture.root() / "screen.png";
+// Takes the window of `program` away from the X server as xkill does: the
+// server closes the connection of the client that owns it.
+void kill_window_client(const test_support::VirtualXServer& server, std::string_view program) {
     test_support::ProcessOptions options;
-    options.environment = {{"DOS_DRIVE_C", fixture.drive_c().string()},
-                           {"PICMEND_VIDEO", "window"},
-                           {"PICMEND_SCREENSHOT", screenshot.string()},
-                           {"DISPLAY", x_server.name()},
-                           {"PICMEND_TEST_STOP_AT", "renaming"}};
-    options.working_directory = fixture.work();
-    test_support::PtyProcess run(PICMEND_STOPPING_PATH, options);
-    ASSERT_TRUE(run.wait_until_stopped()) << run.output();
-    x_server.stop();
-    run.send_signal(SIGCONT);
-    auto result = run.wait(std::chrono::seconds(20));
-    ASSERT_FALSE(result.timed_out) << "waited for a key: " << result.standard_output;
-    EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.exit_status, 255) << result.standard_output;
-    const std::string& out = result.standard_output;
-    EXPECT_NE(out.find("Device unavailable in picmend: showing the picture: the display was lost"), std::string::npos)
-        << out;
-    EXPECT_EQ(out.find("Hit any key"), std::string::npos) << out;
-    EXPECT_TRUE(run.terminal_is_canonical_with_echo());
-    EXPECT_EQ(platform::read_indexed_png(screenshot).width, 320) << "the screenshot is written";
-    expect_nothing_lost(before);
-    expect_no_stray_files(fixture.work(), before);
+    options.environment["DISPLAY"] = server.name();
+    options.arguments = {"-root", "-tree"};
+    std::string tree = test_support::run_process("/usr/bin/xwininfo", options).standard_output;
+    std::size_t name = tree.find("\"" + std::string(program) + "\"");
+    ASSERT_NE(name, std::string::npos) << "no window of " << program << " in\n" << tree;
+    std::size_t id = tree.rfind("0x", name);
+    ASSERT_NE(id, std::string::npos);
+    options.arguments = {"-id", tree.substr(id, tree.find(' ', id) - id)};
+    ASSERT_EQ(test_support::run_process("/usr/bin/xkill", options).exit_status, 0);
+}
+
+// The display goes away in the middle of a restore (the X server ended, the
+// window was killed): a fatal report instead of Xlib ending the program, no
+// wait for a key that cannot come, the screenshot written, no temporary
+// output left.
+TEST(PicmendReliability, ADisplayLostDuringTheRunIsAFatalReport) {
+    struct Case {
+        std::string_view name;
+        std::function<void(test_support::VirtualXServer&)> lose;
+    };
+    const Case cases[] = {
+        {"the X server ends", [](test_support::VirtualXServer& server) { server.stop(); }},
+        {"the window is killed",
+         [](test_support::VirtualXServer& server) {
+             kill_window_client(server, fs::path(PICMEND_STOPPING_PATH).filename().string());
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        test_support::VirtualXServer x_server;
+        RestoreFixture fixture;
+        ready(fixture, fixture.work());
+        auto before = snapshot(fixture.root());
+        fs::path screenshot = fixture.root() / "screen.png";
+        test_support::ProcessOptions options;
+        options.environment = {{"DOS_DRIVE_C", fixture.drive_c().string()},
+                               {"PICMEND_VIDEO", "window"},
+                               {"PICMEND_SCREENSHOT", screenshot.string()},
+                               {"DISPLAY", x_server.name()},
+                               {"PICMEND_TEST_STOP_AT", "renaming"}};
+        options.working_directory = fixture.work();
+        test_support::PtyProcess run(PICMEND_STOPPING_PATH, options);
+        ASSERT_TRUE(run.wait_until_stopped()) << run.output();
+        test.lose(x_server);
+        run.send_signal(SIGCONT);
+        auto result = run.wait(std::chrono::seconds(20));
+        ASSERT_FALSE(result.timed_out) << "waited for a key: " << result.standard_output;
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exit_status, 255) << result.standard_output;
+        const std::string& out = result.standard_output;
+        EXPECT_NE(out.find("Device unavailable in picmend: showing the picture: the display was lost"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("Hit any key"), std::string::npos) << out;
+        EXPECT_TRUE(run.terminal_is_canonical_with_echo());
+        EXPECT_EQ(platform::read_indexed_png(screenshot).width, 320) << "the screenshot is written";
+        expect_nothing_lost(before);
+        expect_no_stray_files(fixture.work(), before);
+    }
 }
 
 // Once the picture is restored, losing the display during the hold changes
