@@ -75,6 +75,12 @@ TEST_F(ReceiveFolderTest, WritesTheRestoredPictureAsAPngNamedForTheStem) {
     EXPECT_EQ(read_file(m_received / "rx0042.tga"), picture);  // received files stay as they came
     EXPECT_EQ(m_folder.restored_count(), 2u);
     EXPECT_EQ(m_folder.skipped_count(), 0u);
+
+    // A later file of the same stem replaces the restored picture.
+    receive("rx0042.pic", tga_picture(3));
+    take("rx0042.pic");
+    EXPECT_EQ(read_file(m_restored / "rx0042.restored.png"), png_of(tga_picture(3)));
+    EXPECT_EQ(read_file(m_received / "rx0042.tga"), picture);
 }
 
 // Each file the folder cannot restore is one line on the notes, or nothing
