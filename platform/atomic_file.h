@@ -36,9 +36,6 @@ public:
     // Flushes, closes and moves the file into place.
     void commit();
 
-    // The file that commit() replaces: the target, or what its links lead to.
-    const std::filesystem::path& target_host_path() const { return m_target; }
-
 private:
     void remove_temporary();
 

@@ -40,6 +40,15 @@ constexpr std::array<char16_t, 256> k_glyphs = {
 
 constexpr std::size_t k_first_high = 0x80;
 
+// The byte count a UTF-8 lead byte announces; 0 for a byte that leads none.
+std::size_t announced_length(unsigned char lead) {
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : lead < 0x80 ? 1 : 0;
+}
+
+bool is_continuation_byte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
 char to_upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -127,13 +136,13 @@ std::optional<char32_t> decode_utf8(std::string_view text, std::size_t at, std::
     if (lead < 0x80) {
         return lead;
     }
-    std::size_t count = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    std::size_t count = announced_length(lead);
     if (count == 0 || lead > 0xF4 || at + count > text.size()) {
         return std::nullopt;
     }
     char32_t code_point = lead & (0x7F >> count);
     for (std::size_t i = 1; i < count; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) {
+        if (!is_continuation_byte(text[at + i])) {
             return std::nullopt;
         }
         code_point = (code_point << 6) | (byte(at + i) & 0x3F);
@@ -144,6 +153,11 @@ std::optional<char32_t> decode_utf8(std::string_view text, std::size_t at, std::
     }
     length = count;
     return code_point;
+}
+
+bool is_cut_utf8_character(std::string_view bytes) {
+    return !bytes.empty() && bytes.size() < announced_length(static_cast<unsigned char>(bytes.front())) &&
+           std::all_of(bytes.begin() + 1, bytes.end(), is_continuation_byte);
 }
 
 void append_utf8(std::string& out, char32_t code_point) {

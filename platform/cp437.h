@@ -46,6 +46,10 @@ std::string with_control_glyphs(std::string_view utf8);
 // nothing and a length of one byte.
 std::optional<char32_t> decode_utf8(std::string_view text, std::size_t at, std::size_t& length);
 
+// Whether `bytes` begins a UTF-8 character that is cut short: a lead byte
+// and the continuation bytes that follow it, fewer than the lead announces.
+bool is_cut_utf8_character(std::string_view bytes);
+
 // Appends the UTF-8 form of `code_point`.
 void append_utf8(std::string& out, char32_t code_point);
 

@@ -1,7 +1,5 @@
 #include "platform/line_editor.h"
 
-#include <algorithm>
-
 #include "platform/cp437.h"
 
 namespace platform {
@@ -15,10 +13,6 @@ constexpr char k_control_e = '\x05';
 constexpr char k_control_h = '\x08';
 constexpr char k_control_u = '\x15';
 constexpr char k_delete = '\x7f';
-
-bool is_continuation_byte(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
 
 enum class Motion { none, left, right, home, end, delete_forward };
 
@@ -122,8 +116,7 @@ std::size_t LineEditor::run_key(std::string_view bytes) {
         if (lead < 0x20) {
             return 1;  // another control key: nothing
         }
-        const std::size_t expected = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        if (bytes.size() < expected && std::all_of(bytes.begin() + 1, bytes.end(), is_continuation_byte)) {
+        if (is_cut_utf8_character(bytes)) {
             return 0;  // the rest of the character is still to come
         }
         // A byte that begins no character is dropped.

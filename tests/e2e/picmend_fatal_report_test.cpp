@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/png_writer.h"
+#include "tests/support/palette_png.h"
 #include "tests/support/picture_fixture.h"
 #include "tests/support/virtual_x_server.h"
 
@@ -51,7 +51,7 @@ TEST(PicmendFatalReport, OnATerminalWaitsForAKeyAfterTheReport) {
         if (test.graphics) {
             // The report starts on the second text row (y 8 to 15), in colour
             // 15 on 0, over the picture.
-            platform::IndexedImage picture = platform::read_indexed_png(screenshot);
+            test_support::IndexedImage picture = test_support::read_indexed_png(screenshot);
             int glyph_pixels = 0;
             for (int y = 8; y < 16; ++y) {
                 for (int x = 0; x < 320; ++x) {

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/png_writer.h"
+#include "tests/support/palette_png.h"
 #include "tests/support/picture_fixture.h"
 #include "tests/support/virtual_x_server.h"
 
@@ -263,7 +263,7 @@ TEST(PicmendReliability, ADisplayLostDuringTheRunIsAFatalReport) {
             << out;
         EXPECT_EQ(out.find("Hit any key"), std::string::npos) << out;
         EXPECT_TRUE(run.terminal_is_canonical_with_echo());
-        EXPECT_EQ(platform::read_indexed_png(screenshot).width, 320) << "the screenshot is written";
+        EXPECT_EQ(test_support::read_indexed_png(screenshot).width, 320) << "the screenshot is written";
         expect_nothing_lost(before);
         expect_no_stray_files(fixture.work(), before);
     }

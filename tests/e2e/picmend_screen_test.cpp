@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/png_writer.h"
+#include "tests/support/palette_png.h"
 #include "tests/support/picture_fixture.h"
 
 namespace {
@@ -83,7 +83,7 @@ TEST(PicmendScreen, CompleteRunShowsTheSplashWithThreeFramesAndThreeFullBars) {
     fill(expected, 4, 50, 256, 53, 93);
     fill(expected, 4, 55, 256, 59, 93);
 
-    platform::IndexedImage shown = platform::read_indexed_png(screenshot);
+    test_support::IndexedImage shown = test_support::read_indexed_png(screenshot);
     ASSERT_EQ(shown.width, 320);
     ASSERT_EQ(shown.height, 200);
     ASSERT_EQ(shown.palette.size(), 256u);

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/png_writer.h"
+#include "tests/support/palette_png.h"
 #include "tests/support/picture_fixture.h"
 #include "tests/support/virtual_x_server.h"
 #include "tests/support/x_picture.h"
@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 // How many of the 320 x 200 screen pixels, each sampled at the centre of
 // the window area that shows it, differ from the screen model.
 int differences(const test_support::Desktop& desktop, const test_support::Box& window,
-                const platform::IndexedImage& screen) {
+                const test_support::IndexedImage& screen) {
     int wrong = 0;
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 320; ++x) {
@@ -68,7 +68,7 @@ TEST(PicmendWindow, TheXServerShowsTheSplashWithTheFinishedBars) {
         watcher.join();
     }
     ASSERT_EQ(result.exit_status, 0) << result.standard_output << result.standard_error;
-    platform::IndexedImage screen = platform::read_indexed_png(screenshot);
+    test_support::IndexedImage screen = test_support::read_indexed_png(screenshot);
 
     int best = 320 * 200;
     for (const auto& picture : pictures) {

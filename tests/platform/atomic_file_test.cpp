@@ -115,7 +115,6 @@ TEST(AtomicFile, SymlinkedTargetIsFollowed) {
     fs::path link = temp.path() / "OUT.TGA";
     fs::create_symlink("pictures/real.tga", link);
     AtomicFile file(path_of(link), 0644, "writing");
-    EXPECT_EQ(file.target_host_path(), real);
     file.write("new");
     file.commit();
     EXPECT_TRUE(fs::is_symlink(link));

@@ -147,6 +147,21 @@ TEST(Cp437, DecodesUtf8OneCharacterAtATime) {
     }
 }
 
+TEST(Cp437, KnowsAUtf8CharacterCutShort) {
+    struct Case {
+        std::string_view bytes;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"", false}, {"A", false}, {"\xC3", true}, {"\xC3\xA9", false}, {"\xE2\x82", true},
+        {"\xF0\x9F\x98", true}, {"\xE2" "A", false}, {"\xA9", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        EXPECT_EQ(platform::is_cut_utf8_character(c.bytes), c.cut);
+    }
+}
+
 TEST(Cp437, CutsUtf8IntoCharacters) {
     const std::vector<std::string_view> expected{"L", "\xC3\xA9", "\xA9", "\xE2\x82\xAC", "."};
     EXPECT_EQ(platform::utf8_characters("L\xC3\xA9\xA9\xE2\x82\xAC."), expected) << "a stray byte stands alone";

@@ -7,7 +7,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
-#include "platform/png_writer.h"
+#include "tests/support/palette_png.h"
 #include "tests/support/scoped_temp_dir.h"
 
 namespace {
@@ -186,7 +186,7 @@ TEST(Display, ScreenshotHoldsTheFinalScreenAndPalette) {
     fixture.display->write_text("\nX");
     EXPECT_FALSE(std::filesystem::exists(path));  // written on leaving, not before
     fixture.display->return_to_start_mode();
-    auto image = platform::read_indexed_png(path);
+    auto image = test_support::read_indexed_png(path);
     ASSERT_EQ(image.indices.size(), 320u * 200u);
     EXPECT_TRUE(std::equal(image.indices.begin(), image.indices.end(), fixture.display->screen().pixels().begin()));
     EXPECT_EQ(image.indices[46 * 320 + 100], 93);

@@ -10,6 +10,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
+#include "tests/support/palette_png.h"
 #include "tests/support/scoped_temp_dir.h"
 
 namespace {
@@ -126,7 +127,7 @@ TEST(PngWriter, ReadsBackWhatItWrote) {
     auto path = directory.path() / "screen.png";
     auto screen = patterned_screen();
     platform::write_screen_png(path, screen);
-    auto image = platform::read_indexed_png(path);
+    auto image = test_support::read_indexed_png(path);
     EXPECT_EQ(image.width, 320);
     EXPECT_EQ(image.height, 200);
     EXPECT_TRUE(std::equal(image.indices.begin(), image.indices.end(), screen.pixels().begin(), screen.pixels().end()));
@@ -140,7 +141,7 @@ TEST(PngWriter, ReplacesAnExistingFileAndLeavesNothingElseBehind) {
     auto path = directory.path() / "screen.png";
     std::ofstream(path) << "an older file";
     platform::write_screen_png(path, patterned_screen());
-    EXPECT_EQ(platform::read_indexed_png(path).width, 320);
+    EXPECT_EQ(test_support::read_indexed_png(path).width, 320);
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory.path())) {
         ++entries;
@@ -171,6 +172,7 @@ TEST(PngWriter, AFileThatCannotBeWrittenIsAnAccessError) {
     EXPECT_EQ(entries, 0);
 }
 
+// The reader the tests take screenshots back with refuses what it cannot check.
 TEST(PngReader, RefusesWhatIsNoPalettePng) {
     test_support::ScopedTempDir directory;
     auto text = directory.path() / "text.png";
@@ -178,7 +180,7 @@ TEST(PngReader, RefusesWhatIsNoPalettePng) {
     const std::filesystem::path cases[] = {text, directory.path() / "absent.png"};
     for (const auto& path : cases) {
         SCOPED_TRACE(path);
-        EXPECT_THROW(platform::read_indexed_png(path), platform::DosError);
+        EXPECT_THROW(test_support::read_indexed_png(path), std::runtime_error);
     }
 }
 
