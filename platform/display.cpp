@@ -34,7 +34,6 @@ void wait_for_terminal_key() {
     input.read_key(std::nullopt);
 }
 
-constexpr std::string_view k_writing_screenshot = "writing the screenshot";
 
 // The screenshot path as given and, when it differs, as an absolute path.
 std::string screenshot_description(const std::filesystem::path& path) {
@@ -246,7 +245,7 @@ void Display::check_screenshot_target(std::initializer_list<KeptFile> kept) {
         return;
     }
     try {
-        check_output_target(*screenshot, screenshot_description(*screenshot), kept, k_writing_screenshot);
+        check_output_target(*screenshot, screenshot_description(*screenshot), kept, messages::k_writing_screenshot);
     } catch (const DosError&) {
         // The fatal report that follows must not write it after all.
         screenshot.reset();

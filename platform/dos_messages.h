@@ -24,6 +24,9 @@ inline constexpr std::string_view k_out_of_memory = "Out of memory";
 inline constexpr std::string_view k_outside_cp437 =
     ", a character outside code page 437, the character set of DOS names";
 
+// An operation that more than one platform piece names in its reports.
+inline constexpr std::string_view k_writing_screenshot = "writing the screenshot";
+
 // The last words of a fatal error report on an interactive console.
 inline constexpr std::string_view k_hit_any_key = "Hit any key to return to system";
 

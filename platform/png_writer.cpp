@@ -68,7 +68,7 @@ void write_screen_png(const std::filesystem::path& path, const VgaScreen& screen
         const PaletteRegister& entry = screen.palette()[index];
         palette[index] = {widen_component(entry.red), widen_component(entry.green), widen_component(entry.blue)};
     }
-    const std::string operation = "writing the screenshot";
+    const std::string operation(messages::k_writing_screenshot);
     std::string bytes;
     if (!encode_png(&bytes, screen.pixels().data(), k_screen_width, k_screen_height, palette)) {
         throw DosError(messages::k_out_of_memory, operation, path.string());
