@@ -232,6 +232,32 @@ TEST_F(Picshuffle, RefusesAnOutputThatIsTheKeyOrNoRegularFile) {
         << "nothing was created";
 }
 
+// A disk that fills up (here a file size limit) fails the run with "Disk
+// full", shuffling or restoring: the old output stays and no temporary file.
+TEST_F(Picshuffle, AFullDiskLeavesTheOldOutput) {
+    write("GOOD.KEY", tools_fixtures::key_file_text(tools_fixtures::filled_table(0), tools_fixtures::identity_table()));
+    write("IN.TGA", tools_fixtures::patterned_picture());
+    for (const auto& direction : k_directions) {
+        SCOPED_TRACE(testing::PrintToString(direction));
+        write("OUT.TGA", "old");
+        test_support::ProcessOptions options;
+        options.arguments = direction;
+        options.arguments.insert(options.arguments.end(), {"GOOD.KEY", "IN.TGA", "OUT.TGA"});
+        options.working_directory = m_directory.path();
+        options.file_size_limit = 100'000;
+        const auto result = test_support::run_process(test_support::program_path("picshuffle"), options);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.standard_error.rfind("picshuffle: Disk full", 0), 0u) << result.standard_error;
+        EXPECT_EQ(read_file(path("OUT.TGA")), "old");
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_directory.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"GOOD.KEY", "IN.TGA", "OUT.TGA"}));
+    }
+}
+
 TEST_F(Picshuffle, ATemporaryOutputNeverStays) {
     write("GOOD.KEY", tools_fixtures::key_file_text(tools_fixtures::filled_table(0), tools_fixtures::identity_table()));
     write("IN.TGA", tools_fixtures::patterned_picture());

@@ -229,6 +229,24 @@ TEST_F(PicshuffleWatch, LostEventsAreMadeUpForByLookingAgain) {
     expect_restored("late");
 }
 
+// A restored picture that cannot be written (the disk is full, here a file
+// size limit) ends the watch with the error: the received file stays, and
+// no temporary file is left among the restored pictures.
+TEST_F(PicshuffleWatch, AFullDiskEndsTheWatchWithTheError) {
+    test_support::ProcessOptions limited = options();
+    limited.file_size_limit = 1000;
+    test_support::PtyProcess watch(test_support::program_path("picshuffle"), limited);
+    ASSERT_TRUE(wait_for(watch, "picshuffle: watching rx")) << watch.output();
+    move_in("rx0001.tga", m_shuffled);
+    const auto result = watch.wait();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.standard_output.find("picshuffle: Disk full (writing the restored picture of rx0001.tga)"),
+              std::string::npos)
+        << result.standard_output;
+    EXPECT_TRUE(fs::is_empty(m_restored));
+    EXPECT_EQ(read_file(m_received / "rx0001.tga"), m_shuffled);
+}
+
 // Restored pictures' lines go to standard output, everything else to
 // standard error, so a script can read one line a picture. The shell stops
 // the watch once the first picture is written: the line is already out.

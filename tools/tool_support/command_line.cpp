@@ -1,9 +1,11 @@
 #include "tools/tool_support/command_line.h"
 
 #include <algorithm>
+#include <csignal>
 #include <exception>
 #include <iostream>
 
+#include "platform/signal_cleanup.h"
 #include "platform/standard_streams.h"
 
 namespace tools {
@@ -130,6 +132,10 @@ int run_tool(const ToolDescription& tool, int argc, char** argv,
     case ParsedCommandLine::Action::run:
         break;
     }
+    // A signal removes the temporary file of an output being written; a
+    // file size limit is a full disk: the write fails and is reported.
+    platform::install_signal_cleanup();
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         body(parsed.command_line);
         return 0;

@@ -58,6 +58,9 @@ ParsedCommandLine parse_command_line(const ToolDescription& tool, const std::vec
 // bad command line prints "NAME: problem" and the usage to standard error
 // and exits 2; otherwise runs `body`, and any error escaping it is written as
 // "NAME: message" to standard error with exit status 1 (2 for UsageError).
+// While `body` runs, SIGINT, SIGTERM and SIGHUP remove the temporary file of
+// an output being written before they end the tool, and a file size limit
+// (SIGXFSZ) fails the write as a full disk does.
 int run_tool(const ToolDescription& tool, int argc, char** argv,
              const std::function<void(const CommandLine&)>& body);
 
