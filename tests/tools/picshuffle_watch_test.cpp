@@ -251,8 +251,9 @@ TEST_F(PicshuffleWatch, AFullDiskEndsTheWatchWithTheError) {
 // standard error, so a script can read one line a picture. The shell stops
 // the watch once the first picture is written: the line is already out.
 TEST_F(PicshuffleWatch, WritesOneLineAPictureOnStandardOutput) {
+    // Files are taken in name order: the short one before the picture.
+    write_file(m_received / "notes.txt", "short");
     write_file(m_received / "rx1.tga", m_shuffled);
-    write_file(m_received / "short.tga", "short");
     test_support::ProcessOptions shell = options();
     std::string command = "'" + test_support::program_path("picshuffle").string() + "'";
     for (const std::string& argument : shell.arguments) {
@@ -264,7 +265,7 @@ TEST_F(PicshuffleWatch, WritesOneLineAPictureOnStandardOutput) {
     EXPECT_EQ(result.exit_status, 0) << result.standard_error;
     EXPECT_EQ(result.standard_output, "rx1.tga -> out/rx1.restored.png\n");
     EXPECT_EQ(count_of(result.standard_error, "\n"), 3u) << result.standard_error;
-    EXPECT_NE(result.standard_error.find("picshuffle: skipped short.tga: Picture too short"), std::string::npos)
+    EXPECT_NE(result.standard_error.find("picshuffle: skipped notes.txt: Picture too short"), std::string::npos)
         << result.standard_error;
     EXPECT_NE(result.standard_error.find("picshuffle: stopped; 1 picture restored, 1 file skipped\n"),
               std::string::npos)
