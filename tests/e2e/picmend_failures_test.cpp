@@ -193,6 +193,13 @@ TEST(PicmendFailures, EachFatalErrorReportsAndLosesNothing) {
         {"screenshot a FIFO",
          [](RestoreFixture& f) { ready(f); test_support::make_fifo(f.work() / "shot.png"); },
          "Path/File access error", "is a FIFO", false, "shot.png"},
+        {"screenshot read-only (as an unprivileged user)",
+         [](RestoreFixture& f) {
+             ready(f);
+             write_file(f.work() / "shot.png", "an old picture");
+             fs::permissions(f.work() / "shot.png", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         "Path/File access error", "read-only", true, "shot.png"},
         {"screenshot in a directory that does not exist", ready, "Path not found", "nodir", false, "nodir/x.png"},
     };
     for (const Case& test : cases) {
