@@ -1,21 +1,11 @@
 #include "permforge/key_name.h"
 
+#include "platform/drive_map.h"
+
 namespace permforge {
 
-namespace {
-
-bool is_letter(char character) {
-    return (character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z');
-}
-
-bool has_drive(std::string_view path) {
-    return path.size() >= 2 && is_letter(path[0]) && path[1] == ':';
-}
-
-}  // namespace
-
 std::optional<std::string> key_name_problem(std::string_view name) {
-    std::size_t start = has_drive(name) ? 2 : 0;
+    std::size_t start = platform::starts_with_drive(name) ? 2 : 0;
     for (std::size_t index = start; index < name.size(); ++index) {
         auto character = static_cast<unsigned char>(name[index]);
         if (character == '*' || character == '?') {

@@ -49,10 +49,6 @@ bool is_continuation_byte(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
-char to_upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
 
 std::string cp437_to_utf8(std::string_view cp437) {
@@ -202,15 +198,19 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
+char dos_upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 std::string dos_upper(std::string_view name) {
     std::string out(name);
-    std::transform(out.begin(), out.end(), out.begin(), to_upper);
+    std::transform(out.begin(), out.end(), out.begin(), [](char c) { return dos_upper(c); });
     return out;
 }
 
 bool same_dos_name(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return to_upper(x) == to_upper(y); });
+                      [](char x, char y) { return dos_upper(x) == dos_upper(y); });
 }
 
 }  // namespace platform

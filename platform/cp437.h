@@ -64,6 +64,9 @@ bool is_valid_utf8(std::string_view text);
 // code page 437 as in UTF-8).
 std::string dos_upper(std::string_view name);
 
+// DOS upper case of one character.
+char dos_upper(char c);
+
 // Whether two names are the same DOS name: equal once in DOS upper case.
 bool same_dos_name(std::string_view a, std::string_view b);
 

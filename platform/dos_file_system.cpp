@@ -26,10 +26,6 @@ bool is_separator(char c) {
     return c == '\\' || c == '/';
 }
 
-bool is_ascii_letter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 [[noreturn]] void fail(std::string_view message_text, std::string detail) {
     throw DosError(message_text, {}, std::move(detail));
 }
@@ -105,7 +101,7 @@ const fs::path& DosFileSystem::current_directory() {
 }
 
 fs::path DosFileSystem::drive_root(char letter, std::string_view dos_path) const {
-    letter = dos_upper(std::string_view(&letter, 1))[0];
+    letter = dos_upper(letter);
     std::string variable = DriveMap::variable_name(letter);
     std::string where = describe_path(dos_path, {}) + ": ";
     std::optional<fs::path> root = m_drives.root(letter);
@@ -141,7 +137,7 @@ fs::path DosFileSystem::floor_of(const fs::path& directory, std::string_view dos
 // ".." stops, is set when it is already known.
 fs::path DosFileSystem::start_of(std::string_view dos_path, std::string_view& rest,
                                  std::optional<fs::path>& floor) {
-    if (rest.size() >= 2 && rest[1] == ':' && is_ascii_letter(rest[0])) {
+    if (starts_with_drive(rest)) {
         floor = drive_root(rest[0], dos_path);
         rest.remove_prefix(2);
         return *floor;

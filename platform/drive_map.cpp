@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/cp437.h"
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -10,9 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::optional<std::size_t> drive_index(char letter) {
-    if (letter >= 'a' && letter <= 'z') {
-        letter = static_cast<char>(letter - 'a' + 'A');
-    }
+    letter = dos_upper(letter);
     if (letter < 'A' || letter > 'Z') {
         return std::nullopt;
     }
@@ -47,6 +47,10 @@ std::size_t component_count(const fs::path& path) {
 }
 
 }  // namespace
+
+bool starts_with_drive(std::string_view dos_path) {
+    return dos_path.size() >= 2 && dos_path[1] == ':' && drive_index(dos_path[0]).has_value();
+}
 
 DriveMap DriveMap::from_environment() {
     DriveMap drives;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -11,6 +12,10 @@ namespace platform {
 // Z, upper case) names the root of drive X; drive C defaults to
 // $XDG_DATA_HOME/dos/c (~/.local/share/dos/c) when its variable is unset or
 // empty. Mappings may nest: the longest root that holds a directory wins.
+// Whether a DOS path begins with a drive letter (A to Z, either case) and its
+// colon: "C:\\K.KEY", "c:NAME".
+bool starts_with_drive(std::string_view dos_path);
+
 class DriveMap {
 public:
     // Reads DOS_DRIVE_A to DOS_DRIVE_Z, XDG_DATA_HOME and HOME from the environment.

@@ -172,6 +172,8 @@ TEST(Cp437, DosUpperCaseChangesAsciiLettersOnly) {
     // DOS itself leaves the accented letters as they are.
     EXPECT_EQ(platform::dos_upper("ligne0.img \x82z"), "LIGNE0.IMG \x82Z");
     EXPECT_EQ(platform::dos_upper("cl\xC3\xA9"), "CL\xC3\xA9");
+    EXPECT_EQ(platform::dos_upper('c'), 'C');
+    EXPECT_EQ(platform::dos_upper('\x82'), '\x82');
 }
 
 TEST(Cp437, DosNamesCompareInDosUpperCase) {

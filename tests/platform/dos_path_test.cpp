@@ -276,4 +276,19 @@ TEST(DosPath, DriveVariablesAndDrivesHoldingADirectory) {
     }
 }
 
+TEST(DosPath, KnowsAPathThatBeginsWithADrive) {
+    struct Case {
+        std::string_view path;
+        bool drive;
+    };
+    const Case cases[] = {
+        {"C:\\K.KEY", true}, {"c:NAME", true}, {"Z:", true}, {"C", false}, {"", false},
+        {"1:NAME", false}, {"\x82:NAME", false}, {"\\C:", false}, {"NAME:", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(platform::starts_with_drive(c.path), c.drive);
+    }
+}
+
 }  // namespace
