@@ -239,6 +239,35 @@ TEST(PicmendFailures, EachFatalErrorReportsAndLosesNothing) {
     }
 }
 
+// A report that standard output cannot take is not lost: it goes to
+// standard error. A closed standard output's number goes to no file.
+TEST(PicmendFailures, AReportTheScreenCannotTakeGoesToStandardError) {
+    struct Case {
+        std::string_view name;
+        test_support::StandardOutput output;
+    };
+    const Case cases[] = {
+        {"standard output closed", test_support::StandardOutput::closed},
+        {"a full disk", test_support::StandardOutput::full_device},
+        {"a pipe nobody reads", test_support::StandardOutput::closed_pipe},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RestoreFixture fixture;
+        ready(fixture);
+        fs::remove(fixture.work() / "PERSO.KEY");
+        test_support::ProcessOptions options;
+        options.standard_output = test.output;
+        auto result = fixture.run_picmend(options);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exit_status, 255);
+        EXPECT_EQ(result.standard_error.rfind("\nFile not found in picmend: reading the key file", 0), 0u)
+            << result.standard_error;
+        EXPECT_EQ(read_file(fixture.work() / "OUT.TGA"), "old output");
+        EXPECT_EQ(read_file(fixture.work() / "IN.TGA"), test_support::distinct_picture());
+    }
+}
+
 TEST(PicmendFailures, UnsetDriveCVariableNamesTheDefaultDirectory) {
     RestoreFixture fixture;
     ready(fixture);
