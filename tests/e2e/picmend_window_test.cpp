@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -59,7 +60,13 @@ TEST(PicmendWindow, TheXServerShowsTheSplashWithTheFinishedBars) {
         std::atomic<bool> running{true};
         watcher = std::thread([&] {
             while (running) {
-                pictures.push_back(test_support::take_picture(server));
+                // A picture taken while the window opens or closes can fail
+                // (the window goes between xwd's listing and its reading):
+                // such a picture shows nothing to compare, so it is skipped.
+                try {
+                    pictures.push_back(test_support::take_picture(server));
+                } catch (const std::runtime_error&) {
+                }
                 std::this_thread::sleep_for(200ms);
             }
         });
