@@ -79,7 +79,9 @@ constexpr std::string_view k_description =
     "  --watch DIR     with --restore: restore every picture that comes into DIR\n"
     "  --into OUTDIR   with --watch: the folder for the restored pictures\n"
     "  --existing      with --watch: restore the files already in DIR too\n"
-    "  --key-dir KEYDIR  with --restore: find the key among the keys in KEYDIR\n"
+    "  --key-dir KEYDIR\n"
+    "                  with --restore, in place of KEYFILE: find the key among\n"
+    "                  the keys in KEYDIR\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
@@ -179,7 +181,8 @@ int main(int argc, char** argv) {
                  "       picshuffle --restore [--pad] KEYFILE INPUT OUTPUT\n"
                  "       picshuffle --restore KEYFILE --watch DIR --into OUTDIR [--existing]\n"
                  "       picshuffle --restore [--pad] --key-dir KEYDIR INPUT OUTPUT\n"
-                 "       picshuffle --restore --key-dir KEYDIR --watch DIR --into OUTDIR [--existing]",
+                 "       picshuffle --restore --key-dir KEYDIR --watch DIR --into OUTDIR\n"
+                 "                  [--existing]",
         .description = k_description,
         .options = {"--fit", "--pad", "--restore", "--existing"},
         .operand_counts = {0, 1, 2, 3},
