@@ -78,6 +78,16 @@ std::vector<Condition> conditions() {
         {"slant, 0 to 4 pixels down the picture", [](const RgbImage& image, std::mt19937&) {
              return channel::with_rows_shifted(
                  image, [](std::size_t y) { return static_cast<int>(y * 5 / tools::picture::k_height); }); }},
+        {"reception cut short: the last quarter of the rows black", [](const RgbImage& image, std::mt19937&) {
+             RgbImage cut = image;
+             std::fill(cut.rgb.begin() + static_cast<std::ptrdiff_t>(cut.rgb.size() * 3 / 4), cut.rgb.end(),
+                       std::uint8_t{0});
+             return cut; }},
+        {"reception cut short: the last half of the rows black", [](const RgbImage& image, std::mt19937&) {
+             RgbImage cut = image;
+             std::fill(cut.rgb.begin() + static_cast<std::ptrdiff_t>(cut.rgb.size() / 2), cut.rgb.end(),
+                       std::uint8_t{0});
+             return cut; }},
         {"shift 3, noise sigma 25, then JPEG quality 50", [](const RgbImage& image, std::mt19937& engine) {
              const RgbImage shifted = channel::with_rows_shifted(image, [](std::size_t) { return 3; });
              return channel::through_jpeg(channel::with_noise(shifted, 25, engine), 50, Chroma::subsampled_420); }},
@@ -87,6 +97,7 @@ std::vector<Condition> conditions() {
 struct Tally {
     std::size_t pictures = 0;
     std::size_t right_key = 0;        // the right key found
+    std::size_t wrong_key = 0;        // another key chosen, the key present or not
     std::size_t absent_refused = 0;   // "no key fits" when the key is absent
     double least_margin = 1e300;      // of the right key over the nearest wrong one, in spreads
     double least_gap = 1e300;         // the same as a fraction of the right key's figure
@@ -124,9 +135,9 @@ int main(int argc, char** argv) {
     const tools::ShuffleKey absent_key = tools::key_recognition::decoy_keys(1, 4021)[0];
     const tools::key_recognition::KeyRecogniser recogniser;
     std::printf("%zu photographs, %zu pictures, %zu keys\n\n", photos.size(), pictures.size(), k_key_count);
-    std::printf("| condition | right key chosen | \"no key fits\" when absent | least margin (spreads) | "
+    std::printf("| condition | right key chosen | \"no key fits\" when absent | wrong key chosen | least margin (spreads) | "
                 "least gap to best wrong | largest margin when absent | time per picture (median) |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
     for (const Condition& condition : conditions()) {
         Tally tally;
         std::mt19937 engine(1);
@@ -146,6 +157,7 @@ int main(int argc, char** argv) {
                     ++tally.pictures;
                     const bool right = recognition.verdict == Verdict::key_found && recognition.best == key_index;
                     tally.right_key += right ? 1 : 0;
+                    tally.wrong_key += recognition.verdict == Verdict::key_found && !right ? 1 : 0;
                     double best_wrong = recognition.nearest_wrong_figure;
                     if (recognition.best != key_index) {
                         best_wrong = std::min(best_wrong, recognition.figures[recognition.best]);
@@ -155,12 +167,14 @@ int main(int argc, char** argv) {
                     tally.least_gap = std::min(tally.least_gap, (best_wrong - right_figure) / right_figure);
                 } else {
                     tally.absent_refused += recognition.verdict == Verdict::no_key_fits ? 1 : 0;
+                    tally.wrong_key += recognition.verdict == Verdict::key_found ? 1 : 0;
                     tally.largest_absent_margin = std::max(tally.largest_absent_margin, recognition.margin);
                 }
             }
         }
-        std::printf("| %s | %zu / %zu | %zu / %zu | %.1f | %.1f %% | %.1f | %.2f ms |\n", condition.name.c_str(),
-                    tally.right_key, tally.pictures, tally.absent_refused, tally.pictures, tally.least_margin,
+        std::printf("| %s | %zu / %zu | %zu / %zu | %zu / %zu | %.1f | %.1f %% | %.1f | %.2f ms |\n",
+                    condition.name.c_str(), tally.right_key, tally.pictures, tally.absent_refused, tally.pictures,
+                    tally.wrong_key, 2 * tally.pictures, tally.least_margin,
                     100.0 * tally.least_gap, tally.largest_absent_margin,
                     1000.0 * median_of(tally.seconds));
         std::fflush(stdout);

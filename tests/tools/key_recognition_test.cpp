@@ -94,6 +94,28 @@ TEST(ReceivedLines, HoldsEachLineForwardAndBackward) {
     }
 }
 
+TEST(ReceivedLines, CallsALineFlatWhenItsBytesLieWithinTwoLevels) {
+    struct Case {
+        std::string_view name;
+        std::uint8_t low, high;  // byte 100 of line 7 is `high`, every other byte `low`
+        bool flat;
+    };
+    const Case cases[] = {
+        {"all one value", 40, 40, true},
+        {"two levels apart", 40, 42, true},
+        {"three levels apart", 40, 43, false},
+        {"white and black", 255, 0, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Picture picture = blank_picture(test.low);
+        picture[line_offset(7, 100)] = test.high;
+        const ReceivedLines lines(picture);
+        EXPECT_EQ(lines.is_flat(7), test.flat);
+        EXPECT_TRUE(lines.is_flat(8));
+    }
+}
+
 TEST(ReceivedLines, RefusesAPictureOfAnotherSize) {
     const Picture short_picture(k_picture_bytes - 1, 0);
     EXPECT_THROW(ReceivedLines{short_picture}, std::invalid_argument);
@@ -179,6 +201,23 @@ TEST(NeighbourDifference, ForgivesNeighboursOffsetByUpToSixPixels) {
     }
 }
 
+// The upper half repeats one pseudo-random row, the lower half is black, as
+// a receiver saves a picture whose signal was lost halfway: every pair
+// within a half is equal, and the three pairs where the halves meet (a flat
+// line beside a picture line) do not count.
+TEST(NeighbourDifference, LeavesOutPairsOfAFlatLineAndAPictureLine) {
+    std::mt19937 engine(11);
+    std::vector<std::uint8_t> row(960);
+    for (std::uint8_t& value : row) {
+        value = static_cast<std::uint8_t>(64 + engine() % 128);
+    }
+    Picture picture = blank_picture(0);
+    for (std::size_t r = 0; r < 128; ++r) {
+        std::copy(row.begin(), row.end(), picture.begin() + 18 + static_cast<std::ptrdiff_t>(960 * r));
+    }
+    EXPECT_EQ(neighbour_difference(ReceivedLines(picture), identity_key()), 0.0);
+}
+
 // The figure of a key on a picture shuffled with it (by the shuffler, which
 // knows nothing of the recogniser) is the figure of the plain picture: the
 // key's lines are read in the places and directions the restore gives them.
@@ -216,6 +255,7 @@ TEST(KeyRecogniser, FindsTheKeyThatShuffledThePictureAndNoKeyWhenItIsAbsent) {
         std::size_t key_count;
         std::optional<std::size_t> shuffled_with;  // none: a key the station does not hold
         double noise_sigma;
+        bool half_received = false;  // the lower half of the rows black, as when the signal was lost
     };
     const Case cases[] = {
         {"one key, the right one", 1, 0, 0},
@@ -225,6 +265,8 @@ TEST(KeyRecogniser, FindsTheKeyThatShuffledThePictureAndNoKeyWhenItIsAbsent) {
         {"twenty keys, none the right one", 20, std::nullopt, 0},
         {"twenty keys, the last, through noise of sigma 25", 20, 19, 25},
         {"twenty keys, none, through noise of sigma 25", 20, std::nullopt, 25},
+        {"twenty keys, the third, half received", 20, 2, 0, true},
+        {"twenty keys, none, half received", 20, std::nullopt, 0, true},
     };
     const KeyRecogniser recogniser;
     const Picture plain = landscape_picture();
@@ -232,7 +274,11 @@ TEST(KeyRecogniser, FindsTheKeyThatShuffledThePictureAndNoKeyWhenItIsAbsent) {
         SCOPED_TRACE(test.name);
         const auto keys = station_keys(test.key_count);
         const ShuffleKey& used = test.shuffled_with ? keys[*test.shuffled_with] : key_not_held();
-        const Picture received = with_noise(tools::shuffle_picture(plain, used), test.noise_sigma);
+        Picture sent = plain;
+        if (test.half_received) {
+            std::fill(sent.begin() + 18 + 128 * 960, sent.end(), std::uint8_t{0});
+        }
+        const Picture received = with_noise(tools::shuffle_picture(sent, used), test.noise_sigma);
         const auto recognition = recogniser.recognise(received, keys);
         ASSERT_EQ(recognition.figures.size(), test.key_count);
         if (test.shuffled_with) {

@@ -16,8 +16,9 @@ constexpr std::uint32_t k_decoy_seed = 0x5ca1ab1e;
 // How many spreads the best key must stand ahead of the nearest wrong one.
 // Among keys that all restore nonsense, the two lowest of some fifty figures
 // lie under one spread apart as a rule: on 72 photographs through noise,
-// JPEG and shifts, never more than 1.9. The right key stood at least 11.9
-// spreads ahead (JPEG quality 50 with 4:2:0 chroma), as a rule 25 or more.
+// JPEG and shifts, never more than 1.9. The right key stood at least 11.3
+// spreads ahead (noise, then JPEG with 4:2:0 chroma), as a rule 25 or more;
+// with half the picture lost, 8.5.
 constexpr double k_required_margin = 5.0;
 
 // The median of `values` (which it reorders).

@@ -30,18 +30,30 @@ std::uint32_t offset_difference(const std::uint8_t* upper, const std::uint8_t* l
 
 double neighbour_difference(const ReceivedLines& lines, const ShuffleKey& key) {
     std::uint64_t total = 0;
+    std::size_t counted = 0;
     constexpr std::size_t pair_count = picture::k_line_count - picture::k_pixel_bytes;
     for (std::size_t restored = 0; restored < pair_count; ++restored) {
         const std::size_t below = restored + picture::k_pixel_bytes;
-        const std::uint8_t* upper = lines.line(key.destination[restored], key.reversed[restored]).data();
-        const std::uint8_t* lower = lines.line(key.destination[below], key.reversed[below]).data();
+        const std::size_t upper_line = key.destination[restored];
+        const std::size_t lower_line = key.destination[below];
+        // A flat line beside one that is not tells nothing of the key: an
+        // empty canvas row is unlike every picture row, whatever the key.
+        if (lines.is_flat(upper_line) != lines.is_flat(lower_line)) {
+            continue;
+        }
+        const std::uint8_t* upper = lines.line(upper_line, key.reversed[restored]).data();
+        const std::uint8_t* lower = lines.line(lower_line, key.reversed[below]).data();
         std::uint32_t best = std::numeric_limits<std::uint32_t>::max();
         for (int offset = -k_largest_offset; offset <= k_largest_offset; ++offset) {
             best = std::min(best, offset_difference(upper, lower, offset));
         }
         total += best;
+        ++counted;
     }
-    return static_cast<double>(total) / static_cast<double>(pair_count * k_compared_bytes);
+    if (counted == 0) {
+        return 0.0;
+    }
+    return static_cast<double>(total) / static_cast<double>(counted * k_compared_bytes);
 }
 
 }  // namespace tools::key_recognition

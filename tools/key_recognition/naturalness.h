@@ -14,7 +14,8 @@ inline constexpr int k_largest_offset = 6;
 // How unnatural the picture is that `key` restores from `lines`: the mean
 // difference per byte between every restored line and the same plane of
 // the next row, each pair taken at its best horizontal alignment within
-// k_largest_offset pixels. Lower is more natural. Reads the lines through
+// k_largest_offset pixels, leaving out a pair of a flat line and one that is
+// not (ReceivedLines::is_flat). Lower is more natural. Reads the lines through
 // the key's indices; copies nothing.
 //
 // Why this measure. In a photograph the same plane of neighbouring rows is
@@ -39,6 +40,13 @@ inline constexpr int k_largest_offset = 6;
 // - JPEG: its 4:2:0 chroma subsampling mixes each received line into its
 //   neighbours' (other rows and planes, which the restore scatters); this is
 //   noise of another kind, met the same way.
+// - A signal lost before the picture's end: the receiver saves the rest as
+//   its empty canvas, flat rows. Such a line beside a picture line differs
+//   by the picture line's brightness whatever the key, and how many such
+//   pairs a key forms varies from key to key, which would drown the
+//   difference that matters. So a pair of a flat line and one that is not
+//   is left out, and the figure is the mean over the pairs that count
+//   (two flat lines still count: a picture of flat colours has its key too).
 // The figure alone says little: what is natural depends on the picture (a
 // foggy sea and a forest differ tenfold), so the recogniser judges a key's
 // figure against the figures of keys known to be wrong.

@@ -6,7 +6,7 @@
 namespace tools::key_recognition {
 
 ReceivedLines::ReceivedLines(std::span<const std::uint8_t> picture)
-    : m_bytes(2 * picture::k_line_count * picture::k_line_bytes) {
+    : m_bytes(2 * picture::k_line_count * picture::k_line_bytes), m_flat(picture::k_line_count) {
     if (picture.size() != picture::k_file_bytes) {
         throw std::invalid_argument("ReceivedLines: a picture holds 245,778 bytes");
     }
@@ -17,6 +17,8 @@ ReceivedLines::ReceivedLines(std::span<const std::uint8_t> picture)
             forward[x] = picture[picture::line_byte_offset(index, x)];
         }
         std::reverse_copy(forward, forward + picture::k_line_bytes, backward);
+        const auto [lowest, highest] = std::minmax_element(forward, forward + picture::k_line_bytes);
+        m_flat[index] = *highest - *lowest <= k_flat_line_range;
     }
 }
 

@@ -12,6 +12,9 @@ namespace tools::key_recognition {
 // held as its 320 bytes and as the same bytes back to front, so that a key's
 // restored picture can be looked at through line indices alone, without
 // copying a line per key.
+// A line whose bytes lie at most this far apart is flat.
+inline constexpr int k_flat_line_range = 2;
+
 class ReceivedLines {
 public:
     // `picture` is a whole picture file: the 18-byte header, then 256 rows
@@ -25,12 +28,18 @@ public:
                                                                      picture::k_line_bytes);
     }
 
+    // Whether line `index` is flat: its bytes lie within k_flat_line_range
+    // of each other, as the rows of the empty canvas that a receiver saves
+    // when the signal was lost before the picture's end.
+    bool is_flat(std::size_t index) const { return m_flat[index]; }
+
     // Whether every key restores this picture to the same bytes: all lines
     // are equal and each reads the same back to front.
     bool same_under_every_key() const;
 
 private:
     std::vector<std::uint8_t> m_bytes;  // line 0, line 0 reversed, line 1, ...
+    std::vector<bool> m_flat;
 };
 
 }  // namespace tools::key_recognition
