@@ -100,4 +100,30 @@ TEST(PicmendScreen, CompleteRunShowsTheSplashWithThreeFramesAndThreeFullBars) {
     }
 }
 
+// With no graphical display, the automatic choice draws on the terminal only
+// when the terminal takes escape sequences.
+TEST(PicmendScreen, TheAutomaticDisplayDrawsOnATerminalOnlyWhenItTakesEscapes) {
+    struct Case {
+        std::string_view term;
+        bool escapes;
+    };
+    for (const Case& test : {Case{"xterm", true}, Case{"dumb", false}, Case{"no-such-terminal", false}}) {
+        SCOPED_TRACE(test.term);
+        test_support::RestoreFixture fixture;
+        test_support::write_file(fixture.work() / "IN.TGA", test_support::distinct_picture());
+        test_support::write_file(fixture.work() / "K.KEY", test_support::KeyFixture::identity().file_text());
+        fixture.write_configuration("IN.TGA", "OUT.TGA", "K.KEY");
+        test_support::ProcessOptions options;
+        options.environment = {{"DOS_DRIVE_C", fixture.drive_c().string()},
+                               {"TERM", std::string(test.term)},
+                               {"PICMEND_TERMINAL_GRAPHICS", "symbols"}};
+        options.working_directory = fixture.work();
+        test_support::PtyProcess run(test_support::program_path("picmend"), options);
+        test_support::ProcessResult result = run.wait();
+        EXPECT_EQ(result.exit_status, 0) << result.standard_output;
+        EXPECT_EQ(result.standard_output.find('\x1b') != std::string::npos, test.escapes) << result.standard_output;
+        EXPECT_EQ(test_support::read_file(fixture.work() / "OUT.TGA"), test_support::distinct_picture());
+    }
+}
+
 }  // namespace
