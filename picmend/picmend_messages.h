@@ -13,6 +13,12 @@ inline constexpr std::string_view k_run_configuration_hint =
     "; write it there: 14 lines with CR LF line ends, line 8 the shuffled picture, line 11 the "
     "output picture, line 14 the key file (see picmend --help)";
 
+// Said after a report about a path that stands on another line than its
+// item's number: what moved it.
+inline constexpr std::string_view k_items_moved_hint =
+    " (a comma, or a double quote, on an earlier line begins an item of its own and moves the later ones on: "
+    "write a path that holds a comma between double quotes)";
+
 // The splash reader's refusals, each printed on a line of its own on the text
 // screen before the program ends.
 inline constexpr std::string_view k_splash_not_found = "File not found!";

@@ -85,8 +85,7 @@ std::string configuration_item_note(const RunConfiguration& configuration, const
     if (configuration.lf_only_line_ends) {
         note += std::string(common::messages::k_lf_only_line_ends);
     } else if (item.line != static_cast<std::size_t>(item.number)) {
-        note += " (a comma, or a double quote, on an earlier line begins an item of its own and moves the later "
-                "ones on: write a path that holds a comma between double quotes)";
+        note += messages::k_items_moved_hint;
     }
     return note;
 }
