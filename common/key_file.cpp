@@ -11,7 +11,8 @@ namespace common {
 
 namespace {
 
-// A key file is the user's secret: nobody else may read it.
+// A key file is the user's secret: nobody else may read it, whatever mode
+// an old key of that name had.
 constexpr mode_t k_key_file_mode = 0600;
 constexpr std::string_view k_line_end = "\r\n";
 
@@ -24,7 +25,7 @@ void read_table(TextItemReader& reader, KeyTable& table) {
 }  // namespace
 
 KeyFileWriter::KeyFileWriter(const platform::ResolvedPath& path)
-    : m_file(path, k_key_file_mode, std::string(messages::k_writing_key_file)) {}
+    : m_file(path, k_key_file_mode, std::string(messages::k_writing_key_file), platform::ReplacedMode::new_mode) {}
 
 void KeyFileWriter::write_line(std::string_view text) {
     m_buffer += text;

@@ -1,6 +1,7 @@
 #include "picmend/run_state.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 
 #include "common/common_messages.h"
@@ -12,6 +13,7 @@
 #include "platform/dos_messages.h"
 #include "platform/link_target.h"
 #include "platform/output_target.h"
+#include "platform/warning.h"
 
 namespace picmend {
 
@@ -283,10 +285,20 @@ void RunState::reassembly_stage() {
 void RunState::clean_up() {
     // A failing clean-up command is no failure: a file of another extension
     // left in TMP keeps "RD TMP" from removing it, and that is all.
-    m_pieces.interpreter.run("del *.img");
+    platform::CommandOutcome deleted = m_pieces.interpreter.run("del *.img");
+    const std::filesystem::path work_directory = m_pieces.file_system.current_directory();
     m_pieces.interpreter.run("CD ..");
-    m_pieces.interpreter.run("RD TMP");
+    platform::CommandOutcome removed = m_pieces.interpreter.run("RD TMP");
     m_work_directory.reset();
+    // The picture is restored either way; what the host kept the clean-up
+    // from removing is said, so that the user can remove it.
+    if (deleted.host_error != 0) {
+        platform::write_warning("the picture is restored, but line files were left in " + work_directory.string() +
+                                ": " + deleted.reason);
+    } else if (removed.host_error != 0 && removed.host_error != ENOTEMPTY && removed.host_error != EEXIST) {
+        platform::write_warning("the picture is restored, but the work directory " + work_directory.string() +
+                                " was left: " + removed.reason);
+    }
 }
 
 }  // namespace picmend

@@ -10,7 +10,9 @@ namespace platform {
 struct CommandOutcome {
     bool succeeded = true;
     std::string message;  // empty on success, else e.g. "Duplicate file name or file not found"
-    // Why the host refused, in plain words ("permission denied"), when it did.
+    // Why the host refused, when it did: its errno, and in plain words
+    // ("permission denied").
+    int host_error = 0;
     std::string reason;
 };
 

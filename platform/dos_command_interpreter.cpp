@@ -42,12 +42,12 @@ constexpr std::size_t k_longest_command_line = 124;
 using Arguments = std::span<const std::string>;
 
 CommandOutcome failure(std::string_view message, std::string_view argument = {}) {
-    return {false, std::string(message) + std::string(argument), {}};
+    return {false, std::string(message) + std::string(argument), 0, {}};
 }
 
 // A failure the host gave a reason for.
 CommandOutcome host_failure(std::string_view message, int error_number) {
-    return {false, std::string(message), reason_for_errno(error_number)};
+    return {false, std::string(message), error_number, reason_for_errno(error_number)};
 }
 
 bool is_drive_letter(char c) {
@@ -96,9 +96,8 @@ NameInDirectory split_argument(DosFileSystem& file_system, const std::string& ar
 // The files (not directories) in `directory` that match `pattern`, in name
 // order, read once before anything is changed.
 std::vector<std::string> matching_files(DosFileSystem& file_system, const fs::path& directory,
-                                        std::string_view pattern) {
+                                        std::string_view pattern, int& error) {
     std::vector<std::string> names;
-    int error = 0;
     for (const DirectoryEntry& entry : file_system.entries_of(directory, error)) {
         if (!entry.is_directory && wildcard_matches(pattern, entry.name)) {
             names.push_back(entry.name);
@@ -109,13 +108,14 @@ std::vector<std::string> matching_files(DosFileSystem& file_system, const fs::pa
 }
 
 // The files one argument of REN or DEL stands for: the one file it names, or
-// every file its wildcards match.
+// every file its wildcards match; `error` is set when the directory could
+// not be read.
 std::vector<std::string> files_named(DosFileSystem& file_system, const std::string& argument,
-                                     NameInDirectory& where) {
+                                     NameInDirectory& where, int& error) {
     std::size_t cut = argument.find_last_of("\\/:");
     if (has_wildcards(cut == std::string::npos ? argument : argument.substr(cut + 1))) {
         where = split_argument(file_system, argument);
-        return matching_files(file_system, where.directory, where.name);
+        return matching_files(file_system, where.directory, where.name, error);
     }
     ResolvedPath path = file_system.resolve(argument, NewNameCase::as_given);
     if (!path.exists || path.is_directory) {
@@ -177,7 +177,11 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
         return failure(k_invalid_parameter, new_pattern);
     }
     NameInDirectory where;
-    std::vector<std::string> old_names = files_named(file_system, arguments[0], where);
+    int read_error = 0;
+    std::vector<std::string> old_names = files_named(file_system, arguments[0], where, read_error);
+    if (read_error != 0) {
+        return host_failure(k_duplicate_or_not_found, read_error);
+    }
     if (old_names.empty()) {
         return failure(k_duplicate_or_not_found);
     }
@@ -206,7 +210,11 @@ CommandOutcome delete_files(DosFileSystem& file_system, Arguments arguments) {
         return *refusal;
     }
     NameInDirectory where;
-    std::vector<std::string> names = files_named(file_system, arguments[0], where);
+    int read_error = 0;
+    std::vector<std::string> names = files_named(file_system, arguments[0], where, read_error);
+    if (read_error != 0) {
+        return host_failure(k_file_not_found, read_error);
+    }
     if (names.empty()) {
         return failure(k_file_not_found);
     }

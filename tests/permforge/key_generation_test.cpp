@@ -338,7 +338,7 @@ TEST_F(KeyGenerationTest, AnExistingKeyIsReplacedWhateverTheCaseOfItsName) {
     EXPECT_EQ(key("Perso.key"), expected_key(std::vector<int>(768, 1), counting(767, -1)));
     struct stat status{};
     stat(path("Perso.key").c_str(), &status);
-    EXPECT_EQ(status.st_mode & 0777, 0640u) << "the replaced file keeps its mode";
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << "a replaced key is its owner's only, whatever the old mode";
 }
 
 TEST_F(KeyGenerationTest, ANewKeyFileIsForItsOwnerOnly) {

@@ -50,9 +50,8 @@ TEST(AtomicFile, TargetIsUntouchedUntilCommit) {
         file.write_at(5, std::vector<std::uint8_t>{'!'});
         file.write("er");
         EXPECT_EQ(read_file(target), "old picture, longer than the new one");
-        std::vector<std::string> names = names_in(temp.path());
-        ASSERT_EQ(names.size(), 2u) << "the temporary file lies beside the target";
-        EXPECT_TRUE(names[0].starts_with(".OUT.TGA.")) << names[0];
+        EXPECT_EQ(names_in(temp.path()), std::vector<std::string>{"OUT.TGA"})
+            << "the temporary file has no name while it is written";
         file.commit();
     }
     EXPECT_EQ(read_file(target), std::string("newer!", 6));

@@ -1,0 +1,19 @@
+#include "platform/warning.h"
+
+#include <cerrno>
+#include <string>
+#include <unistd.h>
+
+#include "platform/host_io.h"
+
+namespace platform {
+
+void write_warning(std::string_view text) {
+    std::string line = program_invocation_short_name;
+    line += ": ";
+    line += text;
+    line += '\n';
+    write_all(STDERR_FILENO, line);
+}
+
+}  // namespace platform

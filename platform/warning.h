@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// Writes one line to standard error: the program's name, ": ", `text`. For
+// what a user must know although the run succeeds (a file left behind, a
+// directory that could not be synced). Never fails.
+void write_warning(std::string_view text);
+
+}  // namespace platform
