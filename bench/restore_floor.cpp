@@ -1,7 +1,9 @@
 // The bare cost of a restore's file work, for comparison with picmend: the
 // same creates, writes, renames, reads and deletes on the same 768 line files,
-// with nothing else (no DOS names, no display, no checks). Run in a directory
-// that holds the shuffled picture IN.TGA and the key PERSO.KEY.
+// and the same durable replacement of the output picture (flushed before the
+// move, its directory synced after), with nothing else (no DOS names, no
+// display, no checks). Run in a directory that holds the shuffled picture
+// IN.TGA and the key PERSO.KEY.
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -92,8 +94,14 @@ int main() {
         }
         must(pwrite(output, row.data(), 960, 18 + 960L * r) == 960, "output row");
     }
+    // A durable replacement: the picture on the disk before it takes the old
+    // one's place, and the directory synced once it has.
+    must(fdatasync(output) == 0, "output flush");
     close(output);
     must(rename("../OUT.TGA.new", "../OUT.TGA") == 0, "output rename");
+    int start = open("..", O_RDONLY | O_DIRECTORY);
+    must(start >= 0 && fsync(start) == 0, "directory sync");
+    close(start);
     for (int line = 0; line < 768; ++line) {
         unlink(name("LIGNE", line).c_str());
     }

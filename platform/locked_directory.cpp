@@ -25,7 +25,8 @@ LockedDirectory::LockedDirectory(const std::filesystem::path& path, const std::s
         int error_number = errno;
         struct stat status {};
         if (fstatat(m_parent.get(), m_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode)) {
-            error_number = ELOOP;
+            throw DosError(messages::k_path_file_access_error, operation,
+                           path.string() + " is a symbolic link, not a directory of its own");
         }
         throw DosError(messages::k_path_file_access_error, operation, path.string() + ": " + reason_for_errno(error_number));
     }

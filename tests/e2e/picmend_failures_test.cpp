@@ -111,6 +111,23 @@ TEST(PicmendFailures, EachFatalErrorReportsAndLosesNothing) {
          "Illegal function call", "entry 7"},
         {"a plain file named TMP", [](RestoreFixture& f) { ready(f); write_file(f.work() / "TMP", "my file"); },
          "Path/File access error", "TMP"},
+        {"a directory tmp of the user's, which is no work directory",
+         [](RestoreFixture& f) {
+             ready(f);
+             fs::create_directory(f.work() / "tmp");
+             write_file(f.work() / "tmp" / "photo.img", "the user's");
+         },
+         "Path/File access error", "/tmp is a directory of the user's"},
+        {"a directory Tmp of the user's",
+         [](RestoreFixture& f) { ready(f); fs::create_directory(f.work() / "Tmp"); },
+         "Path/File access error", "/Tmp is a directory of the user's"},
+        {"TMP a symbolic link to a directory elsewhere",
+         [](RestoreFixture& f) {
+             ready(f);
+             fs::create_directory(f.root() / "elsewhere");
+             fs::create_directory_symlink(f.root() / "elsewhere", f.work() / "TMP");
+         },
+         "Path/File access error", "TMP is a symbolic link"},
         {"a foreign IMG file in TMP",
          [](RestoreFixture& f) {
              ready(f);

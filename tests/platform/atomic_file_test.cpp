@@ -3,6 +3,8 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
@@ -81,6 +83,7 @@ TEST(AtomicFile, ModesOfNewAndReplacedFiles) {
         std::optional<unsigned> existing_mode;
         unsigned new_file_mode;
         unsigned expected;
+        platform::ReplacedMode replaced_mode = platform::ReplacedMode::kept;
     };
     const Case cases[] = {
         {"a new key file", std::nullopt, 0600, 0600},
@@ -88,6 +91,7 @@ TEST(AtomicFile, ModesOfNewAndReplacedFiles) {
         {"a new file is not narrowed by the umask", std::nullopt, 0660, 0660},
         {"an existing file keeps its mode", 0604, 0600, 0604},
         {"an existing group-writable file", 0664, 0644, 0664},
+        {"a replaced key takes its own mode", 0666, 0600, 0600, platform::ReplacedMode::new_mode},
     };
     mode_t previous_umask = umask(027);
     for (const Case& test : cases) {
@@ -98,7 +102,7 @@ TEST(AtomicFile, ModesOfNewAndReplacedFiles) {
             write_file(target, "old");
             chmod(target.c_str(), *test.existing_mode);
         }
-        AtomicFile file(path_of(target), test.new_file_mode, "writing");
+        AtomicFile file(path_of(target), test.new_file_mode, "writing", test.replaced_mode);
         file.write("new");
         file.commit();
         EXPECT_EQ(mode_of(target), test.expected);
@@ -171,6 +175,23 @@ TEST(AtomicFile, RefusesADirectoryAndAMissingDirectory) {
     EXPECT_EQ(message_of([&] { AtomicFile(path_of(directory), 0644, "writing"); }), "Path/File access error");
     EXPECT_EQ(message_of([&] { AtomicFile(path_of(temp.path() / "NODIR" / "OUT.TGA"), 0644, "writing"); }),
               "Path not found");
+}
+
+// Killed writers of earlier runs left named temporaries: the next file
+// written there removes them, but never one a live writer holds.
+TEST(AtomicFile, StaleTemporariesBesideTheTargetAreRemoved) {
+    ScopedTempDir temp;
+    write_file(temp.path() / ".OUT.TGA.Killed", "216978 bytes of a killed run");
+    write_file(temp.path() / ".OUT.TGA.notmine", "a user's file of another pattern");
+    int live = open((temp.path() / ".OUT.TGA.Living").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(live, LOCK_EX), 0);
+    {
+        AtomicFile file(path_of(temp.path() / "OUT.TGA"), 0644, "writing");
+        file.write("new");
+        file.commit();
+    }
+    close(live);
+    EXPECT_EQ(names_in(temp.path()), (std::vector<std::string>{".OUT.TGA.Living", ".OUT.TGA.notmine", "OUT.TGA"}));
 }
 
 }  // namespace
