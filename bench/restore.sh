@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Times a whole restore of the sample picture with hyperfine:
-#   1. picmend (headless) beside restore_floor, the bare file work of a restore;
+#   1. picmend (headless) beside restore_floor, the bare file work of a restore,
+#      on the disk of $TMPDIR and on a tmpfs (/dev/shm, or FLOOR_TMPFS), with
+#      the system calls of each counted by strace -f -c;
 #   2. the terminal backend beside headless, both on a pseudo-terminal;
 #   3. the window backend beside headless, under a virtual X server.
 # Results go to build/bench/restore-*.md as well as the screen.
@@ -23,10 +25,35 @@ printf '%s\r\n' a b c d e f g IN.TGA i j OUT.TGA l m PERSO.KEY >"$DOS_DRIVE_C/mi
 PICMEND_VIDEO=headless "$bin/picmend"
 cmp -s OUT.TGA "${BUILD_DIR:-$top/build}/share/picmend/sample.tga" || { echo "the restore was wrong" >&2; exit 1; }
 
-echo "== picmend beside the bare file work"
-PICMEND_VIDEO=headless hyperfine -N --warmup 5 --runs "$runs" \
-  --export-markdown "$out/restore-floor.md" \
-  -n picmend "$bin/picmend" -n "file work only" "$out/restore_floor"
+# The system calls a run makes, as strace -f -c counts them.
+system_calls() {
+  strace -f -c -o "$work/strace.txt" "$@" >/dev/null
+  awk '$NF == "total" { print $4 }' "$work/strace.txt"
+}
+
+# picmend and the floor side by side in one start directory.
+beside_the_floor() {
+  local where=$1 name=$2
+  (
+    cd "$where"
+    rm -rf TMP
+    echo "== picmend beside the bare file work, on $name ($(stat -f -c %T .))"
+    echo "system calls: picmend $(PICMEND_VIDEO=headless system_calls "$bin/picmend")," \
+      "restore_floor $(system_calls "$out/restore_floor")"
+    PICMEND_VIDEO=headless hyperfine -N --warmup 5 --runs "$runs" \
+      --export-markdown "$out/restore-floor-$name.md" \
+      -n picmend "$bin/picmend" -n "file work only" "$out/restore_floor"
+  )
+}
+
+beside_the_floor "$work/start" disk
+tmpfs_root=${FLOOR_TMPFS:-/dev/shm}
+if [ -d "$tmpfs_root" ] && [ -w "$tmpfs_root" ]; then
+  memory=$(mktemp -d "$tmpfs_root/restore-bench-XXXXXX")
+  trap 'rm -rf "$work" "$memory"' EXIT
+  cp -r "$work/c" "$work/start" "$memory/"
+  DOS_DRIVE_C=$memory/c beside_the_floor "$memory/start" tmpfs
+fi
 
 echo "== on a terminal: terminal backend beside headless"
 hyperfine --warmup 3 --runs "$runs" --export-markdown "$out/restore-terminal.md" \
@@ -37,7 +64,7 @@ if command -v Xvfb >/dev/null; then
   echo "== under a virtual X server: window backend beside headless"
   Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
-  trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+  trap 'kill $xvfb 2>/dev/null; rm -rf "$work" "${memory:-}"' EXIT
   sleep 1
   # The same programs with no run configuration end right after the splash:
   # that is the cost of opening (and closing) each display by itself.
