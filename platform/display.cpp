@@ -21,6 +21,9 @@ using Clock = std::chrono::steady_clock;
 // picture) is given proportionally more time between frames.
 constexpr auto k_present_interval = std::chrono::milliseconds(20);
 constexpr int k_present_cost_factor = 4;
+// A clock read costs more than drawing a pixel: the clock is read once every
+// so many changed drawing calls (the splash decoder draws 64,000 pixels).
+constexpr int k_changes_per_clock_read = 64;
 constexpr std::uint8_t k_text_foreground = 15;
 constexpr std::uint8_t k_text_background = 0;
 
@@ -57,6 +60,7 @@ struct Display::State {
     Clock::time_point last_present{};
     Clock::duration interval = k_present_interval;
     std::uint64_t presented_generation = 0;
+    int changes_since_clock_read = 0;
     bool loss_reported = false;
 
     // A run cannot go on without its display: say so once; the fatal
@@ -83,11 +87,13 @@ struct Display::State {
     }
 
     // The check runs after every drawing call, so it must stay cheap: one
-    // comparison, and a clock read only when something changed.
+    // comparison, and a clock read only now and then when something changed.
     void present_if_due() {
-        if (!graphics || screen.generation() == presented_generation) {
+        if (!graphics || screen.generation() == presented_generation ||
+            ++changes_since_clock_read < k_changes_per_clock_read) {
             return;
         }
+        changes_since_clock_read = 0;
         auto now = Clock::now();
         if (now - last_present >= interval) {
             present_now(now);

@@ -154,12 +154,12 @@ fs::path DosFileSystem::start_of(std::string_view dos_path, std::string_view& re
 std::optional<DirectoryEntry> DosFileSystem::find_entry(const fs::path& directory, const std::string& name,
                                                         std::string_view dos_path) {
     std::string folded = dos_upper(name);
-    fs::path candidate = directory / name;
     // A listing at hand answers at once; otherwise the exact spelling is
     // tried before the directory is read.
     std::error_code error;
     std::optional<std::vector<DirectoryEntry>> entries = m_cache.held_entries_folding_to(directory, folded, error);
     if (!entries) {
+        fs::path candidate = directory / name;
         struct stat status {};
         if (lstat(candidate.c_str(), &status) == 0) {
             return DirectoryEntry{name, S_ISDIR(status.st_mode)};
@@ -194,7 +194,7 @@ std::optional<DirectoryEntry> DosFileSystem::find_entry(const fs::path& director
     }
     std::sort(names.begin(), names.end());
     fail(messages::k_path_file_access_error,
-         describe_path(dos_path, candidate.string()) + ": the DOS name " + name + " fits both \"" + names[0] +
+         describe_path(dos_path, (directory / name).string()) + ": the DOS name " + name + " fits both \"" + names[0] +
              "\" and \"" + names[1] + "\" in " + directory.string() +
              "; DOS names do not tell case apart, so rename one of them");
 }
@@ -264,15 +264,21 @@ std::vector<DirectoryEntry> DosFileSystem::entries_of(const fs::path& directory,
 // The held directory's files are reached through its descriptor, never
 // through a link; any other file by its host path.
 FileLocation DosFileSystem::location_of(const fs::path& directory, const std::string& name) const {
-    if (m_held && directory == m_held->path()) {
+    if (m_held && directory.native() == m_held->path().native()) {
         return FileLocation{m_held->fd(), name, false};
     }
     return FileLocation{AT_FDCWD, (directory / name).string(), true};
 }
 
 ByteFile DosFileSystem::open_byte_file(const ResolvedPath& path, ByteAccess access, std::string operation) {
-    fs::path directory = path.host.parent_path();
-    std::string name = path.host.filename().string();
+    // Cut as text: the host path is absolute and normal, and this runs for
+    // every line file a restore opens.
+    const std::string& host = path.host.native();
+    std::size_t cut = host.rfind('/');
+    fs::path directory = cut == std::string::npos ? path.host.parent_path()
+                         : cut == 0                ? fs::path("/")
+                                                   : fs::path(host.substr(0, cut));
+    std::string name = cut == std::string::npos ? host : host.substr(cut + 1);
     ByteFile file(location_of(directory, name), path, access, std::move(operation));
     if (file.created()) {
         m_cache.note_added(directory, name);
