@@ -21,7 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::KeyFixture;
 using test_support::ProcessOptions;
 using test_support::ProcessResult;
 using test_support::read_file;
@@ -29,21 +28,6 @@ using test_support::RestoreFixture;
 using test_support::write_file;
 
 constexpr std::string_view k_old_output = "old output";
-
-// A restore ready to run; returns the picture it restores.
-std::string ready(RestoreFixture& fixture) {
-    KeyFixture key = KeyFixture::identity();
-    std::array<int, 768> permutation = key.perm;
-    std::reverse(permutation.begin(), permutation.end());
-    key.set_permutation(permutation);
-    key.flags[7] = 1;
-    std::string picture = test_support::distinct_picture();
-    write_file(fixture.work() / "IN.TGA", test_support::shuffle_picture(picture, key));
-    write_file(fixture.work() / "PERSO.KEY", key.file_text());
-    write_file(fixture.work() / "OUT.TGA", k_old_output);
-    fixture.write_configuration("IN.TGA", "OUT.TGA", "PERSO.KEY");
-    return picture;
-}
 
 // The names in `directory` that are temporary files of a replacement.
 std::vector<std::string> temporaries_in(const fs::path& directory) {
@@ -99,7 +83,7 @@ TEST(DurableReplacement, AFailedFlushBeforeTheMoveIsFatalAndKeepsTheOldFile) {
     {
         SCOPED_TRACE("picmend");
         RestoreFixture fixture;
-        ready(fixture);
+        fixture.prepare_restore(fixture.work());
         ProcessResult result =
             run_with_fault(test_support::program_path("picmend"), "fdatasync:error=EIO", picmend_options(fixture));
         EXPECT_EQ(result.exit_status, 255) << result.standard_output << result.standard_error;
@@ -128,7 +112,7 @@ TEST(DurableReplacement, ADirectoryThatCannotBeSyncedAfterTheMoveIsOneLineOnStan
     {
         SCOPED_TRACE("picmend");
         RestoreFixture fixture;
-        std::string picture = ready(fixture);
+        std::string picture = fixture.prepare_restore(fixture.work());
         ProcessResult result =
             run_with_fault(test_support::program_path("picmend"), "fsync:error=EIO", picmend_options(fixture));
         EXPECT_EQ(result.exit_status, 0) << result.standard_output;
@@ -158,7 +142,7 @@ TEST(DurableReplacement, ADirectoryThatCannotBeSyncedAfterTheMoveIsOneLineOnStan
 // next run to remove, as after any fatal error.
 TEST(DurableReplacement, AKilledRestoreLeavesNoTemporaryOutput) {
     RestoreFixture fixture;
-    std::string picture = ready(fixture);
+    std::string picture = fixture.prepare_restore(fixture.work());
     ProcessOptions options = picmend_options(fixture);
     options.environment["PICMEND_TEST_STOP_AT"] = "renaming";
     test_support::PtyProcess run(PICMEND_STOPPING_PATH, options);
@@ -180,7 +164,7 @@ TEST(DurableReplacement, RunsKilledAtAnyMomentLeaveNoTemporaryFile) {
     for (int delay_ms : {0, 3, 10, 25, 45, 70}) {
         SCOPED_TRACE(delay_ms);
         RestoreFixture fixture;
-        ready(fixture);
+        fixture.prepare_restore(fixture.work());
         test_support::PtyProcess restore(test_support::program_path("picmend"), picmend_options(fixture));
         test_support::ScopedTempDir key_directory;
         ProcessOptions key_options = permforge_options(key_directory.path());
@@ -204,7 +188,7 @@ TEST(DurableReplacement, RunsKilledAtAnyMomentLeaveNoTemporaryFile) {
 // killed run: the next run removes it, but never one a live run holds.
 TEST(DurableReplacement, TheNextRunRemovesStaleTemporariesOfItsOwnPatternOnly) {
     RestoreFixture fixture;
-    std::string picture = ready(fixture);
+    std::string picture = fixture.prepare_restore(fixture.work());
     write_file(fixture.work() / ".OUT.TGA.Kill3d", "216,978 bytes of a killed run");
     write_file(fixture.work() / ".OUT.TGA.note", "a file of the user's");
     fs::path live = fixture.work() / ".OUT.TGA.Livin9";
@@ -247,7 +231,7 @@ TEST(DurableReplacement, ACleanUpThatFailsAfterTheRestoreIsSaid) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         RestoreFixture fixture;
-        std::string picture = ready(fixture);
+        std::string picture = fixture.prepare_restore(fixture.work());
         ProcessResult result =
             run_with_fault(test_support::program_path("picmend"), test.fault, picmend_options(fixture));
         EXPECT_EQ(result.exit_status, 0) << result.standard_output;
@@ -279,7 +263,7 @@ TEST(DurableReplacement, HostErrorsKeepTheirReasons) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         RestoreFixture fixture;
-        ready(fixture);
+        fixture.prepare_restore(fixture.work());
         ProcessResult result =
             run_with_fault(test_support::program_path("picmend"), test.fault, picmend_options(fixture));
         EXPECT_EQ(result.exit_status, 255);
@@ -298,7 +282,7 @@ TEST(DurableReplacement, TwoRunsAtTheSameInstantNeitherMixNorMisreport) {
     for (int attempt = 0; attempt < 6; ++attempt) {
         SCOPED_TRACE(attempt);
         RestoreFixture fixture;
-        std::string picture = ready(fixture);
+        std::string picture = fixture.prepare_restore(fixture.work());
         auto first = std::async(std::launch::async, [&] { return fixture.run_picmend(); });
         auto second = std::async(std::launch::async, [&] { return fixture.run_picmend(); });
         for (ProcessResult result : {first.get(), second.get()}) {

@@ -22,26 +22,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::KeyFixture;
 using test_support::read_file;
 using test_support::RestoreFixture;
 using test_support::write_file;
-
-// A restore ready to run, with an old output picture that a failed run must
-// leave as it was. Returns the picture the run should restore.
-std::string ready(RestoreFixture& fixture, const fs::path& output_directory) {
-    KeyFixture key = KeyFixture::identity();
-    std::array<int, 768> permutation = key.perm;
-    std::reverse(permutation.begin(), permutation.end());
-    key.set_permutation(permutation);
-    key.flags[3] = 1;
-    std::string picture = test_support::distinct_picture();
-    write_file(fixture.work() / "IN.TGA", test_support::shuffle_picture(picture, key));
-    write_file(fixture.work() / "PERSO.KEY", key.file_text());
-    write_file(output_directory / "OUT.TGA", "old output");
-    fixture.write_configuration("IN.TGA", (output_directory / "OUT.TGA").string(), "PERSO.KEY");
-    return picture;
-}
 
 std::map<fs::path, std::string> snapshot(const fs::path& root) {
     std::map<fs::path, std::string> files;
@@ -76,7 +59,7 @@ TEST(PicmendReliability, DiskFullUnderAFileSizeLimit) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         RestoreFixture fixture;
-        ready(fixture, fixture.work());
+        fixture.prepare_restore(fixture.work());
         auto before = snapshot(fixture.root());
         test_support::ProcessOptions options;
         options.file_size_limit = test.limit_bytes;
@@ -130,7 +113,7 @@ TEST(PicmendReliability, DiskFullOnARealFullFileSystem) {
                          << "); the file size limit test covers this fault";
         }
         fs::path output_directory = test.start_directory_on_tmpfs ? fixture.root() : small;
-        ready(fixture, output_directory);
+        fixture.prepare_restore(output_directory);
         fs::path start = fixture.work();
         if (test.start_directory_on_tmpfs) {
             fs::copy(fixture.work() / "IN.TGA", fixture.root() / "IN.TGA");
@@ -161,7 +144,7 @@ TEST(PicmendReliability, SignalDuringTheRenamingCleansUpAndEndsWithThatSignal) {
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(test.video) + " " + strsignal(test.signal_number));
         RestoreFixture fixture;
-        std::string picture = ready(fixture, fixture.work());
+        std::string picture = fixture.prepare_restore(fixture.work());
         auto before = snapshot(fixture.root());
         test_support::ProcessOptions options;
         options.environment = {{"DOS_DRIVE_C", fixture.drive_c().string()},
@@ -239,7 +222,7 @@ TEST(PicmendReliability, ADisplayLostDuringTheRunIsAFatalReport) {
         SCOPED_TRACE(test.name);
         test_support::VirtualXServer x_server;
         RestoreFixture fixture;
-        ready(fixture, fixture.work());
+        fixture.prepare_restore(fixture.work());
         auto before = snapshot(fixture.root());
         fs::path screenshot = fixture.root() / "screen.png";
         test_support::ProcessOptions options;
@@ -274,7 +257,7 @@ TEST(PicmendReliability, ADisplayLostDuringTheRunIsAFatalReport) {
 TEST(PicmendReliability, ADisplayLostAfterTheRestoreLeavesItStanding) {
     test_support::VirtualXServer x_server;
     RestoreFixture fixture;
-    std::string picture = ready(fixture, fixture.work());
+    std::string picture = fixture.prepare_restore(fixture.work());
     test_support::ProcessOptions options;
     options.environment = {{"DOS_DRIVE_C", fixture.drive_c().string()},
                            {"PICMEND_VIDEO", "window"},
@@ -299,7 +282,7 @@ TEST(PicmendReliability, ADisplayLostAfterTheRestoreLeavesItStanding) {
 
 TEST(PicmendReliability, ASecondRunInTheSameDirectoryIsRefused) {
     RestoreFixture fixture;
-    ready(fixture, fixture.work());
+    fixture.prepare_restore(fixture.work());
     fs::path tmp = fixture.work() / "TMP";
     fs::create_directory(tmp);
     write_file(tmp / "LIGNE0.IMG", std::string(320, 'f'));

@@ -12,24 +12,17 @@
 #include <vector>
 
 #include "platform/host_io.h"
+#include "tests/platform/file_test_support.h"
 #include "tests/support/scoped_temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using file_test_support::names_in;
 using platform::FileDescriptor;
 using platform::TemporaryFile;
 using test_support::read_file;
 using test_support::write_file;
-
-std::vector<std::string> names_in(const fs::path& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 struct Directory {
     test_support::ScopedTempDir temp;

@@ -102,6 +102,20 @@ void RestoreFixture::write_configuration(std::string_view input, std::string_vie
     write_file(m_drive_c / "mixolane.004", text);
 }
 
+std::string RestoreFixture::prepare_restore(const std::filesystem::path& output_directory) {
+    KeyFixture key = KeyFixture::identity();
+    std::array<int, 768> permutation = key.perm;
+    std::reverse(permutation.begin(), permutation.end());
+    key.set_permutation(permutation);
+    key.flags[3] = 1;
+    std::string picture = distinct_picture();
+    write_file(m_work / "IN.TGA", shuffle_picture(picture, key));
+    write_file(m_work / "PERSO.KEY", key.file_text());
+    write_file(output_directory / "OUT.TGA", "old output");
+    write_configuration("IN.TGA", (output_directory / "OUT.TGA").string(), "PERSO.KEY");
+    return picture;
+}
+
 ProcessResult RestoreFixture::run_picmend(ProcessOptions options) const {
     options.environment.try_emplace("DOS_DRIVE_C", m_drive_c.string());
     options.environment.try_emplace("PICMEND_VIDEO", "headless");

@@ -55,6 +55,12 @@ public:
     // 8, 11 and 14, other lines holding words without commas.
     void write_configuration(std::string_view input, std::string_view output, std::string_view key,
                              std::string_view line_end = "\r\n");
+    // A restore ready to run: IN.TGA shuffled with PERSO.KEY (the reversed
+    // permutation, line 3 mirrored), an old output OUT.TGA in
+    // `output_directory` holding "old output", which a failed run must leave
+    // as it was, and the configuration naming them. Returns the picture that
+    // the run restores.
+    std::string prepare_restore(const std::filesystem::path& output_directory);
     // Runs build/bin/picmend in the start directory, headless, with this drive C.
     ProcessResult run_picmend(ProcessOptions options = {}) const;
 
