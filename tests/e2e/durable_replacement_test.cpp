@@ -5,6 +5,7 @@
 // are injected into the real programs with strace.
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
@@ -61,6 +62,10 @@ std::vector<std::string> lines_of(const std::string& text) {
 ProcessResult run_with_fault(const fs::path& program, std::string_view fault, ProcessOptions options) {
     options.arguments.insert(options.arguments.begin(),
                              {"-f", "-qq", "-o", "/dev/null", "-e", "inject=" + std::string(fault), program.string()});
+    // A sanitizer build's leak check cannot run under a tracer.
+    const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+    options.environment["ASAN_OPTIONS"] =
+        std::string(sanitizer_options != nullptr ? sanitizer_options : "") + ":detect_leaks=0";
     return test_support::run_process("/usr/bin/strace", options);
 }
 
