@@ -168,6 +168,8 @@ TEST_F(PicshuffleKeyDirectory, RefusesCommandLinesAndDirectoriesItCannotUse) {
     m_temp.make_directory("out");
     const Case cases[] = {
         {{"--key-dir", "keys", "in.tga", "out.tga"}, 2, "picshuffle: --key-dir restores: give --restore with it"},
+        {{"--restore", "--key-dir=", "in.tga", "out.tga"}, 2,
+         "picshuffle: --key-dir needs a directory, the one that holds the keys"},
         {{"--restore", "--key-dir", "keys", "F4XYZ.KEY", "in.tga", "out.tga"}, 2,
          "picshuffle: too many operands: 2 expected, 3 given"},
         {{"--restore", "--key-dir", "keys", "in.tga"}, 2, "picshuffle: missing operand: 2 expected, 1 given"},

@@ -103,6 +103,9 @@ Job job_of(const tools::CommandLine& command_line) {
     if (key_directory && !restoring) {
         throw tools::UsageError("--key-dir restores: give --restore with it");
     }
+    if (key_directory && command_line.value("--key-dir")->empty()) {
+        throw tools::UsageError("--key-dir needs a directory, the one that holds the keys");
+    }
     if (!watching && watch_options) {
         throw tools::UsageError("--into and --existing go with --watch");
     }
