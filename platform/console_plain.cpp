@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "platform/console.h"
 #include "platform/dos_error.h"
+#include "platform/line_editor.h"
 #include "platform/line_reader.h"
 #include "platform/host_io.h"
 
@@ -18,7 +20,8 @@ namespace {
 class PlainConsoleBackend final : public ConsoleBackend {
 public:
     PlainConsoleBackend(int input_fd, int output_fd, int prompt_fd)
-        : m_output_fd(output_fd), m_prompt_fd(prompt_fd), m_reader(input_fd) {}
+        : m_output_fd(output_fd), m_prompt_fd(prompt_fd), m_input_is_terminal(isatty(input_fd) == 1),
+          m_reader(input_fd) {}
 
     void present(const ConsoleModel& screen) override {
         if (m_line_was_read) {
@@ -33,7 +36,15 @@ public:
             write_all(m_prompt_fd, prompt_text(screen));
         }
         m_line_was_read = true;
-        return m_reader.read_line();
+        std::optional<std::string> line = m_reader.read_line();
+        if (line && m_input_is_terminal) {
+            // The terminal's own line editing showed a cursor key as "^[[D"
+            // and moved nothing: the key is dropped, never taken as text.
+            LineEditor typed(LineEditor::CursorKeys::ignore);
+            typed.take(*line);
+            line = typed.line();
+        }
+        return line;
     }
 
     bool is_interactive() const override { return false; }
@@ -70,6 +81,7 @@ private:
 
     int m_output_fd;
     int m_prompt_fd;
+    bool m_input_is_terminal;
     LineReader m_reader;
     std::uint64_t m_prompt_from = 1;
     bool m_line_was_read = false;

@@ -126,6 +126,9 @@ std::size_t LineEditor::run_key(std::string_view bytes) {
         return length;
     }
     }
+    if (m_cursor_keys == CursorKeys::ignore) {
+        return length;
+    }
     switch (motion) {
     case Motion::left: m_cursor -= m_cursor > 0 ? 1 : 0; break;
     case Motion::right: m_cursor += m_cursor < m_characters.size() ? 1 : 0; break;

@@ -17,6 +17,11 @@ namespace platform {
 class LineEditor {
 public:
     enum class State { editing, line_ended, input_ended };
+    // What the cursor keys do: move the cursor, or nothing (for a line that
+    // a terminal's own line editing has already shown as typed).
+    enum class CursorKeys { move, ignore };
+
+    explicit LineEditor(CursorKeys cursor_keys = CursorKeys::move) : m_cursor_keys(cursor_keys) {}
 
     // The longest line, in characters; further typing is ignored.
     static constexpr std::size_t k_longest_line = 255;
@@ -49,6 +54,7 @@ private:
     std::size_t m_cursor = 0;
     std::string m_waiting;
     State m_state = State::editing;
+    CursorKeys m_cursor_keys;
 };
 
 }  // namespace platform

@@ -327,6 +327,12 @@ protected:
         }
         return false;
     }
+    // permforge on a terminal, its standard output going to screen.txt.
+    std::unique_ptr<test_support::PtyProcess> start_with_output_in_a_file() const {
+        ProcessOptions shell = options(std::nullopt);
+        shell.arguments = {"-c", "exec \"$0\" > screen.txt", test_support::program_path("permforge").string()};
+        return std::make_unique<test_support::PtyProcess>("/bin/sh", shell);
+    }
     // Types `typed` after the prompt, waits for the fatal report's key wait
     // and answers it; the run as it ended.
     ProcessResult run_to_fatal_report(std::string_view typed) const {
@@ -530,9 +536,8 @@ TEST_F(PermforgeTerminal, ASignalDuringTheKeyWaitGivesTheTerminalBack) {
 }
 
 TEST_F(PermforgeTerminal, WithOutputRedirectedThePromptGoesToTheTerminal) {
-    ProcessOptions shell = options(std::nullopt);
-    shell.arguments = {"-c", "exec \"$0\" > screen.txt", test_support::program_path("permforge").string()};
-    test_support::PtyProcess program("/bin/sh", shell);
+    auto started = start_with_output_in_a_file();
+    test_support::PtyProcess& program = *started;
     ASSERT_TRUE(program.read_until("( ex: PERSO ) : ")) << program.output();
     program.type("MYKEY\r");
     ProcessResult result = program.wait();
@@ -542,6 +547,17 @@ TEST_F(PermforgeTerminal, WithOutputRedirectedThePromptGoesToTheTerminal) {
     std::vector<std::string> expected{k_prompt + "MYKEY"};
     expected.insert(expected.end(), k_progress_rows.begin(), k_progress_rows.end());
     EXPECT_EQ(lines_of(test_support::read_file(path("screen.txt"))), expected);
+}
+
+// There the terminal edits the line itself and shows a cursor key as "^[[D":
+// the key is dropped, never part of the name.
+TEST_F(PermforgeTerminal, WithOutputRedirectedACursorKeyIsNoPartOfTheName) {
+    auto started = start_with_output_in_a_file();
+    test_support::PtyProcess& program = *started;
+    ASSERT_TRUE(program.read_until("( ex: PERSO ) : ")) << program.output();
+    program.type("MY\x1b[DKEY\x1b[H\r");
+    EXPECT_EQ(program.wait().exit_status, 0);
+    EXPECT_EQ(names(), (std::set<std::string>{"MYKEY.KEY", "screen.txt"}));
 }
 
 }  // namespace

@@ -74,6 +74,13 @@ TEST(LineEditor, EditsTheLineAtItsCursorAndNeverTakesAKeyAsText) {
     }
 }
 
+TEST(LineEditor, CanLeaveTheCursorKeysAlone) {
+    LineEditor editor(LineEditor::CursorKeys::ignore);
+    editor.take(keys({"MY", k_left, k_home, "KEY", k_delete, "\x01"}));
+    EXPECT_EQ(editor.line(), "MYKEY");
+    EXPECT_EQ(editor.before_cursor(), "MYKEY");
+}
+
 TEST(LineEditor, AKeyCutShortWaitsForItsRest) {
     struct Case {
         std::string_view name;
