@@ -82,7 +82,7 @@ TEST_F(PicshuffleKeyDirectory, FindsTheKeyOfPhotographsThroughNoiseJpegAndShift)
          [](const RgbImage& image) { return channel::with_rows_shifted(image, [](std::size_t) { return 2; }); }},
     };
     const auto photographs = channel::photographs_in(channel::k_photograph_directory);
-    ASSERT_GE(photographs.size(), 3U);
+    ASSERT_GE(photographs.size(), 9U);  // the first, fifth and ninth are used
     for (std::size_t photo = 0; photo < 3; ++photo) {
         const Picture plain =
             tools::encode_tga(channel::pictures_of_photograph(photographs[photo * 4])[photo]);
