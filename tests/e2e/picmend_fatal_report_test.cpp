@@ -1,5 +1,6 @@
 // picmend's fatal error report on an interactive terminal: the report, the
 // key wait, and the report drawn over the picture in the graphics mode.
+#include <csignal>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -60,6 +61,28 @@ TEST(PicmendFatalReport, OnATerminalWaitsForAKeyAfterTheReport) {
             }
             EXPECT_GT(glyph_pixels, 100);
         }
+    }
+}
+
+// A signal while the report waits for its key gives the terminal back as it
+// was, whichever display waits.
+TEST(PicmendFatalReport, ASignalDuringTheKeyWaitGivesTheTerminalBack) {
+    test_support::VirtualXServer x_server;
+    for (std::string video : {"headless", "window", "bogus"}) {
+        SCOPED_TRACE(video);
+        test_support::RestoreFixture fixture;  // no run configuration in drive C
+        test_support::ProcessOptions options;
+        options.environment = {{"DOS_DRIVE_C", fixture.drive_c().string()},
+                               {"PICMEND_VIDEO", video},
+                               {"DISPLAY", x_server.name()}};
+        options.working_directory = fixture.work();
+        test_support::PtyProcess run(test_support::program_path("picmend"), options);
+        ASSERT_TRUE(run.read_until("Hit any key to return to system")) << run.output();
+        ASSERT_TRUE(run.wait_for_raw_mode());
+        run.send_signal(SIGTERM);
+        auto result = run.wait();
+        EXPECT_EQ(result.signal, SIGTERM);
+        EXPECT_TRUE(run.terminal_is_canonical_with_echo());
     }
 }
 

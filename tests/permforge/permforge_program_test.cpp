@@ -316,17 +316,6 @@ protected:
         return std::make_unique<test_support::PtyProcess>(test_support::program_path("permforge"), terminal, rows,
                                                           columns);
     }
-    // The key wait sets raw mode after it shows its text: a key typed before
-    // would be flushed as typed ahead.
-    static bool wait_for_raw_mode(const test_support::PtyProcess& program) {
-        for (int attempt = 0; attempt < 500; ++attempt) {
-            if (!program.terminal_is_canonical_with_echo()) {
-                return true;
-            }
-            usleep(10'000);
-        }
-        return false;
-    }
     // permforge on a terminal, its standard output going to screen.txt.
     std::unique_ptr<test_support::PtyProcess> start_with_output_in_a_file() const {
         ProcessOptions shell = options(std::nullopt);
@@ -340,7 +329,7 @@ protected:
         EXPECT_TRUE(program->read_until("( ex: PERSO ) : ")) << program->output();
         program->type(typed);
         EXPECT_TRUE(program->read_until("Hit any key to return to system")) << program->output();
-        EXPECT_TRUE(wait_for_raw_mode(*program));
+        EXPECT_TRUE(program->wait_for_raw_mode());
         program->type("x");
         ProcessResult result = program->wait();
         EXPECT_TRUE(program->terminal_is_canonical_with_echo());
@@ -525,7 +514,7 @@ TEST_F(PermforgeTerminal, ASignalDuringTheKeyWaitGivesTheTerminalBack) {
     program->type("\r");
     ASSERT_TRUE(program->read_until("Hit any key to return to system"));
     // The wait reads keys raw; the signal must not leave it so.
-    ASSERT_TRUE(wait_for_raw_mode(*program));
+    ASSERT_TRUE(program->wait_for_raw_mode());
     program->send_signal(SIGTERM);
     ProcessResult result = program->wait();
     EXPECT_EQ(result.signal, SIGTERM);

@@ -331,6 +331,16 @@ bool PtyProcess::terminal_is_canonical_with_echo() const {
     return (settings.c_lflag & ICANON) && (settings.c_lflag & ECHO);
 }
 
+bool PtyProcess::wait_for_raw_mode() const {
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        if (!terminal_is_canonical_with_echo()) {
+            return true;
+        }
+        usleep(10'000);
+    }
+    return false;
+}
+
 ProcessResult PtyProcess::wait(std::chrono::milliseconds timeout) {
     if (!m_result) {
         auto deadline = Clock::now() + timeout;

@@ -75,6 +75,10 @@ public:
     const std::string& output() const { return m_output; }
     // The terminal's settings as the program left them (the pty's slave side).
     bool terminal_is_canonical_with_echo() const;
+    // Waits until the program has set the terminal to raw keys (a key wait
+    // sets them after it shows its text: a key typed before would be
+    // flushed as typed ahead); false after five seconds.
+    bool wait_for_raw_mode() const;
     int pid() const { return m_pid; }
 
 private:
