@@ -11,7 +11,9 @@
 namespace picmend {
 
 int write_fatal_report(const platform::DosError& error, platform::Display* display, std::ostream& text_screen) {
-    const std::string line = platform::fatal_report_line(error, "picmend");
+    // A path from the run configuration may hold any byte: on the terminal
+    // its control bytes show as their glyphs, never act as escapes.
+    const std::string line = platform::with_control_glyphs(platform::fatal_report_line(error, "picmend"));
     const bool graphics = display != nullptr && display->in_graphics_mode();
     // A picture on the terminal itself would be torn by text: there the
     // report waits until the terminal is given back.

@@ -5,6 +5,7 @@
 #include <exception>
 #include <unistd.h>
 
+#include "platform/cp437.h"
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
 #include "platform/png_writer.h"
@@ -127,7 +128,7 @@ Display::~Display() {
     try {
         return_to_start_mode();
     } catch (const DosError& error) {
-        std::fprintf(stderr, "%s\n", error.what());
+        std::fprintf(stderr, "%s\n", with_control_glyphs(error.what()).c_str());
     }
 }
 
@@ -238,7 +239,7 @@ void Display::return_to_start_mode() {
         // While another error is being reported, that error is the one to
         // end the program with; the screenshot's only gets a warning.
         if (std::current_exception() != nullptr) {
-            std::fprintf(stderr, "%s\n", screenshot_failure->what());
+            std::fprintf(stderr, "%s\n", with_control_glyphs(screenshot_failure->what()).c_str());
         } else {
             throw *screenshot_failure;
         }

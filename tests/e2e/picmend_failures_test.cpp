@@ -74,6 +74,10 @@ TEST(PicmendFailures, EachFatalErrorReportsAndLosesNothing) {
              write_file(f.drive_c() / "mixolane.004", text + "item15\r\n");
          },
          "File not found", "LF alone"},
+        // Its escape byte must not reach the terminal as an escape.
+        {"an input path holding an escape sequence",
+         [](RestoreFixture& f) { ready(f); f.write_configuration("IN\x1b[31mRED.TGA", "OUT.TGA", "PERSO.KEY"); },
+         "Bad file name", "IN\xE2\x86\x90[31mRED.TGA"},
         {"an input path of characters outside code page 437",
          [](RestoreFixture& f) { ready(f); f.write_configuration("\xE6\x97\xA5.TGA", "OUT.TGA", "PERSO.KEY"); },
          "Bad file name", "holds \xE6\x97\xA5, a character outside code page 437"},
@@ -242,6 +246,7 @@ TEST(PicmendFailures, EachFatalErrorReportsAndLosesNothing) {
         EXPECT_EQ(out.rfind("\n" + std::string(test.message), 0), 0u) << out;
         EXPECT_NE(out.find("picmend"), std::string::npos) << out;
         EXPECT_NE(out.find(test.also_names), std::string::npos) << out;
+        EXPECT_EQ(out.find('\x1b'), std::string::npos) << "no escape reaches the terminal: " << out;
         EXPECT_EQ(out.find("Hit any key"), std::string::npos) << "output is redirected: no key wait";
         for (const auto& [path, what] : before) {
             EXPECT_EQ(test_support::describe_entry(path), what) << path << " was lost or changed";
