@@ -11,9 +11,11 @@
 namespace picmend {
 
 int write_fatal_report(const platform::DosError& error, platform::Display* display, std::ostream& text_screen) {
+    const std::string line = platform::fatal_report_line(error, "picmend");
     // A path from the run configuration may hold any byte: on the terminal
-    // its control bytes show as their glyphs, never act as escapes.
-    const std::string line = platform::with_control_glyphs(platform::fatal_report_line(error, "picmend"));
+    // its control bytes show as their glyphs, never act as escapes (the
+    // graphics screen draws them as glyphs itself).
+    const std::string text_line = platform::with_control_glyphs(line);
     const bool graphics = display != nullptr && display->in_graphics_mode();
     // A picture on the terminal itself would be torn by text: there the
     // report waits until the terminal is given back.
@@ -28,7 +30,7 @@ int write_fatal_report(const platform::DosError& error, platform::Display* displ
         display->write_text("\n");
     }
     if (!text_after_picture) {
-        text_screen << "\n" << line << "\n" << std::flush;
+        text_screen << "\n" << text_line << "\n" << std::flush;
     }
     if (interactive) {
         if (graphics) {
@@ -54,12 +56,12 @@ int write_fatal_report(const platform::DosError& error, platform::Display* displ
         display->return_to_start_mode();
     }
     if (text_after_picture) {
-        text_screen << "\n" << line << "\n" << std::flush;
+        text_screen << "\n" << text_line << "\n" << std::flush;
     }
     // A screen that could not take the report (a closed or full output, a
     // write interrupted) must not swallow it: standard error gets the line.
     if (!text_screen) {
-        platform::write_all(STDERR_FILENO, "\n" + line + "\n");
+        platform::write_all(STDERR_FILENO, "\n" + text_line + "\n");
     }
     return 255;
 }
