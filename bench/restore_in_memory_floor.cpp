@@ -1,9 +1,10 @@
 // The bare cost of restoring a picture in memory, for comparison with
 // picshuffle --restore: read the key's mirror flags and inverse table, read
 // the shuffled picture, move and mirror its lines, write the result beside
-// its place and move it there; nothing else (no checks, no messages). Run in
-// a directory that holds the shuffled picture IN.TGA and the key PERSO.KEY;
-// writes OUT.TGA.
+// its place, flush it and move it there, then sync the directory (a durable
+// replacement, as picshuffle makes it); nothing else (no checks, no
+// messages). Run in a directory that holds the shuffled picture IN.TGA and
+// the key PERSO.KEY; writes OUT.TGA.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +76,9 @@ int main() {
     int output = open("OUT.TGA.new", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     must(output >= 0 && write(output, restored.data(), restored.size()) == static_cast<ssize_t>(restored.size()),
          "OUT.TGA.new");
-    must(close(output) == 0 && rename("OUT.TGA.new", "OUT.TGA") == 0, "OUT.TGA");
+    must(fdatasync(output) == 0 && close(output) == 0, "output flush");
+    must(rename("OUT.TGA.new", "OUT.TGA") == 0, "OUT.TGA");
+    int directory = open(".", O_RDONLY | O_DIRECTORY);
+    must(directory >= 0 && fsync(directory) == 0 && close(directory) == 0, "directory sync");
     return 0;
 }
