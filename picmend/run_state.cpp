@@ -287,7 +287,7 @@ void RunState::clean_up() {
     // left in TMP keeps "RD TMP" from removing it, and that is all.
     platform::CommandOutcome deleted = m_pieces.interpreter.run("del *.img");
     const std::filesystem::path work_directory = m_pieces.file_system.current_directory();
-    m_pieces.interpreter.run("CD ..");
+    platform::CommandOutcome returned = m_pieces.interpreter.run("CD ..");
     platform::CommandOutcome removed = m_pieces.interpreter.run("RD TMP");
     m_work_directory.reset();
     // The picture is restored either way; what the host kept the clean-up
@@ -295,6 +295,11 @@ void RunState::clean_up() {
     if (deleted.host_error != 0) {
         platform::write_warning("the picture is restored, but line files were left in " + work_directory.string() +
                                 ": " + deleted.reason);
+    } else if (!returned.succeeded) {
+        // Still inside TMP, "RD TMP" looked for a TMP within it.
+        platform::write_warning("the picture is restored, but the work directory " + work_directory.string() +
+                                " was left: its parent could not be entered again (" +
+                                (returned.reason.empty() ? returned.message : returned.reason) + ")");
     } else if (removed.host_error != 0 && removed.host_error != ENOTEMPTY && removed.host_error != EEXIST) {
         platform::write_warning("the picture is restored, but the work directory " + work_directory.string() +
                                 " was left: " + removed.reason);
