@@ -176,10 +176,14 @@ void append_utf8(std::string& out, char32_t code_point) {
 
 std::vector<std::string_view> utf8_characters(std::string_view text) {
     std::vector<std::string_view> characters;
+    characters.reserve(text.size());
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t length = 1;
-        decode_utf8(text, at, length);
+        // ASCII, the names of nearly every file, needs no decoding.
+        if (static_cast<unsigned char>(text[at]) >= 0x80) {
+            decode_utf8(text, at, length);
+        }
         characters.push_back(text.substr(at, length));
         at += length;
     }

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/dos_error.h"
+#include "platform/dos_messages.h"
 #include "platform/host_io.h"
 #include "platform/raw_terminal.h"
+#include "platform/shared_library.h"
 #include "platform/signal_cleanup.h"
 
 extern char** environ;
@@ -21,6 +24,68 @@ extern char** environ;
 namespace platform {
 
 namespace {
+
+// libchafa's functions, found in the library when the terminal backend is
+// first made: a run that shows no terminal picture never loads it.
+struct ChafaLibrary {
+    decltype(&::chafa_calc_canvas_geometry) calc_canvas_geometry = nullptr;
+    decltype(&::chafa_canvas_config_new) canvas_config_new = nullptr;
+    decltype(&::chafa_canvas_config_set_canvas_mode) canvas_config_set_canvas_mode = nullptr;
+    decltype(&::chafa_canvas_config_set_cell_geometry) canvas_config_set_cell_geometry = nullptr;
+    decltype(&::chafa_canvas_config_set_geometry) canvas_config_set_geometry = nullptr;
+    decltype(&::chafa_canvas_config_set_pixel_mode) canvas_config_set_pixel_mode = nullptr;
+    decltype(&::chafa_canvas_config_set_work_factor) canvas_config_set_work_factor = nullptr;
+    decltype(&::chafa_canvas_config_unref) canvas_config_unref = nullptr;
+    decltype(&::chafa_canvas_draw_all_pixels) canvas_draw_all_pixels = nullptr;
+    decltype(&::chafa_canvas_new) canvas_new = nullptr;
+    decltype(&::chafa_canvas_print) canvas_print = nullptr;
+    decltype(&::chafa_canvas_unref) canvas_unref = nullptr;
+    decltype(&::chafa_set_n_threads) set_n_threads = nullptr;
+    decltype(&::chafa_term_db_detect) term_db_detect = nullptr;
+    decltype(&::chafa_term_db_get_default) term_db_get_default = nullptr;
+    decltype(&::chafa_term_db_get_fallback_info) term_db_get_fallback_info = nullptr;
+    decltype(&::chafa_term_info_have_seq) term_info_have_seq = nullptr;
+    decltype(&::chafa_term_info_supplement) term_info_supplement = nullptr;
+    decltype(&::chafa_term_info_unref) term_info_unref = nullptr;
+    decltype(&::g_string_free) string_free = nullptr;  // glib's, which libchafa needs
+};
+
+// The functions, or nothing (with the reason) when the library or one of
+// them is missing. Loaded once.
+const ChafaLibrary* load_chafa(std::string& error) {
+    static SharedLibrary library("libchafa.so.0");
+    static ChafaLibrary functions;
+    static bool found = library.is_loaded() &&
+           library.find("chafa_calc_canvas_geometry", functions.calc_canvas_geometry) &&
+           library.find("chafa_canvas_config_new", functions.canvas_config_new) &&
+           library.find("chafa_canvas_config_set_canvas_mode", functions.canvas_config_set_canvas_mode) &&
+           library.find("chafa_canvas_config_set_cell_geometry", functions.canvas_config_set_cell_geometry) &&
+           library.find("chafa_canvas_config_set_geometry", functions.canvas_config_set_geometry) &&
+           library.find("chafa_canvas_config_set_pixel_mode", functions.canvas_config_set_pixel_mode) &&
+           library.find("chafa_canvas_config_set_work_factor", functions.canvas_config_set_work_factor) &&
+           library.find("chafa_canvas_config_unref", functions.canvas_config_unref) &&
+           library.find("chafa_canvas_draw_all_pixels", functions.canvas_draw_all_pixels) &&
+           library.find("chafa_canvas_new", functions.canvas_new) &&
+           library.find("chafa_canvas_print", functions.canvas_print) &&
+           library.find("chafa_canvas_unref", functions.canvas_unref) &&
+           library.find("chafa_set_n_threads", functions.set_n_threads) &&
+           library.find("chafa_term_db_detect", functions.term_db_detect) &&
+           library.find("chafa_term_db_get_default", functions.term_db_get_default) &&
+           library.find("chafa_term_db_get_fallback_info", functions.term_db_get_fallback_info) &&
+           library.find("chafa_term_info_have_seq", functions.term_info_have_seq) &&
+           library.find("chafa_term_info_supplement", functions.term_info_supplement) &&
+           library.find("chafa_term_info_unref", functions.term_info_unref) &&
+           library.find("g_string_free", functions.string_free);
+    error = library.error();
+    return found ? &functions : nullptr;
+}
+
+// The functions, for the backend that make_terminal_backend() made once it
+// had found them.
+const ChafaLibrary& chafa() {
+    std::string ignored;
+    return *load_chafa(ignored);
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -68,29 +133,29 @@ void restore_at_exit() {
 }
 
 ChafaPixelMode detected_pixel_mode(ChafaTermInfo* info) {
-    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
+    if (chafa().term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
         return CHAFA_PIXEL_MODE_KITTY;
     }
-    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) {
+    if (chafa().term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) {
         return CHAFA_PIXEL_MODE_ITERM2;
     }
-    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
+    if (chafa().term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
         return CHAFA_PIXEL_MODE_SIXELS;
     }
     return CHAFA_PIXEL_MODE_SYMBOLS;
 }
 
 ChafaCanvasMode detected_canvas_mode(ChafaTermInfo* info) {
-    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
+    if (chafa().term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
         return CHAFA_CANVAS_MODE_TRUECOLOR;
     }
-    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) {
+    if (chafa().term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) {
         return CHAFA_CANVAS_MODE_INDEXED_256;
     }
-    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_16)) {
+    if (chafa().term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_16)) {
         return CHAFA_CANVAS_MODE_INDEXED_16;
     }
-    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_8)) {
+    if (chafa().term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_8)) {
         return CHAFA_CANVAS_MODE_INDEXED_8;
     }
     return CHAFA_CANVAS_MODE_FGBG;
@@ -137,7 +202,7 @@ public:
         }
         // The picture is small: one thread draws it sooner than a pool
         // that has to be woken, and the program stays single-threaded.
-        chafa_set_n_threads(1);
+        chafa().set_n_threads(1);
         choose_modes();
         if (isatty(STDIN_FILENO) == 1) {
             m_input.emplace(STDIN_FILENO);
@@ -169,13 +234,13 @@ public:
             m_rgba[pixel * 4 + 2] = widen_component(entry.blue);
             m_rgba[pixel * 4 + 3] = 0xFF;
         }
-        chafa_canvas_draw_all_pixels(m_canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, m_rgba.data(), k_screen_width,
+        chafa().canvas_draw_all_pixels(m_canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, m_rgba.data(), k_screen_width,
                                      k_screen_height, k_screen_width * 4);
-        GString* printed = chafa_canvas_print(m_canvas, m_info);
+        GString* printed = chafa().canvas_print(m_canvas, m_info);
         // After a change of size the old picture would stand beside the new.
         std::string frame = resized ? "\x1b[0m\x1b[2J" : "";
         frame += place_frame(std::string_view(printed->str, printed->len));
-        g_string_free(printed, TRUE);
+        chafa().string_free(printed, TRUE);
         write_all(STDOUT_FILENO, frame);
     }
 
@@ -212,7 +277,7 @@ public:
         m_signal_cleanup.reset();
         release_canvas();
         if (m_info != nullptr) {
-            chafa_term_info_unref(m_info);
+            chafa().term_info_unref(m_info);
             m_info = nullptr;
         }
         m_open = false;
@@ -220,16 +285,16 @@ public:
 
 private:
     void choose_modes() {
-        ChafaTermDb* database = chafa_term_db_get_default();
-        m_info = chafa_term_db_detect(database, environ);
+        ChafaTermDb* database = chafa().term_db_get_default();
+        m_info = chafa().term_db_detect(database, environ);
         if (m_graphics == TerminalGraphics::automatic) {
             m_pixel_mode = detected_pixel_mode(m_info);
         } else {
             // Asked for by name: take the terminal's word for it and make
             // sure the sequences are there.
-            ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(database);
-            chafa_term_info_supplement(m_info, fallback);
-            chafa_term_info_unref(fallback);
+            ChafaTermInfo* fallback = chafa().term_db_get_fallback_info(database);
+            chafa().term_info_supplement(m_info, fallback);
+            chafa().term_info_unref(fallback);
             switch (m_graphics) {
             case TerminalGraphics::sixels: m_pixel_mode = CHAFA_PIXEL_MODE_SIXELS; break;
             case TerminalGraphics::kitty: m_pixel_mode = CHAFA_PIXEL_MODE_KITTY; break;
@@ -268,23 +333,23 @@ private:
             height = std::clamp(k_largest_picture_height / size.cell_height, 1, height);
         }
         float font_ratio = static_cast<float>(size.cell_width) / static_cast<float>(size.cell_height);
-        chafa_calc_canvas_geometry(k_shown_width, k_shown_height, &width, &height, font_ratio, TRUE, FALSE);
+        chafa().calc_canvas_geometry(k_shown_width, k_shown_height, &width, &height, font_ratio, TRUE, FALSE);
         m_left_column = (size.columns - width) / 2 + 1;
-        ChafaCanvasConfig* config = chafa_canvas_config_new();
-        chafa_canvas_config_set_geometry(config, width, height);
-        chafa_canvas_config_set_cell_geometry(config, size.cell_width, size.cell_height);
-        chafa_canvas_config_set_pixel_mode(config, m_pixel_mode);
-        chafa_canvas_config_set_canvas_mode(config, m_canvas_mode);
+        ChafaCanvasConfig* config = chafa().canvas_config_new();
+        chafa().canvas_config_set_geometry(config, width, height);
+        chafa().canvas_config_set_cell_geometry(config, size.cell_width, size.cell_height);
+        chafa().canvas_config_set_pixel_mode(config, m_pixel_mode);
+        chafa().canvas_config_set_canvas_mode(config, m_canvas_mode);
         // A flat-coloured picture needs no search for the best symbol.
-        chafa_canvas_config_set_work_factor(config, 0.2f);
-        m_canvas = chafa_canvas_new(config);
-        chafa_canvas_config_unref(config);
+        chafa().canvas_config_set_work_factor(config, 0.2f);
+        m_canvas = chafa().canvas_new(config);
+        chafa().canvas_config_unref(config);
         m_rgba.assign(static_cast<std::size_t>(k_screen_width) * k_screen_height * 4, 0);
     }
 
     void release_canvas() {
         if (m_canvas != nullptr) {
-            chafa_canvas_unref(m_canvas);
+            chafa().canvas_unref(m_canvas);
             m_canvas = nullptr;
         }
     }
@@ -334,6 +399,11 @@ private:
 }  // namespace
 
 std::unique_ptr<DisplayBackend> make_terminal_backend(TerminalGraphics graphics) {
+    std::string error;
+    if (load_chafa(error) == nullptr) {
+        throw DosError(messages::k_device_unavailable, "choosing the display",
+                       "terminal pictures need libchafa, which could not be loaded: " + error);
+    }
     return std::make_unique<TerminalBackend>(graphics);
 }
 

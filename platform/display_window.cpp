@@ -12,11 +12,60 @@
 
 #include "platform/display.h"
 #include "platform/raw_terminal.h"
+#include "platform/shared_library.h"
 #include "platform/x_connection.h"
 
 namespace platform {
 
 namespace {
+
+// SDL2's functions, found in the library when a window is first asked for:
+// a run that opens no window never loads it.
+struct SdlLibrary {
+    decltype(&::SDL_CreateRGBSurfaceWithFormat) CreateRGBSurfaceWithFormat = nullptr;
+    decltype(&::SDL_CreateWindow) CreateWindow = nullptr;
+    decltype(&::SDL_Delay) Delay = nullptr;
+    decltype(&::SDL_DestroyWindow) DestroyWindow = nullptr;
+    decltype(&::SDL_FreeSurface) FreeSurface = nullptr;
+    decltype(&::SDL_GetDisplayUsableBounds) GetDisplayUsableBounds = nullptr;
+    decltype(&::SDL_GetWindowSurface) GetWindowSurface = nullptr;
+    decltype(&::SDL_GetWindowWMInfo) GetWindowWMInfo = nullptr;
+    decltype(&::SDL_InitSubSystem) InitSubSystem = nullptr;
+    decltype(&::SDL_PollEvent) PollEvent = nullptr;
+    decltype(&::SDL_QuitSubSystem) QuitSubSystem = nullptr;
+    decltype(&::SDL_SetHint) SetHint = nullptr;
+    decltype(&::SDL_UpdateWindowSurface) UpdateWindowSurface = nullptr;
+    decltype(&::SDL_UpperBlit) UpperBlit = nullptr;
+};
+
+// The functions, or nothing when the library or one of them is missing.
+// Loaded once.
+const SdlLibrary* load_sdl() {
+    static SharedLibrary library("libSDL2-2.0.so.0");
+    static SdlLibrary functions;
+    static bool found = library.is_loaded() &&
+                       library.find("SDL_CreateRGBSurfaceWithFormat", functions.CreateRGBSurfaceWithFormat) &&
+                       library.find("SDL_CreateWindow", functions.CreateWindow) &&
+                       library.find("SDL_Delay", functions.Delay) &&
+                       library.find("SDL_DestroyWindow", functions.DestroyWindow) &&
+                       library.find("SDL_FreeSurface", functions.FreeSurface) &&
+                       library.find("SDL_GetDisplayUsableBounds", functions.GetDisplayUsableBounds) &&
+                       library.find("SDL_GetWindowSurface", functions.GetWindowSurface) &&
+                       library.find("SDL_GetWindowWMInfo", functions.GetWindowWMInfo) &&
+                       library.find("SDL_InitSubSystem", functions.InitSubSystem) &&
+                       library.find("SDL_PollEvent", functions.PollEvent) &&
+                       library.find("SDL_QuitSubSystem", functions.QuitSubSystem) &&
+                       library.find("SDL_SetHint", functions.SetHint) &&
+                       library.find("SDL_UpdateWindowSurface", functions.UpdateWindowSurface) &&
+                       library.find("SDL_UpperBlit", functions.UpperBlit);
+    return found ? &functions : nullptr;
+}
+
+// The functions, for the backend that make_window_backend() made once it had
+// found them.
+const SdlLibrary& sdl() {
+    return *load_sdl();
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -54,11 +103,11 @@ public:
     static bool connect() {
         // The programs restore the host on signals themselves; SDL must not
         // turn SIGINT and SIGTERM into window events.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         // Only a desktop window will do, never a console framebuffer.
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        sdl().SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+        return sdl().InitSubSystem(SDL_INIT_VIDEO) == 0;
     }
 
     bool open() override {
@@ -74,13 +123,13 @@ public:
         int scale = choose_scale();
         m_width = k_screen_width * scale;
         m_height = k_shown_height_per_scale * scale;
-        m_window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        m_window = sdl().CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     m_width, m_height, SDL_WINDOW_SHOWN);
         if (m_window == nullptr) {
             return false;
         }
         watch_connection();
-        m_frame = SDL_CreateRGBSurfaceWithFormat(0, m_width, m_height, 32, SDL_PIXELFORMAT_ARGB8888);
+        m_frame = sdl().CreateRGBSurfaceWithFormat(0, m_width, m_height, 32, SDL_PIXELFORMAT_ARGB8888);
         if (m_frame == nullptr) {
             close();
             return false;
@@ -141,7 +190,7 @@ public:
                 return true;
             }
             if (!terminal) {
-                SDL_Delay(k_wait_poll_ms);
+                sdl().Delay(k_wait_poll_ms);
             }
             handle_events();
         }
@@ -169,11 +218,11 @@ public:
             return;
         }
         if (m_frame != nullptr) {
-            SDL_FreeSurface(m_frame);
+            sdl().FreeSurface(m_frame);
             m_frame = nullptr;
         }
         if (m_window != nullptr) {
-            SDL_DestroyWindow(m_window);
+            sdl().DestroyWindow(m_window);
             m_window = nullptr;
             // Leave the window system now, not at exit: the window goes at
             // once, and events still on their way for it (a close request
@@ -190,21 +239,21 @@ private:
     void watch_connection() {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(m_window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        if (sdl().GetWindowWMInfo(m_window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
             watch_x_connection(info.info.x11.display, &m_lost);
         }
     }
 
     void disconnect() {
         if (m_connected) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            sdl().QuitSubSystem(SDL_INIT_VIDEO);
             m_connected = false;
         }
     }
 
     static int choose_scale() {
         SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        if (sdl().GetDisplayUsableBounds(0, &usable) != 0) {
             return 2;
         }
         // Leave a tenth of the height for the window's frame and the panels.
@@ -238,18 +287,18 @@ private:
     }
 
     void show_frame() {
-        SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+        SDL_Surface* surface = sdl().GetWindowSurface(m_window);
         if (surface == nullptr) {
             return;
         }
-        SDL_BlitSurface(m_frame, nullptr, surface, nullptr);
-        SDL_UpdateWindowSurface(m_window);
+        sdl().UpperBlit(m_frame, nullptr, surface, nullptr);
+        sdl().UpdateWindowSurface(m_window);
     }
 
     void handle_events() {
         m_last_events = Clock::now();
         SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) {
+        while (sdl().PollEvent(&event) != 0) {
             handle_event(event);
         }
     }
@@ -311,7 +360,7 @@ private:
 }  // namespace
 
 std::unique_ptr<DisplayBackend> make_window_backend() {
-    if (!graphical_display_named() || !WindowBackend::connect()) {
+    if (!graphical_display_named() || load_sdl() == nullptr || !WindowBackend::connect()) {
         return nullptr;
     }
     return std::make_unique<WindowBackend>();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "platform/shared_library.h"
 #include "platform/signal_cleanup.h"
 
 namespace platform {
@@ -39,16 +40,39 @@ int end_on_connection_loss(::Display*) {
 
 #endif
 
+// Xlib's functions, from the library the window's connection already uses.
+struct XlibFunctions {
+    decltype(&::XSetIOErrorHandler) set_io_error_handler = nullptr;
+#ifdef PICMEND_HAVE_X_IO_ERROR_EXIT_HANDLER
+    decltype(&::XSetIOErrorExitHandler) set_io_error_exit_handler = nullptr;
+#endif
+};
+
+const XlibFunctions* load_xlib() {
+    static SharedLibrary library("libX11.so.6");
+    static XlibFunctions functions;
+    static bool found = library.is_loaded() && library.find("XSetIOErrorHandler", functions.set_io_error_handler)
+#ifdef PICMEND_HAVE_X_IO_ERROR_EXIT_HANDLER
+                        && library.find("XSetIOErrorExitHandler", functions.set_io_error_exit_handler)
+#endif
+        ;
+    return found ? &functions : nullptr;
+}
+
 }  // namespace
 
 void watch_x_connection(void* x_display, std::atomic<bool>* lost) {
+    const XlibFunctions* xlib = load_xlib();
+    if (xlib == nullptr) {
+        return;  // no Xlib: the connection is none of Xlib's
+    }
 #ifdef PICMEND_HAVE_X_IO_ERROR_EXIT_HANDLER
-    XSetIOErrorHandler(&go_on_to_exit_handler);
-    XSetIOErrorExitHandler(static_cast<::Display*>(x_display), &note_connection_lost, lost);
+    xlib->set_io_error_handler(&go_on_to_exit_handler);
+    xlib->set_io_error_exit_handler(static_cast<::Display*>(x_display), &note_connection_lost, lost);
 #else
     static_cast<void>(x_display);
     static_cast<void>(lost);
-    XSetIOErrorHandler(&end_on_connection_loss);
+    xlib->set_io_error_handler(&end_on_connection_loss);
 #endif
 }
 
