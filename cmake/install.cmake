@@ -80,7 +80,7 @@ if(PICMEND_DPKG_SHLIBDEPS)
   # The dependencies are read from the programs themselves, but for the
   # libraries picmend loads only when it shows a window or a terminal picture.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libchafa0, libx11-6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libchafa0, libglib2.0-0, libx11-6")
 else()
   message(STATUS "dpkg-shlibdeps not found (package dpkg-dev): the .deb names its dependencies from a fixed list")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS

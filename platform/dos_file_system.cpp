@@ -205,14 +205,13 @@ ResolvedPath DosFileSystem::resolve(std::string_view dos_path, NewNameCase new_n
     }
     check_characters(dos_path);
     std::string_view rest = dos_path;
-    std::optional<fs::path> floor;
-    const fs::path start = start_of(dos_path, rest, floor);
+    std::optional<fs::path> floor;  // where ".." stops: found when first needed
+    fs::path at = start_of(dos_path, rest, floor);  // the host directory reached so far
 
     ResolvedPath result;
     result.dos = std::string(dos_path);
     result.exists = true;  // a path that ends in no name names a directory
     result.is_directory = true;
-    fs::path at = start;  // the host directory reached so far
     std::vector<std::string_view> components = split_components(rest);
     for (std::size_t index = 0; index < components.size(); ++index) {
         std::string_view component = components[index];
@@ -221,7 +220,8 @@ ResolvedPath DosFileSystem::resolve(std::string_view dos_path, NewNameCase new_n
         }
         if (component == "..") {
             if (!floor) {
-                floor = floor_of(start, dos_path);
+                // No drive given and not rooted: the path starts at the current directory.
+                floor = floor_of(current_directory(), dos_path);
             }
             if (at != *floor) {
                 at = at.parent_path();
@@ -271,14 +271,23 @@ FileLocation DosFileSystem::location_of(const fs::path& directory, const std::st
 }
 
 ByteFile DosFileSystem::open_byte_file(const ResolvedPath& path, ByteAccess access, std::string operation) {
-    // Cut as text: the host path is absolute and normal, and this runs for
-    // every line file a restore opens.
+    // A file of the held directory, as every line file is: its name is cut
+    // off as text, without making a path of the directory again.
     const std::string& host = path.host.native();
-    std::size_t cut = host.rfind('/');
-    fs::path directory = cut == std::string::npos ? path.host.parent_path()
-                         : cut == 0                ? fs::path("/")
-                                                   : fs::path(host.substr(0, cut));
-    std::string name = cut == std::string::npos ? host : host.substr(cut + 1);
+    if (m_held) {
+        const std::string& held = m_held->path().native();
+        if (host.size() > held.size() + 1 && host.compare(0, held.size(), held) == 0 && host[held.size()] == '/' &&
+            host.find('/', held.size() + 1) == std::string::npos) {
+            std::string name = host.substr(held.size() + 1);
+            ByteFile file(FileLocation{m_held->fd(), name, false}, path, access, std::move(operation));
+            if (file.created()) {
+                m_cache.note_added(m_held->path(), name);
+            }
+            return file;
+        }
+    }
+    fs::path directory = path.host.parent_path();
+    std::string name = path.host.filename().string();
     ByteFile file(location_of(directory, name), path, access, std::move(operation));
     if (file.created()) {
         m_cache.note_added(directory, name);
