@@ -38,17 +38,6 @@ void wait_for_terminal_key() {
     input.read_key(std::nullopt);
 }
 
-
-// The screenshot path as given and, when it differs, as an absolute path.
-std::string screenshot_description(const std::filesystem::path& path) {
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    if (error || absolute == path) {
-        return path.string();
-    }
-    return path.string() + " (" + absolute.string() + ")";
-}
-
 }  // namespace
 
 struct Display::State {
@@ -116,6 +105,15 @@ Display::Display(std::unique_ptr<DisplayBackend> backend, DisplaySettings settin
     : m_state(std::make_unique<State>()) {
     m_state->backend = std::move(backend);
     m_state->settings = std::move(settings);
+    // A relative path is taken from the directory the program starts in: the
+    // run changes directory (into TMP, and back) before the screenshot is
+    // written.
+    if (std::optional<std::filesystem::path>& screenshot = m_state->settings.screenshot) {
+        std::error_code error;
+        if (std::filesystem::path absolute = std::filesystem::absolute(*screenshot, error); !error) {
+            screenshot = absolute;
+        }
+    }
     // Found out now, not after the run, when the picture is restored and the
     // screenshot would fail.
     check_screenshot_target({});
@@ -252,7 +250,7 @@ void Display::check_screenshot_target(std::initializer_list<KeptFile> kept) {
         return;
     }
     try {
-        check_output_target(*screenshot, screenshot_description(*screenshot), kept, messages::k_writing_screenshot);
+        check_output_target(*screenshot, screenshot->string(), kept, messages::k_writing_screenshot);
     } catch (const DosError&) {
         // The fatal report that follows must not write it after all.
         screenshot.reset();

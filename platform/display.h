@@ -52,7 +52,8 @@ class Display {
 public:
     // Refuses, with check_output_target's messages, a screenshot path that
     // could not be written: no regular file, read-only, or in a directory
-    // that does not exist.
+    // that does not exist. A relative screenshot path is taken from the
+    // current directory now.
     Display(std::unique_ptr<DisplayBackend> backend, DisplaySettings settings);
     ~Display();  // returns to the start mode if still in graphics mode
     Display(const Display&) = delete;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -278,6 +279,30 @@ TEST(PicmendReliability, ADisplayLostAfterTheRestoreLeavesItStanding) {
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_status, 0) << result.standard_output;
     EXPECT_TRUE(read_file(fixture.work() / "OUT.TGA") == picture);
+}
+
+// PICMEND_SCREENSHOT=shot.png is taken from the start directory, although
+// the run is in TMP when a fatal error comes in the middle of it.
+TEST(PicmendReliability, ARelativeScreenshotPathIsTakenFromTheStartDirectory) {
+    struct Case {
+        std::string_view name;
+        std::optional<unsigned long> file_size_limit;
+        int exit_status;
+    };
+    const Case cases[] = {{"a complete restore", std::nullopt, 0},
+                          {"disk full while writing the output picture", 200000, 255}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RestoreFixture fixture;
+        fixture.prepare_restore(fixture.work());
+        test_support::ProcessOptions options;
+        options.environment["PICMEND_SCREENSHOT"] = "shot.png";
+        options.file_size_limit = test.file_size_limit;
+        auto result = fixture.run_picmend(options);
+        EXPECT_EQ(result.exit_status, test.exit_status) << result.standard_output << result.standard_error;
+        EXPECT_EQ(test_support::read_indexed_png(fixture.work() / "shot.png").width, 320);
+        EXPECT_FALSE(fs::exists(fixture.work() / "TMP" / "shot.png"));
+    }
 }
 
 TEST(PicmendReliability, ASecondRunInTheSameDirectoryIsRefused) {
