@@ -14,6 +14,7 @@
 #include "platform/dos_file_system.h"
 #include "platform/signal_cleanup.h"
 #include "platform/standard_streams.h"
+#include "platform/warning.h"
 
 namespace picmend {
 
@@ -41,6 +42,16 @@ int run_program(std::span<const std::string_view> arguments, const ProgramSettin
             pieces.on_stage = setting.on_stage;
             RunState run(pieces);
             status = run.run();
+        }
+        if (status == 0) {
+            // The picture is restored and in place: a screenshot that cannot
+            // be written now loses a picture of the screen, not the restore.
+            try {
+                display->return_to_start_mode();
+            } catch (const platform::DosError& error) {
+                platform::write_warning("the picture is restored, but " + platform::fatal_report_line(error, "picmend"));
+            }
+            return status;
         }
         display->return_to_start_mode();
         return status;

@@ -110,9 +110,15 @@ Display::Display(std::unique_ptr<DisplayBackend> backend, DisplaySettings settin
     // written.
     if (std::optional<std::filesystem::path>& screenshot = m_state->settings.screenshot) {
         std::error_code error;
-        if (std::filesystem::path absolute = std::filesystem::absolute(*screenshot, error); !error) {
-            screenshot = absolute;
+        std::filesystem::path absolute = std::filesystem::absolute(*screenshot, error);
+        if (error) {
+            const std::string given = screenshot->string();
+            screenshot.reset();
+            throw DosError(messages::k_path_file_access_error, std::string(messages::k_writing_screenshot),
+                           given + ": the current directory cannot be found (" +
+                               reason_for_errno(error.value()) + ")");
         }
+        screenshot = absolute;
     }
     // Found out now, not after the run, when the picture is restored and the
     // screenshot would fail.

@@ -305,6 +305,33 @@ TEST(PicmendReliability, ARelativeScreenshotPathIsTakenFromTheStartDirectory) {
     }
 }
 
+// The screenshot's directory goes away during the run: the restore stands
+// (exit 0), and standard error says that the screenshot was not written.
+TEST(PicmendReliability, AScreenshotThatFailsAfterACompleteRestoreIsAWarning) {
+    RestoreFixture fixture;
+    std::string picture = fixture.prepare_restore(fixture.work());
+    fs::path shots = fixture.root() / "shots";
+    fs::create_directory(shots);
+    test_support::ProcessOptions options;
+    options.environment = {{"DOS_DRIVE_C", fixture.drive_c().string()},
+                           {"PICMEND_VIDEO", "headless"},
+                           {"PICMEND_SCREENSHOT", (shots / "screen.png").string()},
+                           {"PICMEND_TEST_STOP_AT", "renaming"}};
+    options.working_directory = fixture.work();
+    test_support::PtyProcess run(PICMEND_STOPPING_PATH, options);
+    ASSERT_TRUE(run.wait_until_stopped()) << run.output();
+    fs::remove(shots);
+    run.send_signal(SIGCONT);
+    auto result = run.wait();
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output;
+    EXPECT_NE(result.standard_output.find(": the picture is restored, but Path/File access error in picmend: "
+                                          "writing the screenshot"),
+              std::string::npos)
+        << result.standard_output;
+    EXPECT_TRUE(read_file(fixture.work() / "OUT.TGA") == picture);
+    EXPECT_FALSE(fs::exists(fixture.work() / "TMP"));
+}
+
 TEST(PicmendReliability, ASecondRunInTheSameDirectoryIsRefused) {
     RestoreFixture fixture;
     fixture.prepare_restore(fixture.work());
