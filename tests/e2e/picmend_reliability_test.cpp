@@ -23,6 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::KeyFixture;
 using test_support::read_file;
 using test_support::RestoreFixture;
 using test_support::write_file;
@@ -350,6 +351,44 @@ TEST(PicmendReliability, ASecondRunInTheSameDirectoryIsRefused) {
     EXPECT_EQ(result.standard_output.rfind("\nPermission denied in picmend", 0), 0u) << result.standard_output;
     EXPECT_NE(result.standard_output.find("TMP"), std::string::npos);
     expect_nothing_lost(before);
+}
+
+// A line file swapped for a symbolic link in the middle of a run (by
+// another program, or a user's slip): line files are opened through TMP's
+// own descriptor and never through a link, so the mirror stage, which would
+// write the reversed line into the link's target, stops instead.
+TEST(PicmendReliability, ALineFileSwappedForALinkIsNeverFollowed) {
+    RestoreFixture fixture;
+    KeyFixture key = KeyFixture::identity();
+    key.flags[5] = 1;
+    write_file(fixture.work() / "IN.TGA", test_support::shuffle_picture(test_support::distinct_picture(), key));
+    write_file(fixture.work() / "PERSO.KEY", key.file_text());
+    fixture.write_configuration("IN.TGA", "OUT.TGA", "PERSO.KEY");
+    const std::string precious(320, 'p');
+    write_file(fixture.root() / "PRECIOUS.TGA", precious);
+    test_support::ProcessOptions options;
+    options.environment = {{"DOS_DRIVE_C", fixture.drive_c().string()},
+                           {"PICMEND_VIDEO", "headless"},
+                           {"PICMEND_TEST_STOP_AT", "renaming"}};
+    options.working_directory = fixture.work();
+    test_support::PtyProcess run(PICMEND_STOPPING_PATH, options);
+    ASSERT_TRUE(run.wait_until_stopped()) << run.output();
+    fs::path line = fixture.work() / "TMP" / "LIGNE5.IMG";
+    ASSERT_TRUE(fs::is_regular_file(line));
+    fs::remove(line);
+    fs::create_symlink(fixture.root() / "PRECIOUS.TGA", line);
+    run.send_signal(SIGCONT);
+    // On a terminal the fatal report waits for a key.
+    EXPECT_TRUE(run.read_until("Hit any key")) << run.output();
+    run.type("x");
+    auto result = run.wait();
+    EXPECT_EQ(result.exit_status, 255) << result.standard_output;
+    EXPECT_NE(result.standard_output.find("Path/File access error in picmend: mirroring a line file"),
+              std::string::npos)
+        << result.standard_output;
+    EXPECT_NE(result.standard_output.find("a symbolic link"), std::string::npos);
+    EXPECT_EQ(read_file(fixture.root() / "PRECIOUS.TGA"), precious) << "the link's target is untouched";
+    EXPECT_FALSE(fs::exists(fixture.work() / "OUT.TGA"));
 }
 
 }  // namespace
