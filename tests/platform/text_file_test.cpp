@@ -51,11 +51,12 @@ TEST(TextFile, FailuresNameTheFile) {
         std::string_view name;
         fs::path host;
         std::string_view message;
+        std::string_view reason = {};  // the detail ends with it
     };
     const Case cases[] = {
         {"missing", temp.path() / "NONE.TXT", "File not found"},
         {"a directory", temp.path() / "DIR", "Path/File access error"},
-        {"a file in the way", temp.path() / "SECRET.TXT" / "X", "Path not found"},
+        {"a file in the way", temp.path() / "SECRET.TXT" / "X", "Path not found", "not a directory"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -67,6 +68,7 @@ TEST(TextFile, FailuresNameTheFile) {
             EXPECT_EQ(error.operation(), "reading the key file");
             EXPECT_NE(error.detail().find("C:\\T.TXT"), std::string::npos) << error.detail();
             EXPECT_NE(error.detail().find(test.host.string()), std::string::npos) << error.detail();
+            EXPECT_TRUE(error.detail().ends_with(test.reason)) << error.detail();
         }
     }
     // Root may read anything: the unreadable file is tried as nobody.
@@ -75,7 +77,10 @@ TEST(TextFile, FailuresNameTheFile) {
             platform::read_text_file(path_of(temp.path() / "SECRET.TXT"), "reading");
             return 1;
         } catch (const DosError& error) {
-            return error.message_text() == "Path/File access error" ? 0 : 2;
+            if (error.message_text() != "Path/File access error") {
+                return 2;
+            }
+            return error.detail().ends_with(": permission denied") ? 0 : 3;
         }
     });
     EXPECT_EQ(result, 0);
