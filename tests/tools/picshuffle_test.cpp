@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "tests/support/control_bytes.h"
 #include "tests/support/process.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "tests/support/special_files.h"
@@ -177,6 +178,40 @@ TEST_F(Picshuffle, RefusesBadKeysAndFilesWithStatusOne) {
             EXPECT_EQ(read_file(path("OUT.TGA")), "old");
             EXPECT_EQ(result.standard_output, "");
         }
+    }
+}
+
+// Paths come from the command line and names from directories other
+// programs fill: in every line picshuffle writes, their control bytes show
+// as the glyphs a DOS screen has for them (ESC as "\u2190", BEL "\u2022", LF
+// "\u25d9"), so that none acts on the terminal or splits the line.
+TEST_F(Picshuffle, ControlBytesInPathsNeverReachTheTerminal) {
+    const auto identity = tools_fixtures::identity_table();
+    write("GOOD.KEY", tools_fixtures::key_file_text(tools_fixtures::filled_table(0), identity));
+    std::string top_first = read_file(PICMEND_SAMPLE_PICTURE);
+    top_first[17] = 0x20;  // the descriptor: top row first
+    write("top\x1b[2J.tga", top_first);
+    fs::create_directory(path("keys"));
+    write("keys/bad\x1b]0;owned\x07.KEY", "no key");
+    struct Case {
+        std::vector<std::string> arguments;
+        int exit_status;
+        std::string_view message;  // part of standard error
+    };
+    const Case cases[] = {
+        {{"GOOD.KEY", "in\x1b[2J\x1b]0;x\x07\n.tga", "OUT.TGA"}, 1,
+         "picshuffle: File not found (reading the input picture): in\u2190[2J\u2190]0;x\u2022\u25d9.tga"},
+        {{"--\x1b[31mfast", "GOOD.KEY", "IN.TGA", "OUT.TGA"}, 2, "picshuffle: unknown option '--\u2190[31mfast'\n"},
+        {{"GOOD.KEY", "top\x1b[2J.tga", "OUT.TGA"}, 0, "picshuffle: warning: top\u2190[2J.tga stores its top row first"},
+        {{"--restore", "--key-dir", "keys", "IN.TGA", "OUT.TGA"}, 1,
+         "picshuffle: skipped bad\u2190]0;owned\u2022.KEY: not a key: "},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(test.arguments));
+        const auto result = run(test.arguments);
+        EXPECT_EQ(result.exit_status, test.exit_status);
+        EXPECT_NE(result.standard_error.find(test.message), std::string::npos) << result.standard_error;
+        EXPECT_EQ(test_support::stray_control_bytes(result.standard_error), "") << result.standard_error;
     }
 }
 

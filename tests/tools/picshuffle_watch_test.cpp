@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "tests/support/control_bytes.h"
 #include "tests/support/process.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "tests/tools/fixtures.h"
@@ -196,6 +197,30 @@ TEST_F(PicshuffleWatch, ASignalInABurstFinishesThePictureInProgress) {
         EXPECT_TRUE(read_file(entry.path()) == m_plain_png) << entry.path();
     }
     EXPECT_EQ(outputs, lines);
+}
+
+// The names in a receive folder come from other programs, and a picture's
+// name perhaps from the air: its control bytes reach the terminal as the
+// glyphs a DOS screen shows for them, never as escapes or line ends, and
+// each line still says what became of which file.
+TEST_F(PicshuffleWatch, ControlBytesInReceivedNamesNeverReachTheTerminal) {
+    test_support::PtyProcess watch(test_support::program_path("picshuffle"), options());
+    ASSERT_TRUE(wait_for(watch, "picshuffle: watching rx")) << watch.output();
+    move_in("rx\x1b[2J\x07\r\n.tga", m_shuffled);
+    move_in("note\x1b]0;owned\x07\b.txt", "73");
+    // ESC, BEL, CR, LF and BS as the glyphs a DOS screen shows for them.
+    const std::string shown_stem = "rx\u2190[2J\u2022\u266a\u25d9";
+    const std::string restored_line = shown_stem + ".tga -> out/" + shown_stem + ".restored.png\r\n";
+    const std::string skipped_line = "picshuffle: skipped note\u2190]0;owned\u2022\u25d8.txt: Picture too short";
+    ASSERT_TRUE(wait_for(watch, restored_line)) << watch.output();
+    ASSERT_TRUE(wait_for(watch, skipped_line)) << watch.output();
+    watch.send_signal(SIGTERM);
+    const auto result = watch.wait();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(test_support::stray_control_bytes(result.standard_output), "") << result.standard_output;
+    EXPECT_NE(result.standard_output.find("stopped; 1 picture restored, 1 file skipped"), std::string::npos)
+        << result.standard_output;
+    EXPECT_TRUE(read_file(m_restored / "rx\x1b[2J\x07\r\n.restored.png") == m_plain_png);
 }
 
 // More events than the kernel queues for a watch (its max_queued_events)

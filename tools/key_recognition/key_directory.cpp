@@ -7,6 +7,7 @@
 #include "platform/dos_messages.h"
 #include "tools/picshuffle/restore.h"
 #include "tools/tool_support/host_files.h"
+#include "tools/tool_support/output_line.h"
 
 namespace tools::key_recognition {
 
@@ -42,7 +43,7 @@ KeyDirectory read_key_directory(const fs::path& directory, std::ostream& notes) 
             continue;
         }
         auto skip = [&notes, &name](const std::string& why) {
-            notes << "picshuffle: skipped " << name << ": " << why << std::endl;
+            write_line(notes, "picshuffle: skipped " + name + ": " + why);
         };
         if (!fs::is_regular_file(status)) {
             skip("not a regular file");

@@ -12,6 +12,7 @@
 #include "tools/picshuffle/shuffle_command.h"
 #include "tools/tool_support/command_line.h"
 #include "tools/tool_support/host_files.h"
+#include "tools/tool_support/output_line.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ void restore_with_key_directory(Job job, const tools::CommandLine& command_line,
             return keys.keys[choice.index];
         },
         input_path, output_path, short_input);
-    std::cout << choice.description << std::endl;
+    tools::write_line(std::cout, choice.description);
 }
 
 }  // namespace

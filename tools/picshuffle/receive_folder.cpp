@@ -8,6 +8,7 @@
 #include "platform/output_target.h"
 #include "platform/stop_signals.h"
 #include "tools/tool_support/host_files.h"
+#include "tools/tool_support/output_line.h"
 #include "tools/tool_support/picture_io.h"
 #include "tools/tool_support/picture_layout.h"
 #include "tools/tool_support/png_rgb.h"
@@ -98,8 +99,8 @@ void ReceiveFolder::take(const platform::DirectoryEvent& event) {
         restore(event.name, Reason::event);
         break;
     case platform::DirectoryEvent::Kind::overflow:
-        m_notes << "picshuffle: the system dropped events of " << m_folders.received.string()
-                << "; looking at every file again" << std::endl;
+        write_line(m_notes, "picshuffle: the system dropped events of " + m_folders.received.string() +
+                                "; looking at every file again");
         scan();
         break;
     case platform::DirectoryEvent::Kind::directory_gone:
@@ -133,7 +134,7 @@ void ReceiveFolder::restore(const std::string& name, Reason reason) {
     m_last_read[name] = {version, reason};
     if (!fs::is_regular_file(status)) {
         ++m_skipped_count;
-        m_notes << "picshuffle: skipped " << name << ": not a regular file" << std::endl;
+        write_line(m_notes, "picshuffle: skipped " + name + ": not a regular file");
         return;
     }
     restore_version(name);
@@ -153,12 +154,12 @@ void ReceiveFolder::restore_version(const std::string& name) {
         note = std::move(restored.note);
     } catch (const platform::DosError& refusal) {
         ++m_skipped_count;
-        m_notes << "picshuffle: skipped " << name << ": " << refusal.what() << std::endl;
+        write_line(m_notes, "picshuffle: skipped " + name + ": " + refusal.what());
         return;
     }
     write_file_atomically(host_path(output.string()), png, operation);
     ++m_restored_count;
-    m_restored_lines << name << " -> " << output.string() << (note.empty() ? "" : " (" + note + ")") << std::endl;
+    write_line(m_restored_lines, name + " -> " + output.string() + (note.empty() ? "" : " (" + note + ")"));
 }
 
 void watch_receive_folder(const ReceiveFolders& folders, ExistingFiles existing, const PictureRestorer& restorer) {
@@ -166,8 +167,8 @@ void watch_receive_folder(const ReceiveFolders& folders, ExistingFiles existing,
     platform::StopSignals stop;
     platform::DirectoryWatch watch(folders.received, "watching " + folders.received.string());
     ReceiveFolder folder(folders, restorer, std::cout, std::cerr, [&stop] { return stop.requested(); });
-    std::cerr << "picshuffle: watching " << folders.received.string() << "; restored pictures go to "
-              << folders.restored.string() << " (Ctrl-C ends)" << std::endl;
+    write_line(std::cerr, "picshuffle: watching " + folders.received.string() + "; restored pictures go to " +
+                              folders.restored.string() + " (Ctrl-C ends)");
     if (existing == ExistingFiles::restore) {
         folder.scan();
     }

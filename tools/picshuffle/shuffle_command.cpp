@@ -5,6 +5,7 @@
 #include "platform/output_target.h"
 #include "tools/picshuffle/shuffle.h"
 #include "tools/tool_support/host_files.h"
+#include "tools/tool_support/output_line.h"
 #include "tools/tool_support/tga_picture.h"
 
 namespace tools {
@@ -29,10 +30,11 @@ void run_shuffle(const ShuffleRequest& request, std::ostream& warnings) {
     const ShuffleKey key = shuffle_key_from(common::read_key_file(key_path), request.key);
     const InputPicture input = read_input_picture(host_path(request.input), "the input picture", request.rules);
     if (stores_top_row_first(input)) {
-        warnings << "picshuffle: warning: " << request.input
-                 << " stores its top row first (TGA descriptor 0x20). Sent as an image, the shuffled picture\n"
-                    "comes back bottom row first and will not restore. Shuffle the image itself instead\n"
-                    "(picshuffle KEY IMAGE.png OUT.png), or make the picture with 'picconv from-png'.\n";
+        write_line(warnings, "picshuffle: warning: " + request.input +
+                                 " stores its top row first (TGA descriptor 0x20). Sent as an image, the shuffled "
+                                 "picture");
+        write_line(warnings, "comes back bottom row first and will not restore. Shuffle the image itself instead");
+        write_line(warnings, "(picshuffle KEY IMAGE.png OUT.png), or make the picture with 'picconv from-png'.");
     }
     write_output_picture(output_path, shuffle_picture(input.bytes, key), "the input picture", output_kind,
                          operation);

@@ -7,14 +7,15 @@
 
 #include "platform/signal_cleanup.h"
 #include "platform/standard_streams.h"
+#include "tools/tool_support/output_line.h"
 
 namespace tools {
 
 namespace {
 
 void write_usage_error(const ToolDescription& tool, std::string_view problem) {
-    std::cerr << tool.name << ": " << problem << "\n"
-              << "Usage: " << tool.usage << "\n"
+    write_line(std::cerr, std::string(tool.name) + ": " + std::string(problem));
+    std::cerr << "Usage: " << tool.usage << "\n"
               << "Try '" << tool.name << " --help' for more information.\n";
 }
 
@@ -143,7 +144,7 @@ int run_tool(const ToolDescription& tool, int argc, char** argv,
         write_usage_error(tool, error.what());
         return 2;
     } catch (const std::exception& error) {
-        std::cerr << tool.name << ": " << error.what() << "\n";
+        write_line(std::cerr, std::string(tool.name) + ": " + error.what());
         return 1;
     }
 }
