@@ -74,8 +74,7 @@ bool Console::is_interactive() const {
 }
 
 void Console::flush_and_wait_key() {
-    m_backend->present(m_screen);
-    m_backend->flush_and_wait_key();
+    m_backend->flush_and_wait_key(m_screen);
 }
 
 void Console::finish() {

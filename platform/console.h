@@ -29,8 +29,9 @@ public:
     virtual std::optional<std::string> read_line(const ConsoleModel& screen) = 0;
     // Whether keys can be waited for: neither input nor output is redirected.
     virtual bool is_interactive() const = 0;
-    // Discards keys typed ahead and waits for one key press.
-    virtual void flush_and_wait_key() = 0;
+    // Discards keys typed ahead, shows `screen` and waits for one key press:
+    // a key pressed once the screen can be seen is never discarded.
+    virtual void flush_and_wait_key(const ConsoleModel& screen) = 0;
     // The run is over: shows the final screen and gives the device back.
     virtual void finish(const ConsoleModel& screen) = 0;
 };
@@ -79,9 +80,12 @@ private:
 };
 
 // A terminal: ANSI/VT sequences for colour and cursor, only the cells that
-// changed sent; lines read with the terminal's own line editing and echo.
-// The terminal's settings, colours and cursor are put back at the end, on
-// destruction and when a signal ends the program.
+// changed sent; lines edited key by key and echoed into the screen. A
+// terminal input delivers keys one by one, without echo, from the moment
+// the backend exists, so that no key typed once a prompt can be seen goes
+// through the terminal's own line editing. The terminal's settings, colours
+// and cursor are put back at the end, on destruction and when a signal ends
+// the program.
 std::unique_ptr<ConsoleBackend> make_terminal_console_backend(int input_fd, int output_fd);
 
 // Plain text: no escape sequence ever; at the end the rows from 1 to the last

@@ -49,7 +49,7 @@ public:
 
     bool is_interactive() const override { return false; }
 
-    void flush_and_wait_key() override {}
+    void flush_and_wait_key(const ConsoleModel& screen) override { present(screen); }
 
     void finish(const ConsoleModel& screen) override {
         if (!write_all(m_output_fd, plain_screen_text(screen))) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -76,7 +77,14 @@ public:
           m_input_is_terminal(isatty(input_fd) != 0 && tcgetattr(input_fd, &m_saved_input) == 0),
           m_output_is_terminal(isatty(output_fd) != 0),
           m_reader(input_fd),
-          m_cleanup(&restore_on_signal, this) {}
+          m_cleanup(&restore_on_signal, this) {
+        // Keys are taken raw before anything is shown: a key typed as soon
+        // as a prompt appears must reach the line editor, not the terminal's
+        // own line editing (which would swallow a Ctrl-D ending the input).
+        if (m_input_is_terminal) {
+            m_keys.emplace(m_input_fd);
+        }
+    }
 
     ~TerminalConsoleBackend() override { give_back(); }
 
@@ -101,7 +109,7 @@ public:
         // The line is edited here, key by key, and its echo drawn into a copy
         // of the screen: it is cut at the terminal's edge like every row, and
         // no key's escape sequence ever reaches the text.
-        RawTerminalInput keys(m_input_fd);
+        RawTerminalInput& keys = raw_keys();
         for (;;) {
             show_editing(screen);
             if (m_editor.state() != LineEditor::State::editing) {
@@ -129,15 +137,19 @@ public:
 
     bool is_interactive() const override { return m_input_is_terminal && m_output_is_terminal; }
 
-    void flush_and_wait_key() override {
+    void flush_and_wait_key(const ConsoleModel& screen) override {
         if (!is_interactive()) {
+            present(screen);
             return;
         }
-        send("\x1b[?25h");
-        m_cursor_shown = true;
-        RawTerminalInput keys(m_input_fd);
+        // What was typed before the screen could be seen is discarded; a
+        // key pressed once it shows counts.
+        RawTerminalInput& keys = raw_keys();
         keys.discard_typed_ahead();
         m_editor.discard_typed_ahead();
+        present(screen);
+        send("\x1b[?25h");
+        m_cursor_shown = true;
         keys.read_key(std::nullopt);
     }
 
@@ -247,6 +259,15 @@ private:
         return true;
     }
 
+    // The terminal input's keys, taken raw since the backend began (and
+    // again should a key be wanted after the terminal was given back).
+    RawTerminalInput& raw_keys() {
+        if (!m_keys) {
+            m_keys.emplace(m_input_fd);
+        }
+        return *m_keys;
+    }
+
     void send(std::string_view bytes) {
         // A terminal that has gone away loses the picture, not the run.
         write_all(m_output_fd, bytes);
@@ -258,6 +279,7 @@ private:
         }
         m_given_back = true;
         send(k_restore_sequence);
+        m_keys.reset();
         if (m_input_is_terminal) {
             tcsetattr(m_input_fd, TCSANOW, &m_saved_input);
         }
@@ -280,6 +302,8 @@ private:
     bool m_input_is_terminal;
     bool m_output_is_terminal;
     LineReader m_reader;
+    // The terminal input in raw mode, while the backend has it.
+    std::optional<RawTerminalInput> m_keys;
     LineEditor m_editor;
     VisibleArea m_area;
     std::array<ConsoleCell, static_cast<std::size_t>(k_console_rows * k_console_columns)> m_shown{};

@@ -492,6 +492,29 @@ TEST_F(PermforgeTerminal, CtrlDEndsTheInput) {
     }
 }
 
+// A user types the name as soon as the prompt shows, the first key perhaps
+// before it does: the keys must already go to the line editor, never
+// through the terminal's own line editing, which would take a Ctrl-D for
+// itself and leave the run waiting for ever. The terminal holds the
+// program's output (flow control, Ctrl-S) from before it starts: by then
+// the terminal must already deliver keys raw.
+TEST_F(PermforgeTerminal, KeysAreReadRawBeforeThePromptCanBeSeen) {
+    ProcessOptions shell = options(std::nullopt);
+    shell.arguments = {"-c", "read go && exec \"$0\"", test_support::program_path("permforge").string()};
+    test_support::PtyProcess program("/bin/sh", shell);
+    program.type("\x13");  // Ctrl-S: the terminal holds what the program writes
+    program.type("go\r");
+    ASSERT_TRUE(program.wait_for_raw_mode()) << "keys would go through the terminal's line editing";
+    EXPECT_FALSE(program.read_until("( ex: PERSO )", std::chrono::milliseconds(200))) << "the prompt was held";
+    program.type("MYKEY\x04");
+    program.type("\x11");  // Ctrl-Q: the terminal shows what was held
+    const ProcessResult result = program.wait();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(screen_of(result.standard_output).row_text(1), k_prompt + "MYKEY") << result.standard_output;
+    EXPECT_EQ(names(), std::set<std::string>{"MYKEY.KEY"});
+    EXPECT_TRUE(program.terminal_is_canonical_with_echo());
+}
+
 TEST_F(PermforgeTerminal, AFatalErrorWaitsForAKey) {
     ProcessResult result = run_to_fatal_report("PERSO.KEY\r");
     EXPECT_EQ(result.exit_status, 255);

@@ -66,6 +66,8 @@ TEST(Console, WaitsForAKeyOnlyThroughTheBackendAndFinishesOnce) {
     console.flush_and_wait_key();
     EXPECT_EQ(record.key_waits, 1);
     EXPECT_GT(record.presents, presents_before) << "the screen is shown before the wait";
+    ASSERT_EQ(record.screens_at_key_waits.size(), 1u);
+    EXPECT_EQ(record.screens_at_key_waits[0].row_text(1), "Hit");
     console.finish();
     console.finish();
     EXPECT_EQ(record.finishes, 1);

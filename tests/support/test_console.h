@@ -19,8 +19,9 @@ public:
         int presents = 0;
         int key_waits = 0;
         int finishes = 0;
-        // The screen as it stood at each line read, and at the end.
+        // The screen as it stood at each line read, at each key wait, and at the end.
         std::vector<platform::ConsoleModel> screens_at_reads;
+        std::vector<platform::ConsoleModel> screens_at_key_waits;
         std::optional<platform::ConsoleModel> screen_at_finish;
     };
 
@@ -38,7 +39,11 @@ public:
         return line;
     }
     bool is_interactive() const override { return m_interactive; }
-    void flush_and_wait_key() override { ++m_record.key_waits; }
+    void flush_and_wait_key(const platform::ConsoleModel& screen) override {
+        present(screen);
+        ++m_record.key_waits;
+        m_record.screens_at_key_waits.push_back(screen);
+    }
     void finish(const platform::ConsoleModel& screen) override {
         ++m_record.finishes;
         m_record.screen_at_finish = screen;
