@@ -23,14 +23,14 @@ bool is_refusal(int error_number) {
 }  // namespace
 
 ByteFile::ByteFile(const ResolvedPath& path, ByteAccess access, std::string operation)
-    : ByteFile(FileLocation{AT_FDCWD, path.host.string(), true}, path, access, std::move(operation)) {}
+    : ByteFile(FileLocation{AT_FDCWD, path.host.string(), Links::followed}, path, access, std::move(operation)) {}
 
 ByteFile::ByteFile(const FileLocation& location, const ResolvedPath& path, ByteAccess access, std::string operation)
     : m_description(describe_path(path.dos, path.host.string())), m_operation(std::move(operation)) {
     const char* name = location.name.c_str();
     // O_NONBLOCK keeps a FIFO in the way from stalling the open; reading or
     // writing it at an offset then fails.
-    const int flags = O_CLOEXEC | O_NONBLOCK | (location.follow_links ? 0 : O_NOFOLLOW);
+    const int flags = O_CLOEXEC | O_NONBLOCK | (location.links == Links::followed ? 0 : O_NOFOLLOW);
     int first_error = 0;
     bool needs_look = access == ByteAccess::read_existing;
     if (access == ByteAccess::read_write_create) {

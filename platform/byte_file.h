@@ -20,13 +20,15 @@ enum class ByteAccess {
     read_existing,
 };
 
+// Whether a file is opened through a symbolic link at its name.
+enum class Links { followed, never_followed };
+
 // Where a file is opened: `name` relative to the directory descriptor
-// `directory_fd` (AT_FDCWD with an absolute host path for any file), through
-// a symbolic link or never.
+// `directory_fd` (AT_FDCWD with an absolute host path for any file).
 struct FileLocation {
     int directory_fd;
     std::string name;
-    bool follow_links = true;
+    Links links = Links::followed;
 };
 
 // An open file with DOS byte access semantics: a read returns 0x00 for every

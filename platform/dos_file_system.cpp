@@ -265,9 +265,9 @@ std::vector<DirectoryEntry> DosFileSystem::entries_of(const fs::path& directory,
 // through a link; any other file by its host path.
 FileLocation DosFileSystem::location_of(const fs::path& directory, const std::string& name) const {
     if (m_held && directory.native() == m_held->path().native()) {
-        return FileLocation{m_held->fd(), name, false};
+        return FileLocation{m_held->fd(), name, Links::never_followed};
     }
-    return FileLocation{AT_FDCWD, (directory / name).string(), true};
+    return FileLocation{AT_FDCWD, (directory / name).string(), Links::followed};
 }
 
 ByteFile DosFileSystem::open_byte_file(const ResolvedPath& path, ByteAccess access, std::string operation) {
@@ -279,7 +279,7 @@ ByteFile DosFileSystem::open_byte_file(const ResolvedPath& path, ByteAccess acce
         if (host.size() > held.size() + 1 && host.compare(0, held.size(), held) == 0 && host[held.size()] == '/' &&
             host.find('/', held.size() + 1) == std::string::npos) {
             std::string name = host.substr(held.size() + 1);
-            ByteFile file(FileLocation{m_held->fd(), name, false}, path, access, std::move(operation));
+            ByteFile file(FileLocation{m_held->fd(), name, Links::never_followed}, path, access, std::move(operation));
             if (file.created()) {
                 m_cache.note_added(m_held->path(), name);
             }
