@@ -112,15 +112,22 @@ char32_t cp437_glyph_code_point(std::uint8_t byte) {
 }
 
 std::string with_control_glyphs(std::string_view utf8) {
+    // Terminals read C1 controls too (U+009B starts a sequence as ESC [
+    // does), and some read a lone byte 0x9B so: neither may pass.
+    constexpr char32_t k_replacement = U'\uFFFD';
     std::string out;
     out.reserve(utf8.size());
-    for (char c : utf8) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            append_utf8(out, k_glyphs[byte]);
+    for (std::size_t at = 0; at < utf8.size();) {
+        std::size_t length = 1;
+        const std::optional<char32_t> code_point = decode_utf8(utf8, at, length);
+        if (!code_point || (*code_point >= 0x80 && *code_point <= 0x9F)) {
+            append_utf8(out, k_replacement);
+        } else if (*code_point < 0x20 || *code_point == 0x7F) {
+            append_utf8(out, k_glyphs[*code_point]);
         } else {
-            out += c;
+            out.append(utf8.substr(at, length));
         }
+        at += length;
     }
     return out;
 }

@@ -38,7 +38,9 @@ std::optional<std::uint8_t> cp437_byte(char32_t code_point);
 char32_t cp437_glyph_code_point(std::uint8_t byte);
 
 // A UTF-8 text safe to write to a terminal: each control byte (below 0x20,
-// and 0x7F) becomes the picture a DOS screen shows for it; all else stays.
+// and 0x7F) becomes the picture a DOS screen shows for it; a C1 control
+// (U+0080 to U+009F) and each byte of no valid UTF-8 character become
+// U+FFFD; all else stays.
 std::string with_control_glyphs(std::string_view utf8);
 
 // Decodes the UTF-8 character at `text[at]`, setting `length` to its byte

@@ -113,6 +113,21 @@ TEST(Cp437, ScreenGlyphsShowControlBytesAsPictures) {
 TEST(Cp437, ControlBytesBecomeTheirGlyphsForATerminal) {
     EXPECT_EQ(platform::with_control_glyphs("A\x1b[2J\x7f\xE2\x82\xAC\t"), "A\xE2\x86\x90[2J\xE2\x8C\x82\xE2\x82\xAC\xE2\x97\x8B")
         << "escape, delete, a euro sign kept, tab";
+    struct Case {
+        std::string_view name, text, shown;
+    };
+    const Case cases[] = {
+        {"C1 control sequence introducer", "A\xC2\x9B" "2J", "A\xEF\xBF\xBD" "2J"},
+        {"the last C1 control", "\xC2\x9F", "\xEF\xBF\xBD"},
+        {"the first character past them stays", "\xC2\xA0", "\xC2\xA0"},
+        {"a lone byte 0x9B", "A\x9B" "2J", "A\xEF\xBF\xBD" "2J"},
+        {"a cut character at the end", "\xC3", "\xEF\xBF\xBD"},
+        {"an accented letter stays", "\xC3\xA9", "\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::with_control_glyphs(c.text), c.shown);
+    }
 }
 
 TEST(Cp437, DecodesUtf8OneCharacterAtATime) {
