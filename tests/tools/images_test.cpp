@@ -132,6 +132,10 @@ TEST_F(Images, RefusesAJpegOutputAndAnImageOfAnotherSize) {
         {"a photo without --fit", {"K.KEY", "photo.png", "out.png"}, "out.png",
          "picshuffle: Wrong picture size (reading the input picture): 800 x 600 pixels; a picture is 320 x 256 "
          "(--fit scales and crops an image to it)"},
+        // --fit does not go with --restore: a shuffled picture restores only at its size.
+        {"a received image of another size", {"--restore", "K.KEY", "photo.png", "back.png"}, "back.png",
+         "picshuffle: Wrong picture size (reading the input picture): 800 x 600 pixels; a shuffled picture is "
+         "320 x 256 and restores only at that size (an SSTV mode of 320 x 256 pixels: Martin 1 or 2, Scottie 1 or 2)\n"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

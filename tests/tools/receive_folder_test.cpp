@@ -96,6 +96,7 @@ TEST_F(ReceiveFolderTest, SkipsWhatIsNoPictureWithOneLine) {
     receive("short.tga", "no picture");
     receive("empty.tga", "");
     receive("refused.tga", tga_picture(3));
+    receive("large.png", tools_fixtures::make_png({640, 512, 8, 2, std::string(640 * 512 * 3, '\x40'), ""}));
     receive(".partial.tga", tga_picture(4));
     ASSERT_EQ(mkfifo((m_received / "pipe").c_str(), 0666), 0);
     fs::create_directory(m_received / "sub");
@@ -110,6 +111,12 @@ TEST_F(ReceiveFolderTest, SkipsWhatIsNoPictureWithOneLine) {
          false},
         {"short.tga", "picshuffle: skipped short.tga: Picture too short (reading short.tga): 10 bytes", false},
         {"empty.tga", "picshuffle: skipped empty.tga: Picture too short (reading empty.tga): 0 bytes", false},
+        // A received picture cannot be fitted: scaling would mix its lines.
+        {"large.png",
+         "picshuffle: skipped large.png: Wrong picture size (reading large.png): 640 x 512 pixels; a shuffled "
+         "picture is 320 x 256 and restores only at that size (an SSTV mode of 320 x 256 pixels: Martin 1 or 2, "
+         "Scottie 1 or 2)\n",
+         false},
         {"refused.tga", "picshuffle: skipped refused.tga: No key fits (recognising the key)\n", true},
         {"pipe", "picshuffle: skipped pipe: not a regular file\n", false},
         {".partial.tga", "", false},

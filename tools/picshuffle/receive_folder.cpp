@@ -33,7 +33,7 @@ std::vector<std::uint8_t> received_picture(const platform::ResolvedPath& path, s
                                  std::to_string(file.size()) + " bytes; a picture holds " +
                                      std::to_string(picture::k_file_bytes));
     }
-    return picture_from_file(file, name, name, {}).bytes;
+    return picture_from_file(file, name, name, {.image_size = ImageSize::received}).bytes;
 }
 
 fs::path canonical_directory(const fs::path& directory, std::string_view role) {

@@ -24,7 +24,8 @@ void restore_file(const KeyForPicture& key_for, const platform::ResolvedPath& in
     const std::string operation = "writing the restored picture";
     const OutputKind output_kind = output_kind_for(output.dos, operation);
     platform::check_output_target(output, {}, operation);
-    const InputPicture shuffled = read_input_picture(input, "the input picture", {.short_input = short_input});
+    const InputPicture shuffled = read_input_picture(input, "the input picture",
+                                                    {.image_size = ImageSize::received, .short_input = short_input});
     write_output_picture(output, restore_picture(shuffled.bytes, key_for(shuffled.bytes)), "the input picture",
                          output_kind, operation);
 }

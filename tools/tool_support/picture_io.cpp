@@ -28,7 +28,7 @@ bool ends_with_extension(std::string_view name, std::string_view upper_extension
            platform::dos_upper(name.substr(name.size() - upper_extension.size())) == upper_extension;
 }
 
-// The image at the picture's size, or refused naming --fit.
+// The image at the picture's size, or refused saying what helps.
 RgbImage sized_image(RgbImage image, std::string_view source, ImageSize image_size) {
     if (image.width == picture::k_width && image.height == picture::k_height) {
         return image;
@@ -36,9 +36,12 @@ RgbImage sized_image(RgbImage image, std::string_view source, ImageSize image_si
     if (image_size == ImageSize::fit) {
         return fit_image(image, picture::k_width, picture::k_height);
     }
+    const std::string size = std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels; ";
     throw platform::DosError(messages::k_wrong_picture_size, "reading " + std::string(source),
-                             std::to_string(image.width) + " x " + std::to_string(image.height) +
-                                 " pixels; a picture is 320 x 256 (--fit scales and crops an image to it)");
+                             size + (image_size == ImageSize::received
+                                         ? "a shuffled picture is 320 x 256 and restores only at that size "
+                                           "(an SSTV mode of 320 x 256 pixels: Martin 1 or 2, Scottie 1 or 2)"
+                                         : "a picture is 320 x 256 (--fit scales and crops an image to it)"));
 }
 
 // A TGA file of another size than a picture's, which only --fit takes.

@@ -22,7 +22,11 @@ enum class InputKind { png, jpeg, picture };
 InputKind input_kind_of(std::span<const std::uint8_t> file);
 
 // What to do with an image of another size than a picture's.
-enum class ImageSize { refuse, fit };
+enum class ImageSize {
+    refuse,    // refused, naming --fit (an image to shuffle or to convert)
+    fit,       // scaled and cropped to it
+    received,  // refused: a received shuffled picture, whose lines scaling would mix
+};
 
 // What to do with a picture file shorter than a picture.
 enum class ShortInput { refuse, pad_with_zeros };
@@ -39,7 +43,8 @@ struct InputPicture {
 };
 
 // A PNG or JPEG image (told by its signature) at the size of a picture:
-// another size is refused with "Wrong picture size" (naming --fit), or with
+// another size is refused with "Wrong picture size" (naming --fit, or for
+// ImageSize::received the size a shuffled picture restores at), or with
 // ImageSize::fit scaled and cropped to it. Anything else fails with
 // "Unreadable PNG file". `source` names the file in messages.
 RgbImage picture_image_from_file(std::span<const std::uint8_t> file, std::string_view source, ImageSize image_size);
