@@ -113,6 +113,9 @@ TEST_F(Images, ReadsImagesByContentAndWritesPngByName) {
 TEST_F(Images, RefusesAJpegOutputAndAnImageOfAnotherSize) {
     write_file(path("photo.png"), photo_png());
     write_file(path("small.png"), photo_png(320, 256));
+    // A TGA file of 640 x 512 pixels, all grey.
+    write_file(path("big.tga"), std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x80\x02\0\x02\x18\0", 18) +
+                                    std::string(640 * 512 * 3, '\x80'));
     // A sparse file, judged by its size before it is read.
     write_file(path("huge.tga"), "");
     fs::resize_file(path("huge.tga"), (std::uintmax_t{256} << 20) + 1);
@@ -131,6 +134,9 @@ TEST_F(Images, RefusesAJpegOutputAndAnImageOfAnotherSize) {
          "picshuffle: File too large (reading the input picture): huge.tga ("},
         {"a photo without --fit", {"K.KEY", "photo.png", "out.png"}, "out.png",
          "picshuffle: Wrong picture size (reading the input picture): 800 x 600 pixels; a picture is 320 x 256 "
+         "(--fit scales and crops an image to it)"},
+        {"a TGA file of another size without --fit", {"K.KEY", "big.tga", "out.png"}, "out.png",
+         "picshuffle: Wrong picture size (reading the input picture): 640 x 512 pixels; a picture is 320 x 256 "
          "(--fit scales and crops an image to it)"},
         // --fit does not go with --restore: a shuffled picture restores only at its size.
         {"a received image of another size", {"--restore", "K.KEY", "photo.png", "back.png"}, "back.png",

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/dos_error.h"
 #include "tests/tools/fixtures.h"
 
@@ -103,6 +105,32 @@ TEST(PictureIo, AnImageOfAnotherSizeIsRefusedOrFitted) {
     // Blue is 7 everywhere, so it stays 7 whatever is averaged.
     EXPECT_EQ(fitted.bytes[18], 7);
     EXPECT_EQ(fitted.bytes[245'777 - 2], 7);
+}
+
+// A TGA file of 640 x 512 pixels, each pixel blue 7, green 8, red 9: taken
+// as a picture it would be a quarter of its rows, each cut in two. Shuffled,
+// it is refused or fitted; received, it is a picture like any other file,
+// as the restorer reads it.
+TEST(PictureIo, ATgaFileOfAnotherSizeIsRefusedOrFittedOrTakenAsItComesWhenReceived) {
+    Bytes large = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x02, 0x00, 0x02, 24, 0x00};
+    for (std::size_t pixel = 0; pixel < 640 * 512; ++pixel) {
+        large.insert(large.end(), {7, 8, 9});
+    }
+    try {
+        tools::picture_from_file(large, "the input picture", "BIG.TGA", {});
+        ADD_FAILURE() << "accepted";
+    } catch (const platform::DosError& error) {
+        EXPECT_EQ(error.message_text(), "Wrong picture size");
+        EXPECT_EQ(error.detail(), "640 x 512 pixels; a picture is 320 x 256 (--fit scales and crops an image to it)");
+    }
+    const auto fitted = tools::picture_from_file(large, "the input picture", "BIG.TGA",
+                                                 {.image_size = tools::ImageSize::fit});
+    ASSERT_EQ(fitted.bytes.size(), 245'778u);
+    EXPECT_EQ(fitted.bytes[13], 1);  // 320 x 256 now
+    EXPECT_EQ(std::count(fitted.bytes.begin() + 18, fitted.bytes.end(), 8), 320 * 256);
+    const auto received = tools::picture_from_file(large, "the input picture", "BIG.TGA",
+                                                   {.image_size = tools::ImageSize::received});
+    EXPECT_TRUE(received.bytes == Bytes(large.begin(), large.begin() + 245'778));
 }
 
 // Anything else is a picture: its first 245,778 bytes, the header opaque.

@@ -28,6 +28,16 @@ bool ends_with_extension(std::string_view name, std::string_view upper_extension
            platform::dos_upper(name.substr(name.size() - upper_extension.size())) == upper_extension;
 }
 
+// Refuses an image of width x height pixels, saying what helps.
+[[noreturn]] void refuse_size(std::size_t width, std::size_t height, std::string_view source, ImageSize image_size) {
+    const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels; ";
+    throw platform::DosError(messages::k_wrong_picture_size, "reading " + std::string(source),
+                             size + (image_size == ImageSize::received
+                                         ? "a shuffled picture is 320 x 256 and restores only at that size "
+                                           "(an SSTV mode of 320 x 256 pixels: Martin 1 or 2, Scottie 1 or 2)"
+                                         : "a picture is 320 x 256 (--fit scales and crops an image to it)"));
+}
+
 // The image at the picture's size, or refused saying what helps.
 RgbImage sized_image(RgbImage image, std::string_view source, ImageSize image_size) {
     if (image.width == picture::k_width && image.height == picture::k_height) {
@@ -36,22 +46,18 @@ RgbImage sized_image(RgbImage image, std::string_view source, ImageSize image_si
     if (image_size == ImageSize::fit) {
         return fit_image(image, picture::k_width, picture::k_height);
     }
-    const std::string size = std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels; ";
-    throw platform::DosError(messages::k_wrong_picture_size, "reading " + std::string(source),
-                             size + (image_size == ImageSize::received
-                                         ? "a shuffled picture is 320 x 256 and restores only at that size "
-                                           "(an SSTV mode of 320 x 256 pixels: Martin 1 or 2, Scottie 1 or 2)"
-                                         : "a picture is 320 x 256 (--fit scales and crops an image to it)"));
+    refuse_size(image.width, image.height, source, image_size);
 }
 
-// A TGA file of another size than a picture's, which only --fit takes.
+std::size_t tga_width(std::span<const std::uint8_t> file) { return file[12] | std::size_t{file[13]} << 8; }
+std::size_t tga_height(std::span<const std::uint8_t> file) { return file[14] | std::size_t{file[15]} << 8; }
+
+// An uncompressed 24-bit TGA file of another size than a picture's.
 bool is_tga_of_another_size(std::span<const std::uint8_t> file) {
     if (file.size() < picture::k_header_bytes || file[2] != 2 || file[16] != 24) {
         return false;
     }
-    const std::size_t width = file[12] | std::size_t{file[13]} << 8;
-    const std::size_t height = file[14] | std::size_t{file[15]} << 8;
-    return width != picture::k_width || height != picture::k_height;
+    return tga_width(file) != picture::k_width || tga_height(file) != picture::k_height;
 }
 
 }  // namespace
@@ -76,9 +82,17 @@ InputPicture picture_from_file(std::span<const std::uint8_t> file, std::string_v
         result.bytes = encode_tga(picture_image_from_file(file, source, rules.image_size));
         return result;
     }
-    if (rules.image_size == ImageSize::fit && is_tga_of_another_size(file)) {
-        result.bytes = encode_tga(fit_image(decode_tga(file, source), picture::k_width, picture::k_height));
-        return result;
+    if (is_tga_of_another_size(file)) {
+        if (rules.image_size == ImageSize::fit) {
+            result.bytes = encode_tga(fit_image(decode_tga(file, source), picture::k_width, picture::k_height));
+            return result;
+        }
+        // Its first 245,778 bytes would be rows of another width, cut short:
+        // not the picture meant. A received picture stays opaque, as the
+        // restorer reads it.
+        if (rules.image_size == ImageSize::refuse) {
+            refuse_size(tga_width(file), tga_height(file), source, rules.image_size);
+        }
     }
     if (file.size() < picture::k_file_bytes && rules.short_input == ShortInput::refuse) {
         throw platform::DosError(messages::k_short_picture, "reading " + std::string(source),

@@ -54,10 +54,12 @@ inline constexpr std::uint64_t k_max_input_bytes = std::uint64_t{256} << 20;
 
 // The picture an input file stands for. A PNG or JPEG image, as
 // picture_image_from_file() gives it, becomes a picture by the images' line
-// order; with ImageSize::fit a TGA file of another size is fitted too. Any
-// other file is a picture with an opaque 18-byte header: its first 245,778
-// bytes are taken (a TGA footer beyond them is dropped), and a shorter file
-// is refused with "Picture too short" or padded with zero bytes. Messages
+// order; a TGA file of another size is fitted too with ImageSize::fit, and
+// refused with "Wrong picture size" with ImageSize::refuse. Any other file
+// (and such a TGA file with ImageSize::received) is a picture with an
+// opaque 18-byte header: its first 245,778 bytes are taken (a TGA footer
+// beyond them is dropped), and a shorter file is refused with "Picture too
+// short" or padded with zero bytes. Messages
 // say "reading `source`" (such as "reading the input picture") and name the
 // file as `file_name`.
 InputPicture picture_from_file(std::span<const std::uint8_t> file, std::string_view source,
