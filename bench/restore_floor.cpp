@@ -14,29 +14,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bare_files.h"
+
 namespace {
+
+using bare::must;
+using bare::read_all;
 
 std::string name(const char* stem, int line) {
     return std::string(stem) + std::to_string(line) + ".IMG";
-}
-
-void must(bool ok, const char* what) {
-    if (!ok) {
-        std::perror(what);
-        std::exit(1);
-    }
-}
-
-std::string read_all(const char* path) {
-    int fd = open(path, O_RDONLY);
-    must(fd >= 0, path);
-    std::string bytes;
-    char buffer[65536];
-    for (ssize_t count; (count = read(fd, buffer, sizeof buffer)) > 0;) {
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    close(fd);
-    return bytes;
 }
 
 }  // namespace

@@ -13,29 +13,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bare_files.h"
+
 namespace {
+
+using bare::must;
+using bare::read_all;
 
 constexpr int k_lines = 768;
 constexpr std::size_t k_picture_bytes = 18 + 256 * 960;
-
-void must(bool ok, const char* what) {
-    if (!ok) {
-        std::perror(what);
-        std::exit(1);
-    }
-}
-
-std::string read_all(const char* path) {
-    int fd = open(path, O_RDONLY);
-    must(fd >= 0, path);
-    std::string bytes;
-    char buffer[65536];
-    for (ssize_t count; (count = read(fd, buffer, sizeof buffer)) > 0;) {
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    close(fd);
-    return bytes;
-}
 
 // The 768 numbers of the value line that follows the `line`-th CR LF.
 std::array<int, k_lines> numbers_after_line(const std::string& key, int line) {
