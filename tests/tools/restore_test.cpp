@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/tools/fixtures.h"
+#include "tests/tools/line_moves.h"
 
 namespace {
 
@@ -23,17 +24,7 @@ std::string restored(const std::string& input, const common::KeyFileContents& co
 // where bytes of the shuffled input must land (output offset, input offset);
 // every line the case does not move stays where it was.
 TEST(RestorePicture, PutsEveryLineWhereTheInverseSendsIt) {
-    struct Move {
-        std::size_t output_offset;
-        std::size_t input_offset;
-    };
-    struct Case {
-        std::string_view name;
-        std::vector<std::pair<int, int>> inverse_swaps;  // pairs of entries swapped in the identity
-        std::vector<std::pair<int, int>> flags;          // (line, flag); the rest 0
-        std::vector<Move> moves;
-    };
-    const Case cases[] = {
+    const tools_fixtures::LineMoveCase cases[] = {
         {"identity key: the input unchanged", {}, {}, {}},
         {"flags other than 1 reverse nothing", {}, {{5, 2}, {6, -1}, {7, 0}}, {}},
         // inv[0] = 767: plane 0 of the first row goes to plane 2 of the last
@@ -60,48 +51,13 @@ TEST(RestorePicture, PutsEveryLineWhereTheInverseSendsIt) {
          {{1, 1}},
          {{978, 19}, {978 + 3 * 7, 19 + 3 * 7}, {19, 978 + 3 * 319}, {19 + 3 * 319, 978}}},
     };
-    const std::string input = tools_fixtures::patterned_picture();
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.name);
-        auto inverse = identity_table();
-        for (const auto& [first, second] : test.inverse_swaps) {
-            std::swap(inverse[static_cast<std::size_t>(first)], inverse[static_cast<std::size_t>(second)]);
-        }
-        auto flags = tools_fixtures::filled_table(0);
-        for (const auto& [line, flag] : test.flags) {
-            flags[static_cast<std::size_t>(line)] = flag;
-        }
-        const std::string output = restored(input, key_contents(flags, inverse));
-        ASSERT_EQ(output.size(), tools_fixtures::k_picture_bytes);
-        for (const Move& move : test.moves) {
-            EXPECT_EQ(byte_at(output, move.output_offset), byte_at(input, move.input_offset))
-                << "output offset " << move.output_offset;
-        }
-        for (std::size_t n = 0; n < tools_fixtures::k_lines; ++n) {
-            if (inverse[n] == static_cast<int>(n) && flags[n] != 1) {
-                for (std::size_t x = 0; x < 320; ++x) {
-                    ASSERT_EQ(byte_at(output, line_offset(n, x)), byte_at(input, line_offset(n, x)))
-                        << "line " << n << " byte " << x;
-                }
-            }
-        }
-        EXPECT_EQ(output.substr(0, 18), input.substr(0, 18));
-    }
+    tools_fixtures::expect_line_moves(cases, restored);
 }
 
 // All flags 1 with the identity mirrors the picture left to right: pixel x
 // of every row becomes pixel 319 - x, its three bytes in their order.
 TEST(RestorePicture, AllFlagsSetMirrorsThePictureLeftToRight) {
-    const std::string input = tools_fixtures::patterned_picture();
-    const std::string output = restored(input, key_contents(tools_fixtures::filled_table(1), identity_table()));
-    for (std::size_t row : {0u, 1u, 128u, 255u}) {
-        for (std::size_t x : {0u, 1u, 160u, 319u}) {
-            for (std::size_t plane = 0; plane < 3; ++plane) {
-                EXPECT_EQ(byte_at(output, 18 + 960 * row + 3 * x + plane),
-                          byte_at(input, 18 + 960 * row + 3 * (319 - x) + plane));
-            }
-        }
-    }
+    tools_fixtures::expect_mirrored_left_to_right(restored);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/dos_error.h"
 #include "tests/tools/fixtures.h"
+#include "tests/tools/line_moves.h"
 
 namespace {
 
@@ -23,17 +24,7 @@ std::string shuffled(const std::string& input, const common::KeyFileContents& co
 // the input must land (output offset, input offset), worked out by hand from
 // the layout; every byte not named must stay where it was.
 TEST(ShufflePicture, PutsEachLineWhereThePermutationSendsIt) {
-    struct Move {
-        std::size_t output_offset;
-        std::size_t input_offset;
-    };
-    struct Case {
-        std::string_view name;
-        std::vector<std::pair<int, int>> inverse_swaps;  // pairs of entries swapped in the identity
-        std::vector<std::pair<int, int>> flags;          // (line, flag); the rest 0
-        std::vector<Move> moves;
-    };
-    const Case cases[] = {
+    const tools_fixtures::LineMoveCase cases[] = {
         {"identity key: the input unchanged", {}, {}, {}},
         {"flags other than 1 reverse nothing", {}, {{5, 2}, {6, -1}, {7, 0}}, {}},
         // perm[0] = 767, flag[0] = 1: line 767 (plane 2 of row 255, offset
@@ -59,49 +50,13 @@ TEST(ShufflePicture, PutsEachLineWhereThePermutationSendsIt) {
          {{line_offset(5, 0), line_offset(9, 319)}, {line_offset(5, 319), line_offset(9, 0)},
           {line_offset(9, 0), line_offset(5, 0)}, {line_offset(9, 319), line_offset(5, 319)}}},
     };
-    const std::string input = tools_fixtures::patterned_picture();
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.name);
-        auto inverse = identity_table();
-        for (const auto& [first, second] : test.inverse_swaps) {
-            std::swap(inverse[static_cast<std::size_t>(first)], inverse[static_cast<std::size_t>(second)]);
-        }
-        auto flags = tools_fixtures::filled_table(0);
-        for (const auto& [line, flag] : test.flags) {
-            flags[static_cast<std::size_t>(line)] = flag;
-        }
-        const std::string output = shuffled(input, key_contents(flags, inverse));
-        ASSERT_EQ(output.size(), tools_fixtures::k_picture_bytes);
-        for (const Move& move : test.moves) {
-            EXPECT_EQ(byte_at(output, move.output_offset), byte_at(input, move.input_offset))
-                << "output offset " << move.output_offset;
-        }
-        // Bytes of lines the case does not move stay where they were.
-        for (std::size_t n = 0; n < tools_fixtures::k_lines; ++n) {
-            if (inverse[n] == static_cast<int>(n) && flags[n] != 1) {
-                for (std::size_t x = 0; x < 320; ++x) {
-                    ASSERT_EQ(byte_at(output, line_offset(n, x)), byte_at(input, line_offset(n, x)))
-                        << "line " << n << " byte " << x;
-                }
-            }
-        }
-        EXPECT_EQ(output.substr(0, 18), input.substr(0, 18));
-    }
+    tools_fixtures::expect_line_moves(cases, shuffled);
 }
 
 // All flags 1 with the identity reverses every line: pixel x of every row
 // becomes pixel 319 - x, its three bytes in their order.
 TEST(ShufflePicture, AllFlagsSetMirrorsThePictureLeftToRight) {
-    const std::string input = tools_fixtures::patterned_picture();
-    const std::string output = shuffled(input, key_contents(tools_fixtures::filled_table(1), identity_table()));
-    for (std::size_t row : {0u, 1u, 128u, 255u}) {
-        for (std::size_t x : {0u, 1u, 160u, 319u}) {
-            for (std::size_t plane = 0; plane < 3; ++plane) {
-                EXPECT_EQ(byte_at(output, 18 + 960 * row + 3 * x + plane),
-                          byte_at(input, 18 + 960 * row + 3 * (319 - x) + plane));
-            }
-        }
-    }
+    tools_fixtures::expect_mirrored_left_to_right(shuffled);
 }
 
 
