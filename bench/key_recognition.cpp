@@ -4,7 +4,9 @@
 // at run time (no crop of them is kept). Twenty keys; every picture is
 // shuffled with one of them, degraded, and recognised; then shuffled with a
 // key that is not among the twenty, degraded the same way, and recognised
-// again. Prints a Markdown table, one row a condition.
+// again. Prints a Markdown table, one row a condition; exits 1 when a
+// required condition (clean, noise 25, JPEG 50, a 2-pixel shift) misses a
+// picture either way.
 //
 //   key_recognition [PHOTO_DIR]   (default /usr/share/backgrounds/mate/nature)
 #include <algorithm>
@@ -42,6 +44,13 @@ struct Condition {
     std::string name;
     Degradation degrade;
 };
+
+// The conditions in which every picture must get its key and every picture
+// of an absent key "no key fits"; the others are measured and reported.
+bool is_required(const std::string& condition) {
+    return condition == "clean" || condition == "noise sigma 25" || condition == "JPEG quality 50 (4:2:0)" ||
+           condition == "shift 2 pixels";
+}
 
 std::vector<Condition> conditions() {
     using channel::Chroma;
@@ -138,6 +147,7 @@ int main(int argc, char** argv) {
     std::printf("| condition | right key chosen | \"no key fits\" when absent | wrong key chosen | least margin (spreads) | "
                 "least gap to best wrong | largest margin when absent | time per picture (median) |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
+    std::vector<std::string> missed;
     for (const Condition& condition : conditions()) {
         Tally tally;
         std::mt19937 engine(1);
@@ -178,6 +188,13 @@ int main(int argc, char** argv) {
                     100.0 * tally.least_gap, tally.largest_absent_margin,
                     1000.0 * median_of(tally.seconds));
         std::fflush(stdout);
+        if (is_required(condition.name) &&
+            (tally.right_key != tally.pictures || tally.absent_refused != tally.pictures)) {
+            missed.push_back(condition.name);
+        }
     }
-    return 0;
+    for (const std::string& name : missed) {
+        std::fprintf(stderr, "key_recognition: the required condition \"%s\" was missed\n", name.c_str());
+    }
+    return missed.empty() ? 0 : 1;
 }
