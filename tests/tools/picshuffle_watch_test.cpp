@@ -238,7 +238,9 @@ TEST_F(PicshuffleWatch, LostEventsAreMadeUpForByLookingAgain) {
     ASSERT_TRUE(wait_for(watch, "picshuffle: watching rx")) << watch.output();
     watch.send_signal(SIGSTOP);
     ASSERT_TRUE(watch.wait_until_stopped());
-    for (std::size_t index = 0; index <= limit; ++index) {
+    // Well past the limit, so that the queue is full whatever the kernel
+    // merges or leaves out of the noise.
+    for (std::size_t index = 0; index < limit + 1000; ++index) {
         write_file(m_received / (index % 2 == 0 ? ".noise0" : ".noise1"), "");
     }
     write_file(m_received / "late.tga", m_shuffled);
