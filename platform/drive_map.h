@@ -12,10 +12,6 @@ namespace platform {
 // Z, upper case) names the root of drive X; drive C defaults to
 // $XDG_DATA_HOME/dos/c (~/.local/share/dos/c) when its variable is unset or
 // empty. Mappings may nest: the longest root that holds a directory wins.
-// Whether a DOS path begins with a drive letter (A to Z, either case) and its
-// colon: "C:\\K.KEY", "c:NAME".
-bool starts_with_drive(std::string_view dos_path);
-
 class DriveMap {
 public:
     // Reads DOS_DRIVE_A to DOS_DRIVE_Z, XDG_DATA_HOME and HOME from the environment.
@@ -41,5 +37,9 @@ private:
     std::array<std::filesystem::path, 26> m_roots;
     bool m_drive_c_is_default = false;
 };
+
+// Whether a DOS path begins with a drive letter (A to Z, either case) and its
+// colon: "C:\\K.KEY", "c:NAME".
+bool starts_with_drive(std::string_view dos_path);
 
 }  // namespace platform
