@@ -6,6 +6,7 @@
 
 #include "common/key_file.h"
 #include "picmend/line_file_names.h"
+#include "picmend/picmend_messages.h"
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
@@ -13,11 +14,10 @@
 namespace picmend {
 
 namespace fs = std::filesystem;
-namespace messages = platform::messages;
+namespace dos_messages = platform::messages;
 
 namespace {
 
-constexpr std::string_view k_operation = "preparing the work directory TMP";
 constexpr std::string_view k_work_directory_name = "TMP";
 
 bool is_work_directory_name(const fs::path& name) {
@@ -25,7 +25,7 @@ bool is_work_directory_name(const fs::path& name) {
 }
 
 [[noreturn]] void refuse(std::string_view message, std::string detail) {
-    throw platform::DosError(message, std::string(k_operation), std::move(detail));
+    throw platform::DosError(message, std::string(messages::k_preparing_work_directory), std::move(detail));
 }
 
 // Why the commands did not leave the run in TMP beneath the start directory,
@@ -34,7 +34,7 @@ bool is_work_directory_name(const fs::path& name) {
                                   const platform::CommandOutcome& made, const platform::CommandOutcome& entered) {
     const fs::path tmp = start / k_work_directory_name;
     if (current.parent_path() == start && is_work_directory_name(current.filename())) {
-        refuse(messages::k_path_file_access_error,
+        refuse(dos_messages::k_path_file_access_error,
                current.string() + " is a directory of the user's, not the work directory " + tmp.string() +
                    " (only a directory named TMP in upper case is taken, never one of another case); "
                    "rename it or start picmend in another directory");
@@ -44,22 +44,22 @@ bool is_work_directory_name(const fs::path& name) {
     if (error || status.type() == fs::file_type::not_found) {
         if (status.type() == fs::file_type::not_found && made.succeeded) {
             // Made by this run and gone at once: another run ended and removed it.
-            refuse(messages::k_permission_denied,
+            refuse(dos_messages::k_permission_denied,
                    tmp.string() + " is in use by another run of picmend, which removed it as this one began");
         }
         std::string reason = !made.reason.empty() ? made.reason : platform::reason_for_errno(error ? error.value() : ENOENT);
-        refuse(messages::k_path_file_access_error,
+        refuse(dos_messages::k_path_file_access_error,
                "the work directory " + tmp.string() + " could not be made: " + reason + "; nothing was written");
     }
     if (status.type() == fs::file_type::symlink) {
-        refuse(messages::k_path_file_access_error,
+        refuse(dos_messages::k_path_file_access_error,
                tmp.string() + " is a symbolic link; the work directory must be a directory of its own");
     }
     if (status.type() != fs::file_type::directory) {
-        refuse(messages::k_path_file_access_error,
+        refuse(dos_messages::k_path_file_access_error,
                tmp.string() + " is a file, not a directory, in the way of the work directory; move it away");
     }
-    refuse(messages::k_path_file_access_error,
+    refuse(dos_messages::k_path_file_access_error,
            "the work directory " + tmp.string() + " could not be entered" +
                (entered.reason.empty() ? std::string() : ": " + entered.reason) + "; nothing was written");
 }
@@ -84,9 +84,10 @@ WorkDirectory::WorkDirectory(platform::DosFileSystem& file_system, const fs::pat
         refuse_unusable(start_directory, current, made, entered);
     }
     // Two runs in one directory would share TMP and mix their line files.
-    platform::LockedDirectory* held = file_system.hold_current_directory(std::string(k_operation));
+    platform::LockedDirectory* held =
+        file_system.hold_current_directory(std::string(messages::k_preparing_work_directory));
     if (held == nullptr) {
-        refuse(messages::k_permission_denied, current.string() + " is in use by another run of picmend");
+        refuse(dos_messages::k_permission_denied, current.string() + " is in use by another run of picmend");
     }
 
     // "del *.img" will take every .IMG file here: only the line files may be.
@@ -100,7 +101,7 @@ WorkDirectory::WorkDirectory(platform::DosFileSystem& file_system, const fs::pat
         if (is_line_file_name(entry.name)) {
             stale.push_back(entry.name);
         } else if (has_img_extension(entry.name)) {
-            refuse(messages::k_path_file_access_error,
+            refuse(dos_messages::k_path_file_access_error,
                    (current / entry.name).string() + " is not a line file of picmend; the clean-up would delete it, "
                                                      "so the run stops. Move it out of TMP and run again");
         }
