@@ -23,6 +23,7 @@
 #include "platform/signal_cleanup.h"
 #include "platform/host_io.h"
 #include "platform/standard_streams.h"
+#include "platform/warning.h"
 
 namespace {
 
@@ -95,12 +96,9 @@ int run(platform::Console& console) {
     try {
         console.finish();
     } catch (const platform::DosError& error) {
-        platform::write_all(STDERR_FILENO, platform::with_control_glyphs(
-                                               "permforge: " + platform::cp437_to_utf8(key_name) +
-                                               std::string(permforge::messages::k_key_extension) +
-                                               " is written; the screen could not be: " +
-                                               platform::fatal_report_line(error, "permforge")) +
-                                               "\n");
+        platform::write_warning(platform::cp437_to_utf8(key_name) + std::string(permforge::messages::k_key_extension) +
+                                " is written; the screen could not be: " +
+                                platform::fatal_report_line(error, "permforge"));
     }
     return outcome == permforge::RunOutcome::complete ? k_exit_complete : k_exit_check_failed;
 }

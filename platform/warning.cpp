@@ -4,6 +4,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/cp437.h"
 #include "platform/host_io.h"
 
 namespace platform {
@@ -12,6 +13,9 @@ void write_warning(std::string_view text) {
     std::string line = program_invocation_short_name;
     line += ": ";
     line += text;
+    // Paths from the user's files may hold any byte: none may act on the
+    // terminal.
+    line = with_control_glyphs(line);
     line += '\n';
     write_all(STDERR_FILENO, line);
 }
