@@ -47,21 +47,24 @@ DirectoryWatch::DirectoryWatch(const std::filesystem::path& directory, const std
     : m_operation(operation), m_description(directory.string()) {
     m_inotify = FileDescriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!m_inotify.is_open()) {
-        throw DosError(message_for_errno(errno), m_operation, m_description + ": " + std::strerror(errno));
+        const int error_number = errno;
+        throw DosError(message_for_errno(error_number), m_operation,
+                       m_description + ": " + reason_for_errno(error_number));
     }
     if (inotify_add_watch(m_inotify.get(), directory.c_str(), k_watched_events) < 0) {
         const int error_number = errno;
         const bool no_directory = error_number == ENOENT || error_number == ENOTDIR;
         throw DosError(no_directory ? messages::k_path_not_found : message_for_errno(error_number), m_operation,
-                       m_description + (no_directory ? " is no directory" : ": " + std::string(std::strerror(error_number))));
+                       m_description + (no_directory ? " is no directory" : ": " + reason_for_errno(error_number)));
     }
 }
 
 std::vector<DirectoryEvent> DirectoryWatch::wait_for_events(int wake_descriptor) {
     std::array<pollfd, 2> watched{pollfd{m_inotify.get(), POLLIN, 0}, pollfd{wake_descriptor, POLLIN, 0}};
     while (poll(watched.data(), wake_descriptor >= 0 ? 2 : 1, -1) < 0) {
-        if (errno != EINTR) {
-            throw DosError(message_for_errno(errno), m_operation, m_description + ": " + std::strerror(errno));
+        if (const int error_number = errno; error_number != EINTR) {
+            throw DosError(message_for_errno(error_number), m_operation,
+                           m_description + ": " + reason_for_errno(error_number));
         }
     }
     // Room for many events at once; inotify never splits one across reads.

@@ -1,7 +1,6 @@
 #include "platform/output_target.h"
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,7 +99,7 @@ void check_output_target(const fs::path& target, std::string_view description_te
         }
         throw DosError(messages::k_path_file_access_error, operation,
                        description + ": this user may not create files in " + directory.string() + " (" +
-                           std::strerror(error_number) + ")");
+                           reason_for_errno(error_number) + ")");
     }
 }
 

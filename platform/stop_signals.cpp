@@ -1,7 +1,6 @@
 #include "platform/stop_signals.h"
 
 #include <cerrno>
-#include <cstring>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -31,7 +30,7 @@ StopSignals::StopSignals() {
     if (!m_signals.is_open()) {
         const int error_number = errno;
         pthread_sigmask(SIG_SETMASK, &m_previous_mask, nullptr);
-        throw DosError(message_for_errno(error_number), "waiting for stop signals", std::strerror(error_number));
+        throw DosError(message_for_errno(error_number), "waiting for stop signals", reason_for_errno(error_number));
     }
 }
 
