@@ -1,6 +1,5 @@
 #include "platform/console.h"
 
-#include <cstdlib>
 #include <unistd.h>
 
 #include "platform/cp437.h"
@@ -94,8 +93,7 @@ std::string plain_screen_text(const ConsoleModel& screen) {
 }
 
 std::unique_ptr<Console> make_standard_console() {
-    const char* term = std::getenv("TERM");
-    if (isatty(STDOUT_FILENO) && terminal_takes_escapes(term != nullptr ? term : "")) {
+    if (standard_output_takes_escapes()) {
         return std::make_unique<Console>(make_terminal_console_backend(STDIN_FILENO, STDOUT_FILENO));
     }
     int prompt_fd = isatty(STDIN_FILENO) ? STDERR_FILENO : -1;

@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "platform/display.h"
 #include "platform/dos_error.h"
@@ -79,8 +78,7 @@ std::unique_ptr<DisplayBackend> automatic_backend(TerminalGraphics graphics) {
     }
     // A terminal that takes no escape sequences (TERM=dumb, or one terminfo
     // does not know) would show their bytes: it gets no picture.
-    const char* term = std::getenv("TERM");
-    if (isatty(STDOUT_FILENO) == 1 && terminal_takes_escapes(term != nullptr ? term : "")) {
+    if (standard_output_takes_escapes()) {
         return make_terminal_backend(graphics);
     }
     return make_headless_backend();

@@ -1,5 +1,6 @@
 #include "platform/terminal_type.h"
 
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -25,6 +26,11 @@ bool terminal_takes_escapes(std::string_view term) {
     const bool places_cursor = placement != nullptr && placement != reinterpret_cast<char*>(-1);
     del_curterm(cur_term);
     return places_cursor;
+}
+
+bool standard_output_takes_escapes() {
+    const char* term = std::getenv("TERM");
+    return isatty(STDOUT_FILENO) == 1 && terminal_takes_escapes(term != nullptr ? term : "");
 }
 
 }  // namespace platform

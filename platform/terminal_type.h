@@ -10,4 +10,7 @@ namespace platform {
 // gets plain text.
 bool terminal_takes_escapes(std::string_view term);
 
+// Whether standard output is a terminal that takes them, by its TERM setting.
+bool standard_output_takes_escapes();
+
 }  // namespace platform
