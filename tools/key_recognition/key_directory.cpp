@@ -5,7 +5,6 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_messages.h"
-#include "tools/picshuffle/restore.h"
 #include "tools/tool_support/host_files.h"
 #include "tools/tool_support/output_line.h"
 

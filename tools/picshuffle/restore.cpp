@@ -1,16 +1,11 @@
 #include "tools/picshuffle/restore.h"
 
-#include "common/key_file.h"
 #include "platform/output_target.h"
 
 namespace tools {
 
 std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled, const ShuffleKey& key) {
     return apply_key(shuffled, key, KeyDirection::restore);
-}
-
-ShuffleKey read_key(const platform::ResolvedPath& key_path, std::string_view key_name) {
-    return shuffle_key_from(common::read_key_file(key_path), key_name);
 }
 
 void restore_file(const ShuffleKey& key, const platform::ResolvedPath& input, const platform::ResolvedPath& output,

@@ -19,10 +19,6 @@ namespace tools {
 // bytes (read_input_picture() reads a file so).
 std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled, const ShuffleKey& key);
 
-// Reads a key file as picmend does, with the same check of its inverse
-// permutation ("Illegal function call"); `key_name` names it in messages.
-ShuffleKey read_key(const platform::ResolvedPath& key_path, std::string_view key_name);
-
 // Restores the picture file `input` (or a PNG or JPEG image of the shuffled
 // picture, told by its content) with `key` into `output`, which is replaced
 // only once it is complete: a PNG image when its name ends in .png, a JPEG

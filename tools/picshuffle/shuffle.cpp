@@ -20,6 +20,10 @@ ShuffleKey shuffle_key_from(const common::KeyFileContents& contents, std::string
     return key;
 }
 
+ShuffleKey read_key(const platform::ResolvedPath& key_path, std::string_view key_name) {
+    return shuffle_key_from(common::read_key_file(key_path), key_name);
+}
+
 std::vector<std::uint8_t> apply_key(std::span<const std::uint8_t> picture, const ShuffleKey& key,
                                     KeyDirection direction) {
     if (picture.size() != picture::k_file_bytes) {

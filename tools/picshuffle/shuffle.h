@@ -8,6 +8,7 @@
 
 #include "common/key_file.h"
 #include "common/picture_layout.h"
+#include "platform/dos_path.h"
 
 namespace tools {
 
@@ -24,6 +25,10 @@ struct ShuffleKey {
 // it is, as the restorer does). Fails with "Illegal function call" when the
 // inverse table is not a permutation of 0..767; `key_name` names the key.
 ShuffleKey shuffle_key_from(const common::KeyFileContents& contents, std::string_view key_name);
+
+// Reads a key file as picmend does, with the same check of its inverse
+// permutation ("Illegal function call"); `key_name` names it in messages.
+ShuffleKey read_key(const platform::ResolvedPath& key_path, std::string_view key_name);
 
 // Which way a key moves the lines: from the plain picture to the shuffled
 // one, or back.

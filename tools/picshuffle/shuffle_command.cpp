@@ -1,6 +1,5 @@
 #include "tools/picshuffle/shuffle_command.h"
 
-#include "common/key_file.h"
 #include "common/picture_layout.h"
 #include "platform/output_target.h"
 #include "tools/picshuffle/shuffle.h"
@@ -27,7 +26,7 @@ void run_shuffle(const ShuffleRequest& request, std::ostream& warnings) {
     const auto key_path = host_path(request.key);
     // A key is irreplaceable: an output naming it is a slip of the keyboard.
     platform::check_output_target(output_path, {{"the key file", key_path.host}}, operation);
-    const ShuffleKey key = shuffle_key_from(common::read_key_file(key_path), request.key);
+    const ShuffleKey key = read_key(key_path, request.key);
     const InputPicture input = read_input_picture(host_path(request.input), "the input picture", request.rules);
     if (stores_top_row_first(input)) {
         write_line(warnings, "picshuffle: warning: " + request.input +
