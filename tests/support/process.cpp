@@ -24,6 +24,22 @@ fs::path program_path(std::string_view name) {
     return fs::path(PICMEND_BIN_DIR) / std::string(name);
 }
 
+ProcessOptions tool_options(const fs::path& directory, std::vector<std::string> arguments) {
+    ProcessOptions options;
+    options.arguments = std::move(arguments);
+    options.working_directory = directory;
+    options.environment = {{"DOS_DRIVE_C", directory.string()}, {"PICMEND_VIDEO", "none"}};
+    return options;
+}
+
+std::size_t count_of(std::string_view output, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t at = output.find(part); at != std::string_view::npos; at = output.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
 namespace {
 
 bool is_controlled_setting(std::string_view entry) {

@@ -41,6 +41,13 @@ struct ProcessResult {
     std::string standard_error;
 };
 
+// How a test runs one of the tools in its temporary `directory`: started
+// there with `arguments`, with the directory as drive C and no display.
+ProcessOptions tool_options(const std::filesystem::path& directory, std::vector<std::string> arguments = {});
+
+// How many times `part` stands in a program's output, not overlapping.
+std::size_t count_of(std::string_view output, std::string_view part);
+
 // Runs a program to its end with pipes for its standard streams. The
 // environment is the test's own, less PICMEND_*/DOS_DRIVE_*/DISPLAY settings
 // (so nothing leaks in from the developer's shell), plus `environment`.

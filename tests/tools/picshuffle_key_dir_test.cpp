@@ -27,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace channel = tools::radio_channel;
 using test_support::read_file;
+using test_support::count_of;
 using test_support::write_file;
 using tools::RgbImage;
 using tools::ShuffleKey;
@@ -49,11 +50,8 @@ protected:
     }
 
     test_support::ProcessResult run(std::vector<std::string> arguments) const {
-        test_support::ProcessOptions options;
-        options.arguments = std::move(arguments);
-        options.working_directory = m_temp.path();
-        options.environment = {{"DOS_DRIVE_C", m_temp.path().string()}, {"PICMEND_VIDEO", "none"}};
-        return test_support::run_process(test_support::program_path("picshuffle"), options);
+        return test_support::run_process(test_support::program_path("picshuffle"),
+                                         test_support::tool_options(m_temp.path(), std::move(arguments)));
     }
 
     // The key no file of the directory holds.
@@ -193,14 +191,6 @@ TEST_F(PicshuffleKeyDirectory, RefusesCommandLinesAndDirectoriesItCannotUse) {
     EXPECT_FALSE(fs::exists(m_temp.path() / "out.tga"));
 }
 
-std::size_t count_of(std::string_view text, std::string_view part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) {
-        ++count;
-    }
-    return count;
-}
-
 // Pictures of two correspondents dropped into the receive folder are each
 // restored with that correspondent's key; one shuffled with a key the
 // station does not hold is one line, and the watch goes on.
@@ -211,11 +201,9 @@ TEST_F(PicshuffleKeyDirectory, RestoresEachCorrespondentsPicturesWithTheirKeyInA
     const auto photographs = channel::photographs_in(channel::k_photograph_directory);
     const Picture photograph = tools::encode_tga(channel::pictures_of_photograph(photographs[1])[0]);
 
-    test_support::ProcessOptions options;
-    options.arguments = {"--restore", "--key-dir", "keys", "--watch", "rx", "--into", "out"};
-    options.working_directory = m_temp.path();
-    options.environment = {{"DOS_DRIVE_C", m_temp.path().string()}, {"PICMEND_VIDEO", "none"}};
-    test_support::PtyProcess watch(test_support::program_path("picshuffle"), options);
+    test_support::PtyProcess watch(
+        test_support::program_path("picshuffle"),
+        test_support::tool_options(m_temp.path(), {"--restore", "--key-dir", "keys", "--watch", "rx", "--into", "out"}));
     ASSERT_TRUE(watch.read_until("picshuffle: watching rx")) << watch.output();
     EXPECT_THAT(watch.output(), testing::HasSubstr("picshuffle: skipped README.txt: not a key: "));
 

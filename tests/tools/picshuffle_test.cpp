@@ -25,11 +25,8 @@ const std::vector<std::string> k_directions[] = {{}, {"--restore"}};
 class Picshuffle : public testing::Test {
 protected:
     test_support::ProcessResult run(std::vector<std::string> arguments) {
-        test_support::ProcessOptions options;
-        options.arguments = std::move(arguments);
-        options.working_directory = m_directory.path();
-        options.environment = {{"DOS_DRIVE_C", m_directory.path().string()}, {"PICMEND_VIDEO", "none"}};
-        return test_support::run_process(test_support::program_path("picshuffle"), options);
+        return test_support::run_process(test_support::program_path("picshuffle"),
+                                         test_support::tool_options(m_directory.path(), std::move(arguments)));
     }
     fs::path path(std::string_view name) const { return m_directory.path() / std::string(name); }
     void write(std::string_view name, std::string_view bytes) const { write_file(path(name), bytes); }

@@ -10,21 +10,15 @@
 #include "tests/support/process.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "tests/tools/fixtures.h"
-#include "tools/picconv/conversion.h"
+#include "tests/tools/picture_png.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::read_file;
+using test_support::count_of;
 using test_support::write_file;
-
-std::size_t count_of(std::string_view text, std::string_view part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) {
-        ++count;
-    }
-    return count;
-}
+using tools_fixtures::png_of;
 
 // Waits until the watch has written `text` `count` times (false after 60 s).
 bool wait_for(test_support::PtyProcess& watch, std::string_view text, std::size_t count = 1) {
@@ -54,20 +48,10 @@ protected:
         m_shuffled_png = png_of(m_shuffled);
     }
 
-    // A picture as picconv to-png shows it.
-    static std::string png_of(const std::string& picture) {
-        const auto png = tools::picture_to_png(
-            std::span(reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size()), "picture");
-        return std::string(png.begin(), png.end());
-    }
-
     test_support::ProcessOptions options(std::vector<std::string> extra = {}) const {
-        test_support::ProcessOptions options;
-        options.arguments = {"--restore", "PERSO.KEY", "--watch", "rx", "--into", "out"};
-        options.arguments.insert(options.arguments.end(), extra.begin(), extra.end());
-        options.working_directory = m_temp.path();
-        options.environment = {{"DOS_DRIVE_C", m_temp.path().string()}, {"PICMEND_VIDEO", "none"}};
-        return options;
+        std::vector<std::string> arguments = {"--restore", "PERSO.KEY", "--watch", "rx", "--into", "out"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return test_support::tool_options(m_temp.path(), std::move(arguments));
     }
     // A file as an SSTV program saves it: written elsewhere, then moved in.
     void move_in(std::string_view name, std::string_view bytes) const {

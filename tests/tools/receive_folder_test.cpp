@@ -8,7 +8,7 @@
 #include "platform/dos_error.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "tests/tools/fixtures.h"
-#include "tools/picconv/conversion.h"
+#include "tests/tools/picture_png.h"
 #include "tools/tool_support/tga_picture.h"
 
 namespace {
@@ -16,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::read_file;
 using test_support::write_file;
+using tools_fixtures::png_of;
 using Kind = platform::DirectoryEvent::Kind;
 
 // A picture whose header is the tools' TGA header, so it can be shown.
@@ -23,12 +24,6 @@ std::string tga_picture(std::uint32_t seed) {
     std::string picture = tools_fixtures::patterned_picture(tools_fixtures::k_picture_bytes, seed);
     picture.replace(0, 18, std::string(tools::k_picture_header.begin(), tools::k_picture_header.end()));
     return picture;
-}
-
-std::string png_of(const std::string& picture) {
-    const auto png = tools::picture_to_png(
-        std::span(reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size()), "picture");
-    return std::string(png.begin(), png.end());
 }
 
 // A receive folder whose restorer hands the picture back as it came, and
