@@ -184,17 +184,23 @@ void append_utf8(std::string& out, char32_t code_point) {
 std::vector<std::string_view> utf8_characters(std::string_view text) {
     std::vector<std::string_view> characters;
     characters.reserve(text.size());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t length = 1;
-        // ASCII, the names of nearly every file, needs no decoding.
-        if (static_cast<unsigned char>(text[at]) >= 0x80) {
-            decode_utf8(text, at, length);
-        }
-        characters.push_back(text.substr(at, length));
-        at += length;
+    for (std::size_t at = 0; at < text.size();) {
+        characters.push_back(utf8_character_at(text, at));
+        at += characters.back().size();
     }
     return characters;
+}
+
+std::string_view utf8_character_at(std::string_view text, std::size_t at) {
+    if (at >= text.size()) {
+        return {};
+    }
+    std::size_t length = 1;
+    // ASCII, the names of nearly every file, needs no decoding.
+    if (static_cast<unsigned char>(text[at]) >= 0x80) {
+        decode_utf8(text, at, length);
+    }
+    return text.substr(at, length);
 }
 
 bool is_valid_utf8(std::string_view text) {

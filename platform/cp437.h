@@ -59,6 +59,10 @@ void append_utf8(std::string& out, char32_t code_point);
 // valid character is a character of its own.
 std::vector<std::string_view> utf8_characters(std::string_view text);
 
+// The character of a UTF-8 text that begins at `text[at]`, as utf8_characters()
+// cuts it; empty at the end of the text.
+std::string_view utf8_character_at(std::string_view text, std::size_t at);
+
 // Whether `text` is valid UTF-8 throughout.
 bool is_valid_utf8(std::string_view text);
 

@@ -1,7 +1,5 @@
 #include "platform/dos_wildcard.h"
 
-#include <vector>
-
 #include "platform/cp437.h"
 
 namespace platform {
@@ -22,41 +20,41 @@ Fields split_fields(std::string_view text) {
     return {text.substr(0, dot), text.substr(dot + 1), true};
 }
 
+// The fields are walked a character at a time: the name's character that
+// stands where the pattern's does (none past its end).
 bool field_matches(std::string_view pattern_field, std::string_view name_field) {
-    std::vector<std::string_view> pattern = utf8_characters(pattern_field);
-    std::vector<std::string_view> name = utf8_characters(name_field);
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == "*") {
+    std::size_t in_name = 0;
+    for (std::size_t in_pattern = 0; in_pattern < pattern_field.size();) {
+        std::string_view pattern = utf8_character_at(pattern_field, in_pattern);
+        in_pattern += pattern.size();
+        if (pattern == "*") {
             return true;
         }
-        if (pattern[i] == "?") {
+        std::string_view name = utf8_character_at(name_field, in_name);
+        in_name += name.size();
+        if (pattern == "?") {
             continue;  // any character, or the blank that pads a short field
         }
-        if (i >= name.size() || !same_dos_name(pattern[i], name[i])) {
+        if (name.empty() || !same_dos_name(pattern, name)) {
             return false;
         }
     }
-    return name.size() <= pattern.size();
+    return in_name == name_field.size();  // no character of the name left over
 }
 
 std::string expand_field(std::string_view old_field, std::string_view pattern_field) {
-    std::vector<std::string_view> old_characters = utf8_characters(old_field);
     std::string result;
-    std::vector<std::string_view> pattern = utf8_characters(pattern_field);
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == "*") {
-            for (std::size_t j = i; j < old_characters.size(); ++j) {
-                result += old_characters[j];
-            }
+    std::size_t in_old = 0;
+    for (std::size_t in_pattern = 0; in_pattern < pattern_field.size();) {
+        std::string_view pattern = utf8_character_at(pattern_field, in_pattern);
+        in_pattern += pattern.size();
+        if (pattern == "*") {
+            result += old_field.substr(in_old);
             break;
         }
-        if (pattern[i] == "?") {
-            if (i < old_characters.size()) {
-                result += old_characters[i];
-            }
-            continue;
-        }
-        result += pattern[i];
+        std::string_view old = utf8_character_at(old_field, in_old);
+        in_old += old.size();
+        result += pattern == "?" ? old : pattern;
     }
     return result;
 }
