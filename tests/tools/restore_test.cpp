@@ -7,17 +7,9 @@
 
 namespace {
 
-using tools_fixtures::byte_at;
-using tools_fixtures::identity_table;
-using tools_fixtures::key_contents;
 using tools_fixtures::line_offset;
 
-std::string restored(const std::string& input, const common::KeyFileContents& contents) {
-    const auto key = tools::shuffle_key_from(contents, "K.KEY");
-    const auto* data = reinterpret_cast<const std::uint8_t*>(input.data());
-    const auto output = tools::restore_picture(std::span(data, input.size()), key);
-    return std::string(output.begin(), output.end());
-}
+const tools_fixtures::KeyedTransform restored = tools_fixtures::through_key(tools::restore_picture);
 
 // The restorer's mapping, worked out by hand for each case: restored line
 // inv[j] is shuffled line j, reversed when flag[inv[j]] = 1. Each case names

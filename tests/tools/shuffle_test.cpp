@@ -2,23 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_error.h"
 #include "tests/tools/fixtures.h"
 #include "tests/tools/line_moves.h"
 
 namespace {
 
-using tools_fixtures::byte_at;
 using tools_fixtures::identity_table;
 using tools_fixtures::key_contents;
 using tools_fixtures::line_offset;
 
-std::string shuffled(const std::string& input, const common::KeyFileContents& contents) {
-    const auto key = tools::shuffle_key_from(contents, "K.KEY");
-    const auto* data = reinterpret_cast<const std::uint8_t*>(input.data());
-    const auto output = tools::shuffle_picture(std::span(data, input.size()), key);
-    return std::string(output.begin(), output.end());
-}
+const tools_fixtures::KeyedTransform shuffled = tools_fixtures::through_key(tools::shuffle_picture);
 
 // Each case names an inverse table and flags and the places where bytes of
 // the input must land (output offset, input offset), worked out by hand from
@@ -58,7 +51,6 @@ TEST(ShufflePicture, PutsEachLineWhereThePermutationSendsIt) {
 TEST(ShufflePicture, AllFlagsSetMirrorsThePictureLeftToRight) {
     tools_fixtures::expect_mirrored_left_to_right(shuffled);
 }
-
 
 // The key keeps the inverse table: the shuffle is its inverse,
 // destination[inv[v]] = v.
