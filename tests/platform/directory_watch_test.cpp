@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 #include "platform/dos_error.h"
@@ -56,15 +57,27 @@ TEST(DirectoryWatch, AWakeDescriptorEndsTheWait) {
     close(wake[1]);
 }
 
+// The kernel queues the event before the removal or the move returns, so
+// one wait sees it.
 TEST(DirectoryWatch, SaysWhenTheDirectoryGoes) {
-    test_support::ScopedTempDir temp;
-    const fs::path watched = temp.make_directory("rx");
-    platform::DirectoryWatch watch(watched, "watching");
-    fs::remove(watched);
-    bool gone = false;
-    while (!gone) {
-        for (const auto& event : watch.wait_for_events(-1)) {
-            gone = gone || event.kind == Kind::directory_gone;
+    struct Case {
+        std::string_view name;
+        std::function<void(const fs::path&)> send_away;
+    };
+    const Case cases[] = {
+        {"removed", [](const fs::path& directory) { fs::remove(directory); }},
+        {"moved away", [](const fs::path& directory) { fs::rename(directory, directory.parent_path() / "moved"); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        test_support::ScopedTempDir temp;
+        const fs::path watched = temp.make_directory("rx");
+        platform::DirectoryWatch watch(watched, "watching");
+        test.send_away(watched);
+        const auto events = watch.wait_for_events(-1);
+        ASSERT_FALSE(events.empty());
+        for (const auto& event : events) {
+            EXPECT_EQ(event.kind, Kind::directory_gone);
         }
     }
 }
