@@ -2,9 +2,10 @@
 
 #include <X11/Xlib.h>
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
+#include "platform/dos_messages.h"
+#include "platform/host_io.h"
 #include "platform/shared_library.h"
 #include "platform/signal_cleanup.h"
 
@@ -31,10 +32,11 @@ void note_connection_lost(::Display*, void* lost) {
 // An I/O error handler that returns makes Xlib end the program, and one that
 // throws unwinds through C code: clean up as a signal would, and end.
 int end_on_connection_loss(::Display*) {
-    auto say = [](const char* text) { [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, text, std::strlen(text)); };
-    say("\nDevice unavailable in ");
-    say(program_invocation_short_name);
-    say(": showing the picture: the display was lost (the X server ended or closed the window)\n");
+    write_all(STDERR_FILENO, "\n");
+    write_all(STDERR_FILENO, messages::k_device_unavailable);
+    write_all(STDERR_FILENO, " in ");
+    write_all(STDERR_FILENO, program_invocation_short_name);
+    write_all(STDERR_FILENO, ": showing the picture: the display was lost (the X server ended or closed the window)\n");
     clean_up_and_exit(255);
 }
 
