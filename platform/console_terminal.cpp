@@ -289,8 +289,9 @@ private:
     // before the handler was registered.
     static void restore_on_signal(void* context) {
         auto* self = static_cast<TerminalConsoleBackend*>(context);
-        constexpr std::string_view sequence = "\x1b[0m\x1b[?25h\x1b[?7h\r\n";
-        [[maybe_unused]] ssize_t written = ::write(self->m_output_fd, sequence.data(), sequence.size());
+        // The same sequence as at the end, on a line of its own below the screen.
+        write_all(self->m_output_fd, k_restore_sequence);
+        write_all(self->m_output_fd, "\r\n");
         if (self->m_input_is_terminal) {
             tcsetattr(self->m_input_fd, TCSANOW, &self->m_saved_input);
         }
