@@ -47,7 +47,7 @@ void KeyFileWriter::close() {
 KeyFileContents read_key_file(const platform::ResolvedPath& path) {
     const std::string operation(messages::k_reading_key_file);
     TextItemReader reader(platform::read_text_file(path, operation), operation,
-                          platform::describe_path(path.dos, path.host.string()));
+                          platform::describe_path(path));
     KeyFileContents contents;
     reader.read_string();  // the title line
     reader.read_string();  // the heading of the mirror section

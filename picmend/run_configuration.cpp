@@ -56,7 +56,7 @@ RunConfiguration read_run_configuration(platform::DosFileSystem& file_system) {
     }
     // Pure ASCII reads the same either way.
     const bool written_in_utf8 = platform::is_valid_utf8(text);
-    common::TextItemReader reader(std::move(text), operation, platform::describe_path(path.dos, path.host.string()));
+    common::TextItemReader reader(std::move(text), operation, platform::describe_path(path));
     RunConfiguration configuration;
     configuration.file = path;
     configuration.lf_only_line_ends = reader.has_lf_only_line_ends();
@@ -80,7 +80,7 @@ RunConfiguration read_run_configuration(platform::DosFileSystem& file_system) {
 
 std::string configuration_item_note(const RunConfiguration& configuration, const ConfigurationItem& item) {
     std::string note = "; the path is item " + std::to_string(item.number) + " of " +
-                       platform::describe_path(configuration.file.dos, configuration.file.host.string()) +
+                       platform::describe_path(configuration.file) +
                        ", which begins on line " + std::to_string(item.line);
     if (configuration.lf_only_line_ends) {
         note += std::string(common::messages::k_lf_only_line_ends);

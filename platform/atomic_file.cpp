@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 AtomicFile::AtomicFile(const ResolvedPath& target, mode_t new_file_mode, std::string operation,
                        ReplacedMode replaced_mode)
-    : m_description(describe_path(target.dos, target.host.string())), m_operation(std::move(operation)) {
+    : m_description(describe_path(target)), m_operation(std::move(operation)) {
     m_target = follow_links(target.host, m_operation, m_description);
     m_target_name = m_target.filename().string();
     fs::path directory = m_target.parent_path();

@@ -26,7 +26,7 @@ ByteFile::ByteFile(const ResolvedPath& path, ByteAccess access, std::string oper
     : ByteFile(FileLocation{AT_FDCWD, path.host.string(), Links::followed}, path, access, std::move(operation)) {}
 
 ByteFile::ByteFile(const FileLocation& location, const ResolvedPath& path, ByteAccess access, std::string operation)
-    : m_description(describe_path(path.dos, path.host.string())), m_operation(std::move(operation)) {
+    : m_description(describe_path(path)), m_operation(std::move(operation)) {
     const char* name = location.name.c_str();
     // O_NONBLOCK keeps a FIFO in the way from stalling the open; reading or
     // writing it at an offset then fails.

@@ -73,6 +73,10 @@ std::string describe_path(std::string_view dos_path, std::string_view host_path)
     return text;
 }
 
+std::string describe_path(const ResolvedPath& path) {
+    return describe_path(path.dos, path.host.string());
+}
+
 std::string_view message_for_errno(int error_number) {
     switch (error_number) {
     case ENOENT:

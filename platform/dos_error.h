@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_path.h"
+
 namespace platform {
 
 // The one error of both programs: a failed operation throws it, and the top
@@ -43,6 +45,8 @@ std::string fatal_report_line(const DosError& error, std::string_view program);
 // 437, shown in UTF-8) and the host path it resolved to,
 // "C:\K.KEY (/srv/c/K.KEY)".
 std::string describe_path(std::string_view dos_path, std::string_view host_path);
+// The same for a resolved path: its DOS path and its host path.
+std::string describe_path(const ResolvedPath& path);
 
 // Maps a host errno from a file operation to its DOS message text: ENOENT to
 // "File not found", ENOTDIR to "Path not found", ENOSPC, EDQUOT and EFBIG to

@@ -105,7 +105,7 @@ void check_output_target(const fs::path& target, std::string_view description_te
 
 void check_output_target(const ResolvedPath& target, std::initializer_list<KeptFile> kept,
                          std::string_view operation) {
-    check_output_target(target.host, describe_path(target.dos, target.host.string()), kept, operation);
+    check_output_target(target.host, describe_path(target), kept, operation);
 }
 
 }  // namespace platform

@@ -12,7 +12,7 @@
 namespace platform {
 
 std::string read_whole_file(const ResolvedPath& path, const std::string& operation) {
-    std::string description = describe_path(path.dos, path.host.string());
+    std::string description = describe_path(path);
     // "File not found" says it all; any other refusal says why.
     auto failure = [&](int error_number) {
         return DosError(message_for_errno(error_number), operation,
