@@ -53,7 +53,7 @@ AtomicFile::~AtomicFile() {
 
 void AtomicFile::fail(int error_number) {
     remove_temporary();
-    throw DosError(message_for_errno(error_number), m_operation, m_description + ": " + reason_for_errno(error_number));
+    throw DosError(message_for_errno(error_number), m_operation, detail_with_reason(m_description, error_number));
 }
 
 // Runs in a signal handler: the context is the named temporary's path, whose
@@ -93,8 +93,7 @@ void AtomicFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> by
         throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is no longer open");
     }
     if (int error_number = write_fully_at(m_temporary.fd.get(), offset, bytes); error_number != 0) {
-        throw DosError(message_for_errno(error_number), m_operation,
-                       m_description + ": " + reason_for_errno(error_number));
+        throw DosError(message_for_errno(error_number), m_operation, detail_with_reason(m_description, error_number));
     }
 }
 

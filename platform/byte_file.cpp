@@ -64,10 +64,8 @@ ByteFile::ByteFile(const FileLocation& location, const ResolvedPath& path, ByteA
         first_error = m_fd.is_open() ? 0 : errno;
     }
     if (!m_fd.is_open()) {
-        // "File not found" says it all; any other refusal says why.
-        std::string reason = first_error == ENOENT ? std::string() : ": " + reason_for_errno(first_error);
         throw DosError(first_error == EISDIR ? messages::k_path_file_access_error : message_for_errno(first_error),
-                       m_operation, m_description + reason);
+                       m_operation, detail_with_reason(m_description, first_error));
     }
     // Opened for reading and writing, it is no directory; the fall-backs and
     // reading alone would open one, and nothing could be read from it.
@@ -90,7 +88,7 @@ void ByteFile::read(std::span<std::uint8_t> out) {
     std::size_t count = 0;
     if (int error_number = read_fully_at(m_fd.get(), m_position, out, count); error_number != 0) {
         throw DosError(message_for_errno(error_number), m_operation,
-                       m_description + ": " + reason_for_errno(error_number));
+                       detail_with_reason(m_description, error_number));
     }
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(count), out.end(), std::uint8_t{0});
     m_position += count;
@@ -122,7 +120,7 @@ void ByteFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> byte
         if (message == messages::k_disk_full) {
             m_fd.close();  // DOS closes a file that the disk could not take
         }
-        throw DosError(message, m_operation, m_description + ": " + reason_for_errno(error_number));
+        throw DosError(message, m_operation, detail_with_reason(m_description, error_number));
     }
 }
 
@@ -139,7 +137,7 @@ void ByteFile::close() {
     // EINTR from close leaves the data written: nothing was lost.
     if (int error_number = m_fd.close(); error_number != 0 && error_number != EINTR) {
         throw DosError(message_for_errno(error_number), m_operation,
-                       m_description + ": " + reason_for_errno(error_number));
+                       detail_with_reason(m_description, error_number));
     }
 }
 

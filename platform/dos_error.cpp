@@ -108,4 +108,13 @@ std::string reason_for_errno(int error_number) {
     return reason;
 }
 
+std::string detail_with_reason(std::string_view description, int error_number) {
+    std::string detail(description);
+    if (error_number != ENOENT) {
+        detail += ": ";
+        detail += reason_for_errno(error_number);
+    }
+    return detail;
+}
+
 }  // namespace platform

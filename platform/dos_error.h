@@ -61,4 +61,9 @@ std::string_view message_for_errno(int error_number);
 // on a link, is "a symbolic link".
 std::string reason_for_errno(int error_number);
 
+// The detail of a host call that failed on `description`: the description,
+// then ": " and the reason in plain words, except for ENOENT, whose "File not
+// found" says it all.
+std::string detail_with_reason(std::string_view description, int error_number);
+
 }  // namespace platform

@@ -13,10 +13,8 @@ namespace platform {
 
 std::string read_whole_file(const ResolvedPath& path, const std::string& operation) {
     std::string description = describe_path(path);
-    // "File not found" says it all; any other refusal says why.
     auto failure = [&](int error_number) {
-        return DosError(message_for_errno(error_number), operation,
-                        error_number == ENOENT ? description : description + ": " + reason_for_errno(error_number));
+        return DosError(message_for_errno(error_number), operation, detail_with_reason(description, error_number));
     };
     // O_NONBLOCK: a FIFO in the way must not stall the open.
     FileDescriptor file(open(path.host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -42,6 +43,22 @@ TEST(CurrentError, EveryEscapedFailureBecomesADosError) {
         EXPECT_EQ(error.message_text(), c.message_text);
         EXPECT_EQ(error.operation(), c.operation);
         EXPECT_EQ(error.detail(), c.detail);
+    }
+}
+
+TEST(DetailWithReason, AddsTheHostReasonUnlessTheFileIsSimplyNotThere) {
+    struct Case {
+        int error_number;
+        std::string_view detail;
+    };
+    const Case cases[] = {
+        {ENOENT, "C:\\K.KEY (/srv/c/K.KEY)"},
+        {EACCES, "C:\\K.KEY (/srv/c/K.KEY): permission denied"},
+        {ELOOP, "C:\\K.KEY (/srv/c/K.KEY): a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error_number);
+        EXPECT_EQ(platform::detail_with_reason("C:\\K.KEY (/srv/c/K.KEY)", c.error_number), c.detail);
     }
 }
 
