@@ -177,13 +177,13 @@ void RunState::open_pictures_and_read_key() {
     common::check_inverse_permutation(m_permutation_table, platform::describe_path(key.dos, key.host.string()));
 }
 
-platform::ResolvedPath RunState::line_file_path(int line_index) {
-    return m_pieces.file_system.resolve(line_file_name(line_index), platform::NewNameCase::upper);
+platform::ByteFile RunState::open_line_file(int line_index, std::string_view operation) {
+    return m_pieces.file_system.open_byte_file_named(line_file_name(line_index), platform::NewNameCase::upper,
+                                                     platform::ByteAccess::read_write_create, std::string(operation));
 }
 
 void RunState::write_line_file(int line_index, const std::array<std::uint8_t, k_line_bytes>& bytes) {
-    platform::ByteFile file = m_pieces.file_system.open_byte_file(
-        line_file_path(line_index), platform::ByteAccess::read_write_create, std::string(messages::k_writing_line_file));
+    platform::ByteFile file = open_line_file(line_index, messages::k_writing_line_file);
     file.write_at(0, bytes);
     // A close that fails after a write may have lost the line (EIO on a
     // network file system): that is a failed write, not a detail.
@@ -191,8 +191,7 @@ void RunState::write_line_file(int line_index, const std::array<std::uint8_t, k_
 }
 
 void RunState::read_line_file(int line_index, std::array<std::uint8_t, k_line_bytes>& bytes) {
-    platform::ByteFile file = m_pieces.file_system.open_byte_file(
-        line_file_path(line_index), platform::ByteAccess::read_write_create, std::string(messages::k_reading_line_file));
+    platform::ByteFile file = open_line_file(line_index, messages::k_reading_line_file);
     file.read_at(0, bytes);
 }
 
@@ -248,8 +247,7 @@ void RunState::mirror_stage() {
     std::array<std::uint8_t, k_line_bytes> line_bytes{};
     for (int line = 0; line < k_line_count; ++line) {
         m_line_counter = static_cast<std::int16_t>(line);
-        platform::ByteFile file = m_pieces.file_system.open_byte_file(
-            line_file_path(line), platform::ByteAccess::read_write_create, std::string(messages::k_mirroring_line_file));
+        platform::ByteFile file = open_line_file(line, messages::k_mirroring_line_file);
         file.read_at(0, line_bytes);
         if (m_mirror_flags[line] == 1) {
             std::reverse(line_bytes.begin(), line_bytes.end());

@@ -76,7 +76,8 @@ private:
     void reassembly_stage();
     void clean_up();
 
-    platform::ResolvedPath line_file_path(int line_index);
+    // Opens a line file of the work directory, the current directory.
+    platform::ByteFile open_line_file(int line_index, std::string_view operation);
     void write_line_file(int line_index, const std::array<std::uint8_t, k_line_bytes>& bytes);
     void read_line_file(int line_index, std::array<std::uint8_t, k_line_bytes>& bytes);
     platform::ResolvedPath resolve_run_path(const std::string& dos_path, const ConfigurationItem& item,

@@ -26,7 +26,11 @@ ByteFile::ByteFile(const ResolvedPath& path, ByteAccess access, std::string oper
     : ByteFile(FileLocation{AT_FDCWD, path.host.string(), Links::followed}, path, access, std::move(operation)) {}
 
 ByteFile::ByteFile(const FileLocation& location, const ResolvedPath& path, ByteAccess access, std::string operation)
-    : m_description(describe_path(path)), m_operation(std::move(operation)) {
+    : ByteFile(location, describe_path(path), path.exists, access, std::move(operation)) {}
+
+ByteFile::ByteFile(const FileLocation& location, std::string description, bool exists, ByteAccess access,
+                   std::string operation)
+    : m_description(std::move(description)), m_operation(std::move(operation)) {
     const char* name = location.name.c_str();
     // O_NONBLOCK keeps a FIFO in the way from stalling the open; reading or
     // writing it at an offset then fails.
@@ -36,7 +40,7 @@ ByteFile::ByteFile(const FileLocation& location, const ResolvedPath& path, ByteA
     if (access == ByteAccess::read_write_create) {
         // A name that was not there is created as a file of our own, which
         // needs no further look.
-        if (!path.exists) {
+        if (!exists) {
             m_fd = FileDescriptor(openat(location.directory_fd, name, O_RDWR | O_CREAT | O_EXCL | flags, 0666));
             m_created = m_fd.is_open();
         }

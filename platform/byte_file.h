@@ -40,6 +40,10 @@ public:
     // Opens the file at `location`; `path` names it in messages, and whether
     // it exists tells whether to try creating it first.
     ByteFile(const FileLocation& location, const ResolvedPath& path, ByteAccess access, std::string operation);
+    // The same with the file's name in messages, `description`, given as
+    // describe_path() makes it, and whether the file exists.
+    ByteFile(const FileLocation& location, std::string description, bool exists, ByteAccess access,
+             std::string operation);
 
     // Whether the open created the file.
     bool created() const { return m_created; }

@@ -225,12 +225,20 @@ void DirectoryCache::note_renamed(const fs::path& directory, const std::string& 
                                   const std::string& new_name) {
     if (Listing* listing = listing_to_update(directory)) {
         bool is_directory = false;
+        Names::node_type renamed;
         if (auto it = find_name(listing->names, old_name); it != listing->names.end()) {
             is_directory = it->second.is_directory;
-            listing->names.erase(it);
+            renamed = listing->names.extract(it);
         }
         if (find_name(listing->names, new_name) == listing->names.end()) {
-            listing->names.emplace(dos_upper(new_name), Entry{new_name, is_directory});
+            // The old name's entry, if there was one, takes the new name.
+            if (renamed.empty()) {
+                listing->names.emplace(dos_upper(new_name), Entry{new_name, is_directory});
+            } else {
+                renamed.key() = dos_upper(new_name);
+                renamed.mapped().name = new_name;
+                listing->names.insert(std::move(renamed));
+            }
         }
     }
 }

@@ -74,7 +74,7 @@ std::string describe_path(std::string_view dos_path, std::string_view host_path)
 }
 
 std::string describe_path(const ResolvedPath& path) {
-    return describe_path(path.dos, path.host.string());
+    return describe_path(path.dos, path.host.native());
 }
 
 std::string_view message_for_errno(int error_number) {

@@ -295,6 +295,35 @@ ByteFile DosFileSystem::open_byte_file(const ResolvedPath& path, ByteAccess acce
     return file;
 }
 
+ByteFile DosFileSystem::open_byte_file_named(std::string_view dos_name, NewNameCase new_name_case,
+                                             ByteAccess access, std::string operation) {
+    bool name_alone = !dos_name.empty() && dos_name != "." && dos_name != ".." && !starts_with_drive(dos_name) &&
+                      std::none_of(dos_name.begin(), dos_name.end(), is_separator);
+    if (!m_held || !name_alone || current_directory().native() != m_held->path().native()) {
+        return open_byte_file(resolve(dos_name, new_name_case), access, std::move(operation));
+    }
+    // What resolve() does for a name alone, kept to the name.
+    check_characters(dos_name);
+    std::string name = cp437_to_utf8(dos_name);
+    std::optional<DirectoryEntry> found = find_entry(m_held->path(), name, dos_name);
+    if (found) {
+        name = found->name;
+    } else if (new_name_case == NewNameCase::upper) {
+        name = dos_upper(name);
+    }
+    std::string host = m_held->path().native();
+    if (!host.ends_with('/')) {
+        host += '/';
+    }
+    host += name;
+    ByteFile file(FileLocation{m_held->fd(), name, Links::never_followed}, describe_path(dos_name, host),
+                  found.has_value(), access, std::move(operation));
+    if (file.created()) {
+        m_cache.note_added(m_held->path(), name);
+    }
+    return file;
+}
+
 int DosFileSystem::rename_file(const fs::path& directory, const std::string& old_name, const std::string& new_name) {
     if (new_name == old_name) {
         return EEXIST;  // DOS refuses a file's very own name as a duplicate

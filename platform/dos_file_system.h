@@ -62,6 +62,14 @@ public:
     // its descriptor, never through a symbolic link.
     ByteFile open_byte_file(const ResolvedPath& path, ByteAccess access, std::string operation);
 
+    // Opens the file that the DOS name `dos_name` (a name alone, with no
+    // drive or directory) stands for in the current directory, as
+    // open_byte_file(resolve(dos_name, new_name_case), ...) would. In the held
+    // directory, the work directory's many line files, it is found in the
+    // listing and opened by its name, with no host path made for it.
+    ByteFile open_byte_file_named(std::string_view dos_name, NewNameCase new_name_case, ByteAccess access,
+                                  std::string operation);
+
     // Renames `old_name` to `new_name` in the host directory `directory`,
     // never replacing a file that bears the new name in any case (a file may
     // take its own name in another case). Returns 0, EEXIST when a file is
