@@ -139,22 +139,32 @@ Job job_of(const tools::CommandLine& command_line) {
     return Job::watch;
 }
 
+tools::ShortInput short_input_of(const tools::CommandLine& command_line) {
+    return command_line.has_option("--pad") ? tools::ShortInput::pad_with_zeros : tools::ShortInput::refuse;
+}
+
+// --watch: restores every picture that comes into the receive folder with
+// `restorer`; no restored picture may replace `key_file` (empty: none).
+void watch(const tools::CommandLine& command_line, std::filesystem::path key_file,
+           const tools::PictureRestorer& restorer) {
+    tools::watch_receive_folder(
+        {*command_line.value("--watch"), *command_line.value("--into"), std::move(key_file)},
+        command_line.has_option("--existing") ? tools::ExistingFiles::restore : tools::ExistingFiles::leave,
+        restorer);
+}
+
 // --restore --key-dir: the key of each picture found among the keys of
 // `key_directory`, for one picture or for a receive folder.
 void restore_with_key_directory(Job job, const tools::CommandLine& command_line,
                                 const std::filesystem::path& key_directory) {
     const auto keys = tools::key_recognition::read_key_directory(key_directory, std::cerr);
     const tools::key_recognition::KeyRecogniser recogniser;
-    const auto existing =
-        command_line.has_option("--existing") ? tools::ExistingFiles::restore : tools::ExistingFiles::leave;
     if (job == Job::watch) {
-        tools::watch_receive_folder(
-            {*command_line.value("--watch"), *command_line.value("--into")}, existing,
-            [&keys, &recogniser](std::span<const std::uint8_t> received, std::string_view) {
-                const auto choice = tools::key_recognition::choose_key(recogniser, received, keys);
-                return tools::RestoredPicture{tools::restore_picture(received, keys.keys[choice.index]),
-                                              choice.description};
-            });
+        watch(command_line, {}, [&keys, &recogniser](std::span<const std::uint8_t> received, std::string_view) {
+            const auto choice = tools::key_recognition::choose_key(recogniser, received, keys);
+            return tools::RestoredPicture{tools::restore_picture(received, keys.keys[choice.index]),
+                                          choice.description};
+        });
         return;
     }
     const auto input_path = tools::host_path(command_line.operands[0]);
@@ -164,15 +174,13 @@ void restore_with_key_directory(Job job, const tools::CommandLine& command_line,
     for (const std::string& name : keys.names) {
         platform::check_output_target(output_path, {{"a key file", key_directory / name}}, operation);
     }
-    const auto short_input =
-        command_line.has_option("--pad") ? tools::ShortInput::pad_with_zeros : tools::ShortInput::refuse;
     tools::key_recognition::KeyChoice choice;
     tools::restore_file(
         [&](std::span<const std::uint8_t> shuffled) -> const tools::ShuffleKey& {
             choice = tools::key_recognition::choose_key(recogniser, shuffled, keys);
             return keys.keys[choice.index];
         },
-        input_path, output_path, short_input);
+        input_path, output_path, short_input_of(command_line));
     tools::write_line(std::cout, choice.description);
 }
 
@@ -201,18 +209,14 @@ int main(int argc, char** argv) {
         const auto key_path = tools::host_path(command_line.operands[0]);
         if (job == Job::watch) {
             const tools::ShuffleKey key = tools::read_key(key_path, command_line.operands[0]);
-            tools::watch_receive_folder(
-                {*command_line.value("--watch"), *command_line.value("--into"), key_path.host},
-                command_line.has_option("--existing") ? tools::ExistingFiles::restore : tools::ExistingFiles::leave,
-                [&key](std::span<const std::uint8_t> received, std::string_view) {
-                    return tools::RestoredPicture{tools::restore_picture(received, key), {}};
-                });
+            watch(command_line, key_path.host, [&key](std::span<const std::uint8_t> received, std::string_view) {
+                return tools::RestoredPicture{tools::restore_picture(received, key), {}};
+            });
             return;
         }
         const auto input_path = tools::host_path(command_line.operands[1]);
         const auto output_path = tools::host_path(command_line.operands[2]);
-        const auto short_input = command_line.has_option("--pad") ? tools::ShortInput::pad_with_zeros
-                                                                  : tools::ShortInput::refuse;
+        const auto short_input = short_input_of(command_line);
         // A key is irreplaceable: an output naming it is a slip of the keyboard.
         if (job == Job::restore) {
             platform::check_output_target(output_path, {{"the key file", key_path.host}},
