@@ -8,13 +8,13 @@
 
 namespace tools::key_recognition {
 
+// A line whose bytes lie at most this far apart is flat.
+inline constexpr int k_flat_line_range = 2;
+
 // The 768 lines of a received (still shuffled) picture in file order, each
 // held as its 320 bytes and as the same bytes back to front, so that a key's
 // restored picture can be looked at through line indices alone, without
 // copying a line per key.
-// A line whose bytes lie at most this far apart is flat.
-inline constexpr int k_flat_line_range = 2;
-
 class ReceivedLines {
 public:
     // `picture` is a whole picture file: the 18-byte header, then 256 rows
