@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <stdexcept>
 
 #include "common/picture_layout.h"
@@ -49,15 +50,13 @@ RgbImage sized_image(RgbImage image, std::string_view source, ImageSize image_si
     refuse_size(image.width, image.height, source, image_size);
 }
 
-std::size_t tga_width(std::span<const std::uint8_t> file) { return file[12] | std::size_t{file[13]} << 8; }
-std::size_t tga_height(std::span<const std::uint8_t> file) { return file[14] | std::size_t{file[15]} << 8; }
-
-// An uncompressed 24-bit TGA file of another size than a picture's.
-bool is_tga_of_another_size(std::span<const std::uint8_t> file) {
-    if (file.size() < picture::k_header_bytes || file[2] != 2 || file[16] != 24) {
-        return false;
+// The size of an uncompressed 24-bit TGA file of another size than a picture's.
+std::optional<TgaDimensions> tga_of_another_size(std::span<const std::uint8_t> file) {
+    const auto dimensions = true_colour_tga_dimensions(file);
+    if (dimensions && *dimensions == TgaDimensions{picture::k_width, picture::k_height}) {
+        return std::nullopt;
     }
-    return tga_width(file) != picture::k_width || tga_height(file) != picture::k_height;
+    return dimensions;
 }
 
 }  // namespace
@@ -82,7 +81,7 @@ InputPicture picture_from_file(std::span<const std::uint8_t> file, std::string_v
         result.bytes = encode_tga(picture_image_from_file(file, source, rules.image_size));
         return result;
     }
-    if (is_tga_of_another_size(file)) {
+    if (const auto other_size = tga_of_another_size(file)) {
         if (rules.image_size == ImageSize::fit) {
             result.bytes = encode_tga(fit_image(decode_tga(file, source), picture::k_width, picture::k_height));
             return result;
@@ -91,7 +90,7 @@ InputPicture picture_from_file(std::span<const std::uint8_t> file, std::string_v
         // not the picture meant. A received picture stays opaque, as the
         // restorer reads it.
         if (rules.image_size == ImageSize::refuse) {
-            refuse_size(tga_width(file), tga_height(file), source, rules.image_size);
+            refuse_size(other_size->width, other_size->height, source, rules.image_size);
         }
     }
     if (file.size() < picture::k_file_bytes && rules.short_input == ShortInput::refuse) {

@@ -28,10 +28,16 @@ std::string hex_byte(std::uint8_t value) {
 
 }  // namespace
 
+std::optional<TgaDimensions> true_colour_tga_dimensions(std::span<const std::uint8_t> file) {
+    if (file.size() < k_header_bytes || file[2] != k_true_colour || file[16] != 24) {
+        return std::nullopt;
+    }
+    return TgaDimensions{read_u16(file, 12), read_u16(file, 14)};
+}
+
 bool is_tga_picture_header(std::span<const std::uint8_t> header) {
-    return header.size() >= k_header_bytes && header[0] == 0 && header[1] == 0 && header[2] == k_true_colour &&
-           read_u16(header, 12) == common::picture::k_width && read_u16(header, 14) == common::picture::k_height &&
-           header[16] == 24;
+    return header.size() >= k_header_bytes && header[0] == 0 && header[1] == 0 &&
+           true_colour_tga_dimensions(header) == TgaDimensions{common::picture::k_width, common::picture::k_height};
 }
 
 RgbImage decode_tga(std::span<const std::uint8_t> file, std::string_view source) {

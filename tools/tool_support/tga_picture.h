@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,18 @@ inline constexpr std::array<std::uint8_t, 18> k_picture_header = {
 inline constexpr std::uint8_t k_top_origin_bit = 0x20;
 // Bit 0x10: each row is stored right to left.
 inline constexpr std::uint8_t k_right_origin_bit = 0x10;
+
+// The size in pixels that a TGA header gives.
+struct TgaDimensions {
+    std::size_t width = 0;
+    std::size_t height = 0;
+    bool operator==(const TgaDimensions&) const = default;
+};
+
+// The size that the header at the start of `file` gives when it is the
+// header of an uncompressed 24-bit true colour TGA file (image type 2, 24
+// bits per pixel); none for any other bytes.
+std::optional<TgaDimensions> true_colour_tga_dimensions(std::span<const std::uint8_t> file);
 
 // Whether a picture's 18-byte header is the header of an uncompressed 24-bit
 // TGA file of 320 x 256 pixels with no image id and no colour map, so that
