@@ -117,6 +117,14 @@ std::vector<std::string> files_named(DosFileSystem& file_system, const std::stri
         where = split_argument(file_system, argument);
         return matching_files(file_system, where.directory, where.name, error);
     }
+    if (DosFileSystem::is_name_alone(argument)) {
+        std::optional<DirectoryEntry> entry = file_system.entry_named(argument);
+        if (!entry || entry->is_directory) {
+            return {};
+        }
+        where.directory = file_system.current_directory();
+        return {entry->name};
+    }
     ResolvedPath path = file_system.resolve(argument, NewNameCase::as_given);
     if (!path.exists || path.is_directory) {
         return {};

@@ -295,20 +295,25 @@ ByteFile DosFileSystem::open_byte_file(const ResolvedPath& path, ByteAccess acce
     return file;
 }
 
-ByteFile DosFileSystem::open_byte_file_named(std::string_view dos_name, NewNameCase new_name_case,
-                                             ByteAccess access, std::string operation) {
-    bool name_alone = !dos_name.empty() && dos_name != "." && dos_name != ".." && !starts_with_drive(dos_name) &&
-                      std::none_of(dos_name.begin(), dos_name.end(), is_separator);
-    if (!m_held || !name_alone || current_directory().native() != m_held->path().native()) {
-        return open_byte_file(resolve(dos_name, new_name_case), access, std::move(operation));
-    }
+bool DosFileSystem::is_name_alone(std::string_view dos_path) {
+    return !dos_path.empty() && dos_path != "." && dos_path != ".." && !starts_with_drive(dos_path) &&
+           std::none_of(dos_path.begin(), dos_path.end(), is_separator);
+}
+
+std::optional<DirectoryEntry> DosFileSystem::entry_named(std::string_view dos_name) {
     // What resolve() does for a name alone, kept to the name.
     check_characters(dos_name);
-    std::string name = cp437_to_utf8(dos_name);
-    std::optional<DirectoryEntry> found = find_entry(m_held->path(), name, dos_name);
-    if (found) {
-        name = found->name;
-    } else if (new_name_case == NewNameCase::upper) {
+    return find_entry(current_directory(), cp437_to_utf8(dos_name), dos_name);
+}
+
+ByteFile DosFileSystem::open_byte_file_named(std::string_view dos_name, NewNameCase new_name_case,
+                                             ByteAccess access, std::string operation) {
+    if (!m_held || !is_name_alone(dos_name) || current_directory().native() != m_held->path().native()) {
+        return open_byte_file(resolve(dos_name, new_name_case), access, std::move(operation));
+    }
+    std::optional<DirectoryEntry> found = entry_named(dos_name);
+    std::string name = found ? found->name : cp437_to_utf8(dos_name);
+    if (!found && new_name_case == NewNameCase::upper) {
         name = dos_upper(name);
     }
     std::string host = m_held->path().native();

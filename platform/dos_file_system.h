@@ -62,6 +62,15 @@ public:
     // its descriptor, never through a symbolic link.
     ByteFile open_byte_file(const ResolvedPath& path, ByteAccess access, std::string operation);
 
+    // Whether `dos_path` is a name alone: no drive, no directory, neither "."
+    // nor "..".
+    static bool is_name_alone(std::string_view dos_path);
+
+    // The entry that the name alone `dos_name` stands for in the current
+    // directory, found (and refused) as resolve() finds it; nothing when the
+    // directory holds no such name.
+    std::optional<DirectoryEntry> entry_named(std::string_view dos_name);
+
     // Opens the file that the DOS name `dos_name` (a name alone, with no
     // drive or directory) stands for in the current directory, as
     // open_byte_file(resolve(dos_name, new_name_case), ...) would. In the held
