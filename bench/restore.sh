@@ -8,9 +8,11 @@
 # Results go to build/bench/restore-*.md as well as the screen.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-BUILD_DIR=${BUILD_DIR:-$top/build} "$top/scripts/build" >/dev/null
-bin=${BUILD_DIR:-$top/build}/bin
-out=${BUILD_DIR:-$top/build}/bench
+build=${BUILD_DIR:-$top/build}
+BUILD_DIR=$build "$top/scripts/build" >/dev/null
+bin=$build/bin
+out=$build/bench
+sample=$build/share/picmend/sample.tga
 runs=${RUNS:-40}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -18,12 +20,12 @@ mkdir -p "$work/c" "$work/start"
 export DOS_DRIVE_C=$work/c
 cd "$work/start"
 echo BENCH | "$bin/permforge" >/dev/null
-"$bin/picshuffle" BENCH.KEY "${BUILD_DIR:-$top/build}/share/picmend/sample.tga" IN.TGA
+"$bin/picshuffle" BENCH.KEY "$sample" IN.TGA
 cp BENCH.KEY PERSO.KEY
 printf '%s\r\n' a b c d e f g IN.TGA i j OUT.TGA l m PERSO.KEY >"$DOS_DRIVE_C/mixolane.004"
 
 PICMEND_VIDEO=headless "$bin/picmend"
-cmp -s OUT.TGA "${BUILD_DIR:-$top/build}/share/picmend/sample.tga" || { echo "the restore was wrong" >&2; exit 1; }
+cmp -s OUT.TGA "$sample" || { echo "the restore was wrong" >&2; exit 1; }
 
 # The system calls a run makes, as strace -f -c counts them.
 system_calls() {
