@@ -160,8 +160,9 @@ TEST_F(Picshuffle, RefusesBadKeysAndFilesWithStatusOne) {
         {"key file ends early", {"SHORT.KEY", "IN.TGA", "OUT.TGA"}, "picshuffle: Input past end of file"},
         {"no key file", {"NONE.KEY", "IN.TGA", "OUT.TGA"}, "picshuffle: File not found"},
         {"no input", {"GOOD.KEY", "NONE.TGA", "OUT.TGA"}, "picshuffle: File not found"},
-        {"input is a directory", {"GOOD.KEY", "DIR", "OUT.TGA"}, "picshuffle: "},
-        {"output directory missing", {"GOOD.KEY", "IN.TGA", "NOWHERE/OUT.TGA"}, "picshuffle: "},
+        {"input is a directory", {"GOOD.KEY", "DIR", "OUT.TGA"},
+         "picshuffle: Path/File access error (reading the input picture): DIR ("},
+        {"output directory missing", {"GOOD.KEY", "IN.TGA", "NOWHERE/OUT.TGA"}, "picshuffle: Path not found ("},
     };
     for (const auto& direction : k_directions) {
         for (const Case& test : cases) {
@@ -219,9 +220,7 @@ TEST_F(Picshuffle, RefusesAWriteProtectedOutput) {
     write("IN.TGA", tools_fixtures::patterned_picture());
     write("OUT.TGA", "old");
     fs::permissions(path("OUT.TGA"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    test_support::ProcessOptions options;
-    options.arguments = {"GOOD.KEY", "IN.TGA", "OUT.TGA"};
-    options.working_directory = m_directory.path();
+    test_support::ProcessOptions options = test_support::tool_options(m_directory.path(), {"GOOD.KEY", "IN.TGA", "OUT.TGA"});
     options.as_unprivileged_user = true;
     const auto result = test_support::run_process(test_support::program_path("picshuffle"), options);
     EXPECT_EQ(result.exit_status, 1);
@@ -272,10 +271,8 @@ TEST_F(Picshuffle, AFullDiskLeavesTheOldOutput) {
     for (const auto& direction : k_directions) {
         SCOPED_TRACE(testing::PrintToString(direction));
         write("OUT.TGA", "old");
-        test_support::ProcessOptions options;
-        options.arguments = direction;
+        test_support::ProcessOptions options = test_support::tool_options(m_directory.path(), direction);
         options.arguments.insert(options.arguments.end(), {"GOOD.KEY", "IN.TGA", "OUT.TGA"});
-        options.working_directory = m_directory.path();
         options.file_size_limit = 100'000;
         const auto result = test_support::run_process(test_support::program_path("picshuffle"), options);
         EXPECT_EQ(result.exit_status, 1);
