@@ -25,21 +25,10 @@ TEST(PicshuffleAndPicmend, RestoreTheSamplePictureForAnyKey) {
     ASSERT_EQ(sample.size(), tools_fixtures::k_picture_bytes);
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        auto permutation = tools_fixtures::identity_table();
-        auto flags = tools_fixtures::filled_table(1);
-        std::uint32_t state = test.seed;
-        auto next = [&state] {
-            state = state * 1664525u + 1013904223u;
-            return state >> 8;
-        };
-        if (test.seed != 0) {
-            for (std::size_t n = tools_fixtures::k_lines - 1; n > 0; --n) {
-                std::swap(permutation[n], permutation[next() % (n + 1)]);
-            }
-            for (int& flag : flags) {
-                flag = static_cast<int>(next() & 1);
-            }
-        }
+        const auto [permutation, flags] = test.seed == 0
+                                              ? tools_fixtures::RandomKey{tools_fixtures::identity_table(),
+                                                                          tools_fixtures::filled_table(1)}
+                                              : tools_fixtures::random_key(test.seed);
         test_support::RestoreFixture fixture;
         write_file(fixture.work() / "PERSO.KEY", tools_fixtures::key_file_text(flags, permutation));
         write_file(fixture.work() / "PLAIN.TGA", sample);
