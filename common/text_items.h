@@ -48,8 +48,9 @@ private:
 };
 
 // A typed line cleaned as a string item is (bytes 0x00 dropped): the name,
-// and whether anything other than blanks and tabs followed it (a comma, text after a closing
-// quote), in which case the line is to be typed again ("Redo from start").
+// and whether anything other than blanks and tabs followed it (a comma, text
+// after a closing quote), in which case the line is to be typed again ("Redo
+// from start").
 struct TypedItem {
     std::string value;
     bool extra_text = false;

@@ -11,9 +11,10 @@ namespace platform {
 
 // The in-process interpreter: MD/MKDIR, CD/CHDIR, REN/RENAME, DEL/ERASE and
 // RD/RMDIR with the effects DOS gives them, case-insensitive, through the
-// DOS file system, whose current directory is the process's (a real chdir). No shell is ever started,
-// so nothing in a name can become a command. REN never overwrites an existing
-// file and expands wildcards positionally; names it writes are upper case.
+// DOS file system, whose current directory is the process's (a real chdir).
+// No shell is ever started, so nothing in a name can become a command. REN
+// never overwrites an existing file and expands wildcards positionally; names
+// it writes are upper case.
 class DosCommandInterpreter final : public CommandInterpreter {
 public:
     explicit DosCommandInterpreter(DosFileSystem& file_system);
