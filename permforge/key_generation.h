@@ -36,7 +36,7 @@ public:
     // The whole run, each phase once, in order.
     RunOutcome run();
 
-    // The name as typed and cleaned, once read.
+    // The name as typed and cleaned, in code page 437 (a DOS name), once read.
     const std::string& name() const { return m_name; }
 
 private:
