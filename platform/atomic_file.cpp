@@ -56,8 +56,8 @@ void AtomicFile::fail(int error_number) {
     throw DosError(message_for_errno(error_number), m_operation, detail_with_reason(m_description, error_number));
 }
 
-// Runs in a signal handler: the context is the named temporary's path, whose
-// buffer stays put while it is watched.
+// Runs in a signal handler: the context is the named temporary's host path,
+// whose buffer stays put while it is watched.
 void AtomicFile::unlink_on_signal(void* context) {
     unlink(static_cast<const char*>(context));
 }
@@ -65,8 +65,8 @@ void AtomicFile::unlink_on_signal(void* context) {
 void AtomicFile::watch_named_temporary() {
     m_signal_cleanup.reset();
     if (!m_temporary.name.empty()) {
-        m_temporary.name = (m_target.parent_path() / m_temporary.name).string();
-        m_signal_cleanup = std::make_unique<ScopedSignalCleanup>(&unlink_on_signal, m_temporary.name.data());
+        m_temporary_host_path = (m_target.parent_path() / m_temporary.name).string();
+        m_signal_cleanup = std::make_unique<ScopedSignalCleanup>(&unlink_on_signal, m_temporary_host_path.data());
     }
 }
 
@@ -74,7 +74,7 @@ void AtomicFile::remove_temporary() {
     m_signal_cleanup.reset();
     m_temporary.fd.close();
     if (!m_temporary.name.empty()) {
-        unlink(m_temporary.name.c_str());
+        unlinkat(m_directory.get(), m_temporary.name.c_str(), 0);
         m_temporary.name.clear();
     }
 }
@@ -113,8 +113,7 @@ void AtomicFile::commit() {
         }
         watch_named_temporary();
     }
-    std::string temporary_name = fs::path(m_temporary.name).filename().string();
-    if (renameat(m_directory.get(), temporary_name.c_str(), m_directory.get(), m_target_name.c_str()) != 0) {
+    if (renameat(m_directory.get(), m_temporary.name.c_str(), m_directory.get(), m_target_name.c_str()) != 0) {
         fail(errno);
     }
     m_committed = true;

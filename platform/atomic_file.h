@@ -63,6 +63,7 @@ private:
     std::string m_operation;
     FileDescriptor m_directory;
     TemporaryFile m_temporary;
+    std::string m_temporary_host_path;  // of the named temporary, for the signal handler
     std::uint64_t m_position = 0;
     bool m_committed = false;
     std::unique_ptr<ScopedSignalCleanup> m_signal_cleanup;
