@@ -2,9 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
-#include <exception>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +14,6 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
-#include "platform/dos_messages.h"
 #include "platform/dos_file_system.h"
 #include "platform/drive_map.h"
 #include "platform/random_source.h"
