@@ -1,17 +1,15 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "platform/console.h"
 #include "platform/dos_error.h"
 
 namespace permforge {
 
 // Writes the fatal error report through the console like any other text: a
-// line break, the report line naming permforge, a line break; then, when the
-// console is interactive, a line break, "Hit any key to return to system",
-// the wait for one key, and a line break.
+// line break, the report line naming permforge (in code page 437, a character
+// it lacks shown as '?'), a line break; then, when the console is
+// interactive, a line break, "Hit any key to return to system", the wait for
+// one key, and a line break.
 void write_fatal_report(platform::Console& console, const platform::DosError& error);
 
 }  // namespace permforge
