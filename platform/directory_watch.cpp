@@ -48,14 +48,14 @@ DirectoryWatch::DirectoryWatch(const std::filesystem::path& directory, const std
     m_inotify = FileDescriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!m_inotify.is_open()) {
         const int error_number = errno;
-        throw DosError(message_for_errno(error_number), m_operation,
-                       m_description + ": " + reason_for_errno(error_number));
+        throw DosError(message_for_errno(error_number), m_operation, detail_with_reason(m_description, error_number));
     }
     if (inotify_add_watch(m_inotify.get(), directory.c_str(), k_watched_events) < 0) {
         const int error_number = errno;
         const bool no_directory = error_number == ENOENT || error_number == ENOTDIR;
         throw DosError(no_directory ? messages::k_path_not_found : message_for_errno(error_number), m_operation,
-                       m_description + (no_directory ? " is no directory" : ": " + reason_for_errno(error_number)));
+                       no_directory ? m_description + " is no directory"
+                                    : detail_with_reason(m_description, error_number));
     }
 }
 
@@ -64,7 +64,7 @@ std::vector<DirectoryEvent> DirectoryWatch::wait_for_events(int wake_descriptor)
     while (poll(watched.data(), wake_descriptor >= 0 ? 2 : 1, -1) < 0) {
         if (const int error_number = errno; error_number != EINTR) {
             throw DosError(message_for_errno(error_number), m_operation,
-                           m_description + ": " + reason_for_errno(error_number));
+                           detail_with_reason(m_description, error_number));
         }
     }
     // Room for many events at once; inotify never splits one across reads.
@@ -79,7 +79,9 @@ std::vector<DirectoryEvent> DirectoryWatch::wait_for_events(int wake_descriptor)
             return events;
         }
         if (count <= 0) {
-            throw DosError(message_for_errno(count < 0 ? errno : EIO), m_operation, m_description);
+            const int error_number = count < 0 ? errno : EIO;
+            throw DosError(message_for_errno(error_number), m_operation,
+                           detail_with_reason(m_description, error_number));
         }
         std::vector<DirectoryEvent> more = events_of(buffer.data(), static_cast<std::size_t>(count));
         events.insert(events.end(), more.begin(), more.end());
