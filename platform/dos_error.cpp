@@ -66,6 +66,7 @@ std::string fatal_report_line(const DosError& error, std::string_view program) {
 std::string describe_path(std::string_view dos_path, std::string_view host_path) {
     std::string text = cp437_to_utf8(dos_path);
     if (!host_path.empty() && host_path != text) {
+        text.reserve(text.size() + host_path.size() + 3);
         text += " (";
         text += host_path;
         text += ")";

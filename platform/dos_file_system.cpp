@@ -316,7 +316,9 @@ ByteFile DosFileSystem::open_byte_file_named(std::string_view dos_name, NewNameC
     if (!found && new_name_case == NewNameCase::upper) {
         name = dos_upper(name);
     }
-    std::string host = m_held->path().native();
+    std::string host;
+    host.reserve(m_held->path().native().size() + 1 + name.size());
+    host = m_held->path().native();
     if (!host.ends_with('/')) {
         host += '/';
     }
