@@ -38,10 +38,8 @@ std::string rgb_at(const std::string& samples, std::size_t x, std::size_t y) {
 class Picconv : public testing::Test {
 protected:
     test_support::ProcessResult run(std::vector<std::string> arguments) {
-        test_support::ProcessOptions options;
-        options.arguments = std::move(arguments);
-        options.working_directory = m_directory.path();
-        return test_support::run_process(test_support::program_path("picconv"), options);
+        return test_support::run_process(test_support::program_path("picconv"),
+                                         test_support::tool_options(m_directory.path(), std::move(arguments)));
     }
     fs::path path(std::string_view name) const { return m_directory.path() / std::string(name); }
 

@@ -32,10 +32,9 @@ TEST(PicshuffleAndPicmend, RestoreTheSamplePictureForAnyKey) {
         test_support::RestoreFixture fixture;
         write_file(fixture.work() / "PERSO.KEY", tools_fixtures::key_file_text(flags, permutation));
         write_file(fixture.work() / "PLAIN.TGA", sample);
-        test_support::ProcessOptions options;
-        options.arguments = {"PERSO.KEY", "PLAIN.TGA", "IN.TGA"};
-        options.working_directory = fixture.work();
-        const auto shuffled = test_support::run_process(test_support::program_path("picshuffle"), options);
+        const auto shuffled =
+            test_support::run_process(test_support::program_path("picshuffle"),
+                                      test_support::tool_options(fixture.work(), {"PERSO.KEY", "PLAIN.TGA", "IN.TGA"}));
         ASSERT_EQ(shuffled.exit_status, 0) << shuffled.standard_error;
         EXPECT_FALSE(read_file(fixture.work() / "IN.TGA") == sample);
 
@@ -91,13 +90,12 @@ TEST(PicshuffleRestore, MakesWhatPicmendMakesOfAnyPicture) {
         const auto picmend = fixture.run_picmend();
         ASSERT_EQ(picmend.exit_status, 0) << picmend.standard_output << picmend.standard_error;
 
-        test_support::ProcessOptions options;
-        options.arguments = {"--restore", "PERSO.KEY", "IN.TGA", "MINE.TGA"};
+        std::vector<std::string> arguments = {"--restore", "PERSO.KEY", "IN.TGA", "MINE.TGA"};
         if (test.pad) {
-            options.arguments.insert(options.arguments.begin() + 1, "--pad");
+            arguments.insert(arguments.begin() + 1, "--pad");
         }
-        options.working_directory = fixture.work();
-        const auto restored = test_support::run_process(test_support::program_path("picshuffle"), options);
+        const auto restored = test_support::run_process(test_support::program_path("picshuffle"),
+                                                        test_support::tool_options(fixture.work(), arguments));
         ASSERT_EQ(restored.exit_status, 0) << restored.standard_error;
         EXPECT_EQ(restored.standard_output, "");
         const std::string expected = read_file(fixture.work() / "PICMEND.TGA");
