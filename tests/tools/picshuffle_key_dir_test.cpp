@@ -236,4 +236,28 @@ TEST_F(PicshuffleKeyDirectory, RestoresEachCorrespondentsPicturesWithTheirKeyInA
     EXPECT_FALSE(fs::exists(m_temp.path() / "out" / "unknown.restored.png"));
 }
 
+// A restored picture never replaces one of the station's keys, not even
+// through a link in the folder of restored pictures: that picture is one
+// line, the key stays, and the watch goes on.
+TEST_F(PicshuffleKeyDirectory, AWatchNeverWritesOverAKeyOfTheDirectory) {
+    const fs::path received = m_temp.make_directory("rx");
+    const fs::path restored = m_temp.make_directory("out");
+    fs::create_symlink("../keys/F4XYZ.KEY", restored / "f4xyz-1.restored.png");
+    const Picture sample = picture_of(read_file(PICMEND_SAMPLE_PICTURE));
+
+    test_support::PtyProcess watch(
+        test_support::program_path("picshuffle"),
+        test_support::tool_options(m_temp.path(), {"--restore", "--key-dir", "keys", "--watch", "rx", "--into", "out"}));
+    ASSERT_TRUE(watch.read_until("picshuffle: watching rx")) << watch.output();
+    write_file(received / "f4xyz-1.tga", text_of(tools::shuffle_picture(sample, m_keys[1])));
+    ASSERT_TRUE(watch.read_until("picshuffle: skipped f4xyz-1.tga: Path/File access error")) << watch.output();
+    write_file(received / "f4xyz-2.tga", text_of(tools::shuffle_picture(sample, m_keys[1])));
+    ASSERT_TRUE(watch.read_until("f4xyz-2.tga -> out/f4xyz-2.restored.png")) << watch.output();
+    watch.send_signal(SIGTERM);
+    const auto result = watch.wait();
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output;
+    EXPECT_THAT(result.standard_output, testing::HasSubstr("is a key file")) << result.standard_output;
+    EXPECT_EQ(read_file(m_temp.path() / "keys" / "F4XYZ.KEY"), tools_fixtures::key_file_text(m_keys[1]));
+}
+
 }  // namespace

@@ -33,7 +33,7 @@ protected:
     ReceiveFolderTest()
         : m_received(m_temp.make_directory("rx")),
           m_restored(m_temp.make_directory("out")),
-          m_folder({m_received, m_restored, m_restored / "key.restored.png"},
+          m_folder({m_received, m_restored, {m_restored / "key.restored.png"}},
                    [this](std::span<const std::uint8_t> received, std::string_view name) {
                        m_restorer_calls.emplace_back(name);
                        if (name == "refused.tga") {

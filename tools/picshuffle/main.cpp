@@ -144,11 +144,11 @@ tools::ShortInput short_input_of(const tools::CommandLine& command_line) {
 }
 
 // --watch: restores every picture that comes into the receive folder with
-// `restorer`; no restored picture may replace `key_file` (empty: none).
-void watch(const tools::CommandLine& command_line, std::filesystem::path key_file,
+// `restorer`; no restored picture may replace one of `key_files`.
+void watch(const tools::CommandLine& command_line, std::vector<std::filesystem::path> key_files,
            const tools::PictureRestorer& restorer) {
     tools::watch_receive_folder(
-        {*command_line.value("--watch"), *command_line.value("--into"), std::move(key_file)},
+        {*command_line.value("--watch"), *command_line.value("--into"), std::move(key_files)},
         command_line.has_option("--existing") ? tools::ExistingFiles::restore : tools::ExistingFiles::leave,
         restorer);
 }
@@ -160,7 +160,11 @@ void restore_with_key_directory(Job job, const tools::CommandLine& command_line,
     const auto keys = tools::key_recognition::read_key_directory(key_directory, std::cerr);
     const tools::key_recognition::KeyRecogniser recogniser;
     if (job == Job::watch) {
-        watch(command_line, {}, [&keys, &recogniser](std::span<const std::uint8_t> received, std::string_view) {
+        std::vector<std::filesystem::path> key_files;
+        for (const std::string& name : keys.names) {
+            key_files.push_back(key_directory / name);
+        }
+        watch(command_line, std::move(key_files), [&keys, &recogniser](std::span<const std::uint8_t> received, std::string_view) {
             const auto choice = tools::key_recognition::choose_key(recogniser, received, keys);
             return tools::RestoredPicture{tools::restore_picture(received, keys.keys[choice.index]),
                                           choice.description};
@@ -209,7 +213,7 @@ int main(int argc, char** argv) {
         const auto key_path = tools::host_path(command_line.operands[0]);
         if (job == Job::watch) {
             const tools::ShuffleKey key = tools::read_key(key_path, command_line.operands[0]);
-            watch(command_line, key_path.host, [&key](std::span<const std::uint8_t> received, std::string_view) {
+            watch(command_line, {key_path.host}, [&key](std::span<const std::uint8_t> received, std::string_view) {
                 return tools::RestoredPicture{tools::restore_picture(received, key), {}};
             });
             return;

@@ -146,7 +146,9 @@ void ReceiveFolder::restore_version(const std::string& name) {
     std::vector<std::uint8_t> png;
     std::string note;
     try {
-        platform::check_output_target(output, output.string(), {{"the key file", m_folders.key_file}}, operation);
+        for (const fs::path& key_file : m_folders.key_files) {
+            platform::check_output_target(output, output.string(), {{"a key file", key_file}}, operation);
+        }
         const std::vector<std::uint8_t> received =
             received_picture(host_path((m_folders.received / name).string()), name);
         RestoredPicture restored = m_restorer(received, name);

@@ -28,12 +28,12 @@ using PictureRestorer =
     std::function<RestoredPicture(std::span<const std::uint8_t> received, std::string_view name)>;
 
 // The folder an SSTV program saves its pictures into, and the folder the
-// restored pictures go to, as the user named them; and the key file, which
-// no restored picture may replace (empty: none).
+// restored pictures go to, as the user named them; and the key files, which
+// no restored picture may replace.
 struct ReceiveFolders {
     std::filesystem::path received;
     std::filesystem::path restored;
-    std::filesystem::path key_file{};
+    std::vector<std::filesystem::path> key_files{};
 };
 
 // The name of the restored picture for a received file: its stem and
