@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <optional>
 #include <span>
 #include <sys/stat.h>
@@ -50,10 +48,6 @@ CommandOutcome host_failure(std::string_view message, int error_number) {
     return {false, std::string(message), error_number, reason_for_errno(error_number)};
 }
 
-bool is_drive_letter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 bool is_separator(char c) {
     return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
 }
@@ -72,7 +66,7 @@ NameInDirectory split_argument(DosFileSystem& file_system, const std::string& ar
     if (cut != std::string::npos) {
         directory_part = argument.substr(0, cut + 1);
         name = argument.substr(cut + 1);
-    } else if (argument.size() >= 2 && argument[1] == ':' && is_drive_letter(argument[0])) {
+    } else if (starts_with_drive(argument)) {
         directory_part = argument.substr(0, 2);
         name = argument.substr(2);
     } else {
