@@ -201,7 +201,7 @@ void RunState::run_checked(const std::string& command, std::string_view operatio
         throw platform::DosError(dos_messages::k_path_file_access_error, std::string(operation),
                                  "\"" + command + "\" had no effect in " +
                                      m_pieces.file_system.current_directory().string() + ": " +
-                                     (outcome.reason.empty() ? outcome.message : outcome.reason));
+                                     outcome.why());
     }
 }
 
@@ -297,7 +297,7 @@ void RunState::clean_up() {
         // Still inside TMP, "RD TMP" looked for a TMP within it.
         platform::write_warning("the picture is restored, but the work directory " + work_directory.string() +
                                 " was left: its parent could not be entered again (" +
-                                (returned.reason.empty() ? returned.message : returned.reason) + ")");
+                                returned.why() + ")");
     } else if (removed.host_error != 0 && removed.host_error != ENOTEMPTY && removed.host_error != EEXIST) {
         platform::write_warning("the picture is restored, but the work directory " + work_directory.string() +
                                 " was left: " + removed.reason);

@@ -14,6 +14,10 @@ struct CommandOutcome {
     // ("permission denied").
     int host_error = 0;
     std::string reason;
+
+    // Why the command failed, in the plainest words at hand: the host's
+    // reason, else the interpreter's message.
+    const std::string& why() const { return reason.empty() ? message : reason; }
 };
 
 // The DOS command interpreter as the programs use it: one command line of at
