@@ -107,7 +107,7 @@ void KeyGeneration::create_key_file() {
     }
     // DOS refuses to replace a read-only file; the atomic move alone would
     // not. A device or a FIFO is no key file either.
-    platform::check_output_target(path, {}, std::string(messages::k_creating_key_file));
+    platform::check_output_target(path, platform::ProtectedFiles(), std::string(messages::k_creating_key_file));
     m_key_file.emplace(path);
     m_key_file->write_line(common::k_key_title);
     m_key_file->write_line(common::k_mirror_heading);

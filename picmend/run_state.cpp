@@ -153,14 +153,18 @@ void RunState::open_pictures_and_read_key() {
     // and never one of the files the run reads (a lost key loses every
     // picture shuffled with it). The input may be the output: it is read
     // whole before the output is written.
-    const platform::KeptFile configuration{"the run configuration", run.file.host};
-    const platform::KeptFile key_file{"the key file", key.host};
-    const platform::KeptFile splash{"the splash picture", m_splash_file ? m_splash_file->host : std::filesystem::path()};
+    platform::ProtectedFiles read_by_the_run;
+    read_by_the_run.add("the key file", key.host);
+    read_by_the_run.add("the run configuration", run.file.host);
+    read_by_the_run.add("the splash picture", m_splash_file ? m_splash_file->host : fs::path());
     noting_item(run.output_item, [&] {
-        platform::check_output_target(output, {key_file, configuration, splash}, messages::k_opening_output_picture);
+        platform::check_output_target(output, read_by_the_run, messages::k_opening_output_picture);
     });
-    m_pieces.display.check_screenshot_target(
-        {key_file, configuration, splash, {"the input picture", input.host}, {"the output picture", output.host}});
+    // A screenshot replaces none of the pictures either.
+    platform::ProtectedFiles screenshot_keeps = read_by_the_run;
+    screenshot_keeps.add("the input picture", input.host);
+    screenshot_keeps.add("the output picture", output.host);
+    m_pieces.display.check_screenshot_target(screenshot_keeps);
     noting_item(run.output_item, [&] {
         m_output_picture = std::make_unique<platform::AtomicFile>(output, platform::ordinary_new_file_mode(),
                                                                   std::string(messages::k_writing_output_picture));

@@ -122,7 +122,7 @@ Display::Display(std::unique_ptr<DisplayBackend> backend, DisplaySettings settin
     }
     // Found out now, not after the run, when the picture is restored and the
     // screenshot would fail.
-    check_screenshot_target({});
+    check_screenshot_target(ProtectedFiles());
 }
 
 Display::~Display() {
@@ -250,13 +250,13 @@ void Display::return_to_start_mode() {
     }
 }
 
-void Display::check_screenshot_target(std::initializer_list<KeptFile> kept) {
+void Display::check_screenshot_target(const ProtectedFiles& protected_files) {
     std::optional<std::filesystem::path>& screenshot = m_state->settings.screenshot;
     if (!screenshot) {
         return;
     }
     try {
-        check_output_target(*screenshot, screenshot->string(), kept, messages::k_writing_screenshot);
+        check_output_target(*screenshot, screenshot->string(), protected_files, messages::k_writing_screenshot);
     } catch (const DosError&) {
         // The fatal report that follows must not write it after all.
         screenshot.reset();

@@ -96,9 +96,9 @@ public:
     void return_to_start_mode();
 
     // Refuses, as check_output_target does, a screenshot that would replace
-    // one of `kept` (the files the run reads and writes); a refused
+    // one of `protected_files` (the files the run reads and writes); a refused
     // screenshot is never written. Nothing when no screenshot is asked for.
-    void check_screenshot_target(std::initializer_list<KeptFile> kept);
+    void check_screenshot_target(const ProtectedFiles& protected_files);
 
     const VgaScreen& screen() const;
 

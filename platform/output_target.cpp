@@ -46,23 +46,52 @@ fs::path comparable_path(const fs::path& path, const std::string& operation, con
     return error ? followed.lexically_normal() : canonical;
 }
 
-bool is_same_file(const fs::path& target, const std::optional<struct stat>& target_status, const KeptFile& kept,
-                  const std::string& operation, const std::string& description) {
-    struct stat kept_status {};
-    bool kept_exists = stat(kept.host.c_str(), &kept_status) == 0;
-    if (target_status && kept_exists) {
-        return target_status->st_dev == kept_status.st_dev && target_status->st_ino == kept_status.st_ino;
-    }
-    if (target_status || kept_exists) {
-        return false;
-    }
-    return comparable_path(target, operation, description) == comparable_path(kept.host, operation, description);
+FileIdentity identity_of(const struct stat& status) {
+    return FileIdentity{status.st_dev, status.st_ino};
 }
 
 }  // namespace
 
+void ProtectedFiles::add(std::string_view role, const fs::path& host) {
+    if (host.empty()) {
+        return;
+    }
+    Held held{{std::string(role), host}, std::nullopt, {}};
+    if (struct stat status {}; stat(host.c_str(), &status) == 0) {
+        held.identity = identity_of(status);
+    } else {
+        const std::string description = std::string(role) + " " + host.string();
+        held.final_path = comparable_path(host, "checking " + std::string(role), description);
+    }
+    m_held.push_back(std::move(held));
+}
+
+const ProtectedFiles::File* ProtectedFiles::replaced_by(const fs::path& final_target,
+                                                        const std::optional<FileIdentity>& identity) const {
+    std::optional<fs::path> comparable_target;
+    for (const Held& held : m_held) {
+        if (held.identity) {
+            if (identity == held.identity) {
+                return &held.file;
+            }
+            continue;
+        }
+        // A file that was not there yet, such as an output still to be
+        // written, is the same file as what lies at its path.
+        if (!comparable_target) {
+            std::error_code error;
+            const fs::path canonical = fs::weakly_canonical(final_target, error);
+            comparable_target = error ? final_target.lexically_normal() : canonical;
+        }
+        if (*comparable_target == held.final_path) {
+            return &held.file;
+        }
+    }
+    return nullptr;
+}
+
 void check_output_target(const fs::path& target, std::string_view description_text,
-                         std::initializer_list<KeptFile> kept, std::string_view operation_text) {
+                         const ProtectedFiles& protected_files, std::string_view operation_text) {
     const std::string operation(operation_text);
     const std::string description(description_text);
     // A dangling link is replaced by what it names: judge the end of the chain.
@@ -80,12 +109,11 @@ void check_output_target(const fs::path& target, std::string_view description_te
                                                                         "picture, key or image replaces a file");
         }
     }
-    for (const KeptFile& file : kept) {
-        if (!file.host.empty() && is_same_file(path, status, file, operation, description)) {
-            throw DosError(messages::k_path_file_access_error, operation,
-                           description + " is " + std::string(file.role) + " (" + file.host.string() +
-                               "), which this run needs and must keep; choose another path");
-        }
+    if (const ProtectedFiles::File* file =
+            protected_files.replaced_by(path, status ? std::optional(identity_of(*status)) : std::nullopt)) {
+        throw DosError(messages::k_path_file_access_error, operation,
+                       description + " is " + file->role + " (" + file->host.string() +
+                           "), which this run needs and must keep; choose another path");
     }
     if (status && access(path.c_str(), W_OK) != 0) {
         throw DosError(messages::k_path_file_access_error, operation, description + " is read-only for this user");
@@ -103,9 +131,9 @@ void check_output_target(const fs::path& target, std::string_view description_te
     }
 }
 
-void check_output_target(const ResolvedPath& target, std::initializer_list<KeptFile> kept,
+void check_output_target(const ResolvedPath& target, const ProtectedFiles& protected_files,
                          std::string_view operation) {
-    check_output_target(target.host, describe_path(target), kept, operation);
+    check_output_target(target.host, describe_path(target), protected_files, operation);
 }
 
 }  // namespace platform

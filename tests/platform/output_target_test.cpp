@@ -19,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::DosError;
-using platform::KeptFile;
 using test_support::read_file;
 using test_support::ScopedTempDir;
 using test_support::write_file;
@@ -30,9 +29,19 @@ struct Refusal {
     std::string detail;
 };
 
-Refusal refusal_of(const fs::path& target, std::initializer_list<KeptFile> kept = {}) {
+// A file the run keeps: its role and host path.
+struct Kept {
+    std::string_view role;
+    fs::path host;
+};
+
+Refusal refusal_of(const fs::path& target, std::initializer_list<Kept> kept = {}) {
     try {
-        platform::check_output_target(file_test_support::resolved_path(target, "OUT.TGA"), kept,
+        platform::ProtectedFiles protected_files;
+        for (const Kept& file : kept) {
+            protected_files.add(file.role, file.host);
+        }
+        platform::check_output_target(file_test_support::resolved_path(target, "OUT.TGA"), protected_files,
                                       "writing the output picture");
     } catch (const DosError& error) {
         return {error.message_text(), error.detail()};

@@ -291,7 +291,7 @@ TEST_F(Picshuffle, ATemporaryOutputNeverStays) {
     write("GOOD.KEY", tools_fixtures::key_file_text(tools_fixtures::filled_table(0), tools_fixtures::identity_table()));
     write("IN.TGA", tools_fixtures::patterned_picture());
     ASSERT_EQ(run({"GOOD.KEY", "IN.TGA", "OUT.TGA"}).exit_status, 0);
-    ASSERT_EQ(run({"GOOD.KEY", "IN.TGA", "IN.TGA"}).exit_status, 0);  // in place, through the temporary file
+    ASSERT_EQ(run({"GOOD.KEY", "IN.TGA", "IN.TGA"}).exit_status, 1);  // its own input: refused
     EXPECT_EQ(read_file(path("IN.TGA")), tools_fixtures::patterned_picture());
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(m_directory.path())) {

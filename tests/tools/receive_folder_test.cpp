@@ -26,6 +26,12 @@ std::string tga_picture(std::uint32_t seed) {
     return picture;
 }
 
+platform::ProtectedFiles key_file_at(const std::filesystem::path& path) {
+    platform::ProtectedFiles key_file;
+    key_file.add("a key file", path);
+    return key_file;
+}
+
 // A receive folder whose restorer hands the picture back as it came, and
 // notes every name it was given.
 class ReceiveFolderTest : public testing::Test {
@@ -33,7 +39,7 @@ protected:
     ReceiveFolderTest()
         : m_received(m_temp.make_directory("rx")),
           m_restored(m_temp.make_directory("out")),
-          m_folder({m_received, m_restored, {m_restored / "key.restored.png"}},
+          m_folder({m_received, m_restored, key_file_at(m_restored / "key.restored.png")},
                    [this](std::span<const std::uint8_t> received, std::string_view name) {
                        m_restorer_calls.emplace_back(name);
                        if (name == "refused.tga") {

@@ -63,7 +63,10 @@ int main(int argc, char** argv) {
         const std::string& target = command_line.operands[2];
         const auto input_path = tools::host_path(source);
         const auto output_path = tools::host_path(target);
-        platform::check_output_target(output_path, {}, "writing " + target);
+        // The output never replaces the input: a --fit would lose the photo.
+        platform::ProtectedFiles kept;
+        kept.add("the input", input_path.host);
+        platform::check_output_target(output_path, kept, "writing " + target);
         const auto input = tools::read_input_file(input_path, tools::k_max_input_bytes,
                                                   "a picture or an image to convert", "reading " + source);
         const auto size = command_line.has_option("--fit") ? tools::ImageSize::fit : tools::ImageSize::refuse;

@@ -144,11 +144,11 @@ tools::ShortInput short_input_of(const tools::CommandLine& command_line) {
 }
 
 // --watch: restores every picture that comes into the receive folder with
-// `restorer`; no restored picture may replace one of `key_files`.
-void watch(const tools::CommandLine& command_line, std::vector<std::filesystem::path> key_files,
+// `restorer`; no restored picture may replace one of `keys`.
+void watch(const tools::CommandLine& command_line, platform::ProtectedFiles keys,
            const tools::PictureRestorer& restorer) {
     tools::watch_receive_folder(
-        {*command_line.value("--watch"), *command_line.value("--into"), std::move(key_files)},
+        {*command_line.value("--watch"), *command_line.value("--into"), std::move(keys)},
         command_line.has_option("--existing") ? tools::ExistingFiles::restore : tools::ExistingFiles::leave,
         restorer);
 }
@@ -159,11 +159,12 @@ void restore_with_key_directory(Job job, const tools::CommandLine& command_line,
                                 const std::filesystem::path& key_directory) {
     const auto keys = tools::key_recognition::read_key_directory(key_directory, std::cerr);
     const tools::key_recognition::KeyRecogniser recogniser;
+    // Keys are irreplaceable: an output naming one is a slip of the keyboard.
+    platform::ProtectedFiles key_files;
+    for (const std::string& name : keys.names) {
+        key_files.add("a key file", key_directory / name);
+    }
     if (job == Job::watch) {
-        std::vector<std::filesystem::path> key_files;
-        for (const std::string& name : keys.names) {
-            key_files.push_back(key_directory / name);
-        }
         watch(command_line, std::move(key_files), [&keys, &recogniser](std::span<const std::uint8_t> received, std::string_view) {
             const auto choice = tools::key_recognition::choose_key(recogniser, received, keys);
             return tools::RestoredPicture{tools::restore_picture(received, keys.keys[choice.index]),
@@ -173,11 +174,7 @@ void restore_with_key_directory(Job job, const tools::CommandLine& command_line,
     }
     const auto input_path = tools::host_path(command_line.operands[0]);
     const auto output_path = tools::host_path(command_line.operands[1]);
-    const std::string operation = "writing the restored picture";
-    // Keys are irreplaceable: an output naming one is a slip of the keyboard.
-    for (const std::string& name : keys.names) {
-        platform::check_output_target(output_path, {{"a key file", key_directory / name}}, operation);
-    }
+    tools::check_restored_output(key_files, input_path, output_path);
     tools::key_recognition::KeyChoice choice;
     tools::restore_file(
         [&](std::span<const std::uint8_t> shuffled) -> const tools::ShuffleKey& {
@@ -211,9 +208,12 @@ int main(int argc, char** argv) {
             return;
         }
         const auto key_path = tools::host_path(command_line.operands[0]);
+        // A key is irreplaceable: an output naming it is a slip of the keyboard.
+        platform::ProtectedFiles key_file;
+        key_file.add("the key file", key_path.host);
         if (job == Job::watch) {
             const tools::ShuffleKey key = tools::read_key(key_path, command_line.operands[0]);
-            watch(command_line, {key_path.host}, [&key](std::span<const std::uint8_t> received, std::string_view) {
+            watch(command_line, std::move(key_file), [&key](std::span<const std::uint8_t> received, std::string_view) {
                 return tools::RestoredPicture{tools::restore_picture(received, key), {}};
             });
             return;
@@ -221,10 +221,8 @@ int main(int argc, char** argv) {
         const auto input_path = tools::host_path(command_line.operands[1]);
         const auto output_path = tools::host_path(command_line.operands[2]);
         const auto short_input = short_input_of(command_line);
-        // A key is irreplaceable: an output naming it is a slip of the keyboard.
         if (job == Job::restore) {
-            platform::check_output_target(output_path, {{"the key file", key_path.host}},
-                                          "writing the restored picture");
+            tools::check_restored_output(key_file, input_path, output_path);
             tools::restore_file(tools::read_key(key_path, command_line.operands[0]), input_path, output_path,
                                 short_input);
             return;

@@ -146,11 +146,11 @@ void ReceiveFolder::restore_version(const std::string& name) {
     std::vector<std::uint8_t> png;
     std::string note;
     try {
-        for (const fs::path& key_file : m_folders.key_files) {
-            platform::check_output_target(output, output.string(), {{"a key file", key_file}}, operation);
-        }
-        const std::vector<std::uint8_t> received =
-            received_picture(host_path((m_folders.received / name).string()), name);
+        const platform::ResolvedPath received_path = host_path((m_folders.received / name).string());
+        platform::ProtectedFiles kept = m_folders.key_files;
+        kept.add("the received picture", received_path.host);
+        platform::check_output_target(output, output.string(), kept, operation);
+        const std::vector<std::uint8_t> received = received_picture(received_path, name);
         RestoredPicture restored = m_restorer(received, name);
         png = encode_png(image_of_picture(restored.picture, name));
         note = std::move(restored.note);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/directory_watch.h"
+#include "platform/output_target.h"
 
 namespace tools {
 
@@ -33,7 +34,7 @@ using PictureRestorer =
 struct ReceiveFolders {
     std::filesystem::path received;
     std::filesystem::path restored;
-    std::vector<std::filesystem::path> key_files{};
+    platform::ProtectedFiles key_files{};
 };
 
 // The name of the restored picture for a received file: its stem and
@@ -50,7 +51,7 @@ void check_receive_folders(const ReceiveFolders& folders);
 // `<restored folder>/<stem>.restored.png`, replaced only once complete, with
 // one line on `restored_lines`: "NAME -> PATH". A file that is not a
 // picture or of the wrong size, or whose restored picture would replace
-// what is no regular file or the key, is skipped with one line on `notes`. Names
+// what is no regular file, a key or the received file, is skipped with one line on `notes`. Names
 // beginning with a dot are other programs' temporary files and are left
 // alone. A restored picture that cannot be written ends the watch (the error
 // escapes).

@@ -1,11 +1,17 @@
 #include "tools/picshuffle/restore.h"
 
-#include "platform/output_target.h"
 
 namespace tools {
 
 std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled, const ShuffleKey& key) {
     return apply_key(shuffled, key, KeyDirection::restore);
+}
+
+void check_restored_output(const platform::ProtectedFiles& keys, const platform::ResolvedPath& input,
+                           const platform::ResolvedPath& output) {
+    platform::ProtectedFiles kept = keys;
+    kept.add("the input picture", input.host);
+    platform::check_output_target(output, kept, "writing the restored picture");
 }
 
 void restore_file(const ShuffleKey& key, const platform::ResolvedPath& input, const platform::ResolvedPath& output,
@@ -18,7 +24,6 @@ void restore_file(const KeyForPicture& key_for, const platform::ResolvedPath& in
                   const platform::ResolvedPath& output, ShortInput short_input) {
     const std::string operation = "writing the restored picture";
     const OutputKind output_kind = output_kind_for(output.dos, operation);
-    platform::check_output_target(output, {}, operation);
     const InputPicture shuffled = read_input_picture(input, "the input picture",
                                                     {.image_size = ImageSize::received, .short_input = short_input});
     write_output_picture(output, restore_picture(shuffled.bytes, key_for(shuffled.bytes)), "the input picture",

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dos_path.h"
+#include "platform/output_target.h"
 #include "tools/picshuffle/shuffle.h"
 #include "tools/tool_support/picture_io.h"
 
@@ -19,11 +20,16 @@ namespace tools {
 // bytes (read_input_picture() reads a file so).
 std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled, const ShuffleKey& key);
 
+// Checks, before any work, that the restored picture may replace `output`
+// (see platform::check_output_target): never `input`, nor one of `keys`.
+void check_restored_output(const platform::ProtectedFiles& keys, const platform::ResolvedPath& input,
+                           const platform::ResolvedPath& output);
+
 // Restores the picture file `input` (or a PNG or JPEG image of the shuffled
 // picture, told by its content) with `key` into `output`, which is replaced
 // only once it is complete: a PNG image when its name ends in .png, a JPEG
 // name refused, else a picture. A short input is refused or padded as
-// `short_input` says.
+// `short_input` says. `output` has been checked by check_restored_output().
 void restore_file(const ShuffleKey& key, const platform::ResolvedPath& input, const platform::ResolvedPath& output,
                   ShortInput short_input);
 

@@ -24,10 +24,15 @@ void run_shuffle(const ShuffleRequest& request, std::ostream& warnings) {
     const OutputKind output_kind = output_kind_for(request.output, operation);
     const auto output_path = host_path(request.output);
     const auto key_path = host_path(request.key);
-    // A key is irreplaceable: an output naming it is a slip of the keyboard.
-    platform::check_output_target(output_path, {{"the key file", key_path.host}}, operation);
+    const auto input_path = host_path(request.input);
+    // A key is irreplaceable: an output naming it is a slip of the keyboard;
+    // one naming the input would lose the original photo.
+    platform::ProtectedFiles kept;
+    kept.add("the key file", key_path.host);
+    kept.add("the input picture", input_path.host);
+    platform::check_output_target(output_path, kept, operation);
     const ShuffleKey key = read_key(key_path, request.key);
-    const InputPicture input = read_input_picture(host_path(request.input), "the input picture", request.rules);
+    const InputPicture input = read_input_picture(input_path, "the input picture", request.rules);
     if (stores_top_row_first(input)) {
         write_line(warnings, "picshuffle: warning: " + request.input +
                                  " stores its top row first (TGA descriptor 0x20). Sent as an image, the shuffled "

@@ -19,7 +19,7 @@ struct ShuffleRequest {
 
 // Shuffles the input with the key and replaces the output with the result.
 // The output is checked first (a JPEG name, a target that is no regular
-// file, could not be replaced or is the key file), then the key, then the
+// file, could not be replaced, is the key file or the input), then the key, then the
 // input; nothing is written on a failure.
 // A picture that stores its top row first is shuffled as it is, with a
 // warning on `warnings` that, sent as an image, it will not restore.
