@@ -32,6 +32,7 @@ inline constexpr std::string_view k_running = "running";
 inline constexpr std::string_view k_reading_run_configuration = "reading the run configuration";
 inline constexpr std::string_view k_reading_splash_picture = "reading the splash picture";
 inline constexpr std::string_view k_opening_input_picture = "opening the input picture";
+inline constexpr std::string_view k_reading_input_picture = "reading the input picture";
 inline constexpr std::string_view k_opening_output_picture = "opening the output picture";
 inline constexpr std::string_view k_writing_output_picture = "writing the output picture";
 inline constexpr std::string_view k_preparing_work_directory = "preparing the work directory TMP";

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <string>
 
 #include "common/common_messages.h"
+#include "common/picture_layout.h"
 #include "picmend/line_file_names.h"
 #include "picmend/picmend_messages.h"
 #include "picmend/splash_lookup.h"
@@ -23,6 +25,15 @@ namespace dos_messages = platform::messages;
 namespace {
 
 constexpr std::string_view k_splash_picture_name = "mixolane.DAT";
+
+// `number` in decimal with a comma between groups of three digits: 245,778.
+std::string with_thousands_separators(std::uint64_t number) {
+    std::string digits = std::to_string(number);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, ",");
+    }
+    return digits;
+}
 
 }  // namespace
 
@@ -165,6 +176,7 @@ void RunState::open_pictures_and_read_key() {
     screenshot_keeps.add("the input picture", input.host);
     screenshot_keeps.add("the output picture", output.host);
     m_pieces.display.check_screenshot_target(screenshot_keeps);
+    check_input_size(input);
     noting_item(run.output_item, [&] {
         m_output_picture = std::make_unique<platform::AtomicFile>(output, platform::ordinary_new_file_mode(),
                                                                   std::string(messages::k_writing_output_picture));
@@ -179,6 +191,26 @@ void RunState::open_pictures_and_read_key() {
     // A table that is not a permutation would rename two lines onto one name
     // and lose one of them: such a key restores no picture.
     common::check_inverse_permutation(m_permutation_table, platform::describe_path(key.dos, key.host.string()));
+}
+
+void RunState::check_input_size(const platform::ResolvedPath& input) const {
+    // The picture is read as the DOS program read it, zeros past the end; an
+    // empty file is no picture at all, a short one is said.
+    const std::uint64_t held = m_input_picture->length();
+    if (held == 0) {
+        throw platform::DosError(dos_messages::k_input_past_end, std::string(messages::k_reading_input_picture),
+                                 platform::describe_path(input) + " is empty; a picture holds " +
+                                     with_thousands_separators(common::picture::k_file_bytes) + " bytes");
+    }
+    if (held < common::picture::k_file_bytes) {
+        const std::uint64_t whole_rows =
+            held < common::picture::k_header_bytes ? 0
+                                                   : (held - common::picture::k_header_bytes) / common::picture::k_row_bytes;
+        const std::uint64_t black_lines = common::picture::k_line_count - whole_rows * common::picture::k_pixel_bytes;
+        platform::write_warning("the input picture holds " + with_thousands_separators(held) + " of " +
+                                with_thousands_separators(common::picture::k_file_bytes) + " bytes: " +
+                                std::to_string(black_lines) + " lines restored black");
+    }
 }
 
 platform::ByteFile RunState::open_line_file(int line_index, std::string_view operation) {

@@ -83,6 +83,9 @@ private:
     platform::ResolvedPath resolve_run_path(const std::string& dos_path, const ConfigurationItem& item,
                                             std::string_view operation);
     void noting_item(const ConfigurationItem& item, const std::function<void()>& step) const;
+    // Refuses an empty input picture ("Input past end of file"), and warns
+    // that a short one comes out with black lines.
+    void check_input_size(const platform::ResolvedPath& input) const;
     void run_checked(const std::string& command, std::string_view operation);
 
     RunPieces m_pieces;

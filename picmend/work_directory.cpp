@@ -1,6 +1,8 @@
 #include "picmend/work_directory.h"
 
 #include <cerrno>
+#include <optional>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ namespace dos_messages = platform::messages;
 namespace {
 
 constexpr std::string_view k_work_directory_name = "TMP";
+constexpr std::uintmax_t k_line_bytes = common::picture::k_line_bytes;
 
 bool is_work_directory_name(const fs::path& name) {
     return platform::dos_upper(name.string()) == k_work_directory_name;
@@ -64,6 +67,23 @@ bool is_work_directory_name(const fs::path& name) {
                (entered.reason.empty() ? std::string() : ": " + entered.reason) + "; nothing was written");
 }
 
+// The size of the regular file at `path` (not followed if a link); nothing
+// for anything else, or for a file gone already.
+std::optional<std::uintmax_t> size_of_regular_file(const fs::path& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        int error = errno;
+        refuse(platform::message_for_errno(error), path.string() + ": " + platform::reason_for_errno(error));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uintmax_t>(status.st_size);
+}
+
 // Every name a line file has during a run: LIGNE and KIGNE, 0 to 767.
 std::vector<std::string> every_line_file_name() {
     std::vector<std::string> names;
@@ -99,6 +119,15 @@ WorkDirectory::WorkDirectory(platform::DosFileSystem& file_system, const fs::pat
     std::vector<std::string> stale;
     for (const platform::DirectoryEntry& entry : entries) {
         if (is_line_file_name(entry.name)) {
+            // A line file holds 320 bytes, one a killed run was writing
+            // fewer: a longer file of such a name is the user's.
+            const fs::path path = current / entry.name;
+            if (std::optional<std::uintmax_t> size = size_of_regular_file(path); size && *size > k_line_bytes) {
+                refuse(dos_messages::k_path_file_access_error,
+                       path.string() + " holds " + std::to_string(*size) + " bytes, more than a line file of picmend (" +
+                           std::to_string(k_line_bytes) + "); the clean-up would delete it, so the run stops. "
+                           "Move it out of TMP and run again");
+            }
             stale.push_back(entry.name);
         } else if (has_img_extension(entry.name)) {
             refuse(dos_messages::k_path_file_access_error,

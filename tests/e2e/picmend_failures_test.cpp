@@ -139,6 +139,17 @@ TEST(PicmendFailures, EachFatalErrorReportsAndLosesNothing) {
              write_file(f.work() / "TMP" / "LIGNE007.IMG", "mine");
          },
          "Path/File access error", "LIGNE007.IMG"},
+        {"a file of a line file's name but longer than a line file, in TMP",
+         [](RestoreFixture& f) {
+             ready(f);
+             fs::create_directory(f.work() / "TMP");
+             write_file(f.work() / "TMP" / "LIGNE1.IMG", std::string(5000, 'u'));
+             write_file(f.work() / "TMP" / "kigne5.img", "notes\n");
+         },
+         "Path/File access error", "LIGNE1.IMG holds 5000 bytes"},
+        {"an empty input picture",
+         [](RestoreFixture& f) { ready(f); write_file(f.work() / "IN.TGA", ""); },
+         "Input past end of file", "IN.TGA"},
         {"output inside TMP",
          [](RestoreFixture& f) {
              ready(f);

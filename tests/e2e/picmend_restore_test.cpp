@@ -152,23 +152,39 @@ TEST(PicmendRestore, FirstPlaneOfFirstRowMovesToLastPlaneOfLastRow) {
     }
 }
 
+// A short input is restored as the program reads a picture, zeros past the
+// end, and said; an empty one is refused (see the failures' table).
 TEST(PicmendRestore, PictureSizes) {
     struct Case {
         std::string_view name;
         std::size_t input_bytes;
+        std::string_view warning;  // on standard error
     };
-    const Case cases[] = {{"empty", 0}, {"header only", 10}, {"short", 5000}, {"long with footer", 300000}};
+    const Case cases[] = {
+        {"header only", 10, "picmend: the input picture holds 10 of 245,778 bytes: 768 lines restored black\n"},
+        // 5 whole rows of 960 bytes after the header: 15 lines whole.
+        {"short", 5000, "picmend: the input picture holds 5,000 of 245,778 bytes: 753 lines restored black\n"},
+        {"one byte short", 245'777,
+         "picmend: the input picture holds 245,777 of 245,778 bytes: 3 lines restored black\n"},
+        {"whole", 245'778, ""},
+        {"long with footer", 300000, ""},
+    };
     std::string full = test_support::distinct_picture();
     full.resize(300000, '\x55');
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         RestoreFixture fixture;
         std::string input = full.substr(0, test.input_bytes);
-        std::string restored = restore(fixture, KeyFixture::identity(), input);
+        write_file(fixture.work() / "IN.TGA", input);
+        write_file(fixture.work() / "PERSO.KEY", KeyFixture::identity().file_text());
+        fixture.write_configuration("IN.TGA", "OUT.TGA", "PERSO.KEY");
+        auto result = fixture.run_picmend();
+        EXPECT_EQ(result.exit_status, 0) << result.standard_output << result.standard_error;
+        EXPECT_EQ(result.standard_error, test.warning);
         // Bytes the input lacks read as zeros; bytes past the picture are dropped.
         std::string expected = input.substr(0, test_support::k_picture_bytes);
         expected.resize(test_support::k_picture_bytes, '\0');
-        EXPECT_TRUE(restored == expected);
+        EXPECT_TRUE(read_file(fixture.work() / "OUT.TGA") == expected);
     }
 }
 
@@ -215,7 +231,7 @@ TEST(PicmendRestore, StaleLineFilesOfAnInterruptedRunDoNotCorruptTheNextOne) {
     fs::path tmp = fixture.work() / "TMP";
     fs::create_directory(tmp);
     write_file(tmp / "KIGNE5.IMG", std::string(320, 'k'));
-    write_file(tmp / "LIGNE9.IMG", std::string(500, 'l'));
+    write_file(tmp / "LIGNE9.IMG", std::string(200, 'l'));  // a killed run was writing it
     write_file(tmp / "kigne700.img", std::string(10, 'z'));
     KeyFixture key = KeyFixture::identity();
     std::array<int, 768> permutation = key.perm;

@@ -63,7 +63,6 @@ TEST(PicshuffleRestore, MakesWhatPicmendMakesOfAnyPicture) {
         {"half a picture", 123'457, true},
         {"a header only", 18, true},
         {"part of a header", 7, true},
-        {"empty", 0, true},
     };
     std::mt19937 random(20261224);
     for (const Case& test : cases) {
