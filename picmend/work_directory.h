@@ -12,7 +12,8 @@ namespace picmend {
 // the current directory is the directory named exactly TMP beneath the start
 // directory (a directory of its own, not a link, not the user's "tmp"), it
 // holds no .IMG file but the restorer's own line files (a line file's name
-// and at most 320 bytes), and no other run holds it. Held, through the DOS file system, for the whole run.
+// and at most 320 bytes), and no other run holds it. Held, through the DOS
+// file system, for the whole run.
 class WorkDirectory {
 public:
     // Checks and holds the current directory as the work directory TMP
@@ -20,8 +21,7 @@ public:
     // "CD TMP" did, to say why TMP is not usable. "Path/File access error"
     // when TMP is not such a directory (saying what it is), or holds an .IMG
     // file that is not a line file (naming it, and its size when only that
-    // tells it from one); "Permission denied" when
-    // another run holds it. Line files left by an interrupted run are
+    // tells it from one); "Permission denied" when another run holds it. Line files left by an interrupted run are
     // removed. From now on a fatal signal removes the line files and TMP.
     WorkDirectory(platform::DosFileSystem& file_system, const std::filesystem::path& start_directory,
                   const platform::CommandOutcome& made, const platform::CommandOutcome& entered);
