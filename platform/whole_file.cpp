@@ -11,7 +11,11 @@
 
 namespace platform {
 
-std::string read_whole_file(const ResolvedPath& path, const std::string& operation) {
+namespace {
+
+// Reads the whole file into a buffer of characters (text) or of bytes.
+template <typename Buffer>
+Buffer read_whole(const ResolvedPath& path, const std::string& operation) {
     std::string description = describe_path(path);
     auto failure = [&](int error_number) {
         return DosError(message_for_errno(error_number), operation, detail_with_reason(description, error_number));
@@ -30,7 +34,7 @@ std::string read_whole_file(const ResolvedPath& path, const std::string& operati
                        description + (S_ISDIR(status.st_mode) ? " is a directory" : " is not a regular file"));
     }
     // The size is a hint only: the file may grow or shrink while it is read.
-    std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    Buffer bytes(static_cast<std::size_t>(status.st_size) + 1, typename Buffer::value_type{});
     std::size_t held = 0;
     for (;;) {
         auto room = std::span(reinterpret_cast<std::uint8_t*>(bytes.data()) + held, bytes.size() - held);
@@ -45,6 +49,16 @@ std::string read_whole_file(const ResolvedPath& path, const std::string& operati
         }
         bytes.resize(bytes.size() * 2);
     }
+}
+
+}  // namespace
+
+std::string read_whole_file(const ResolvedPath& path, const std::string& operation) {
+    return read_whole<std::string>(path, operation);
+}
+
+std::vector<std::uint8_t> read_whole_file_bytes(const ResolvedPath& path, const std::string& operation) {
+    return read_whole<std::vector<std::uint8_t>>(path, operation);
 }
 
 }  // namespace platform

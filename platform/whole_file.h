@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/dos_path.h"
 
@@ -11,5 +13,8 @@ namespace platform {
 // "Path/File access error" for a directory or anything else that is not a
 // regular file (never waiting on a FIFO).
 std::string read_whole_file(const ResolvedPath& path, const std::string& operation);
+
+// The same as bytes, read straight into the buffer a decoder then reads.
+std::vector<std::uint8_t> read_whole_file_bytes(const ResolvedPath& path, const std::string& operation);
 
 }  // namespace platform

@@ -26,6 +26,21 @@ TEST(WholeFile, ReadsEveryByte) {
     }
 }
 
+// As bytes for a decoder: the same bytes, read into the buffer returned.
+TEST(WholeFile, ReadsEveryByteAsBytes) {
+    test_support::ScopedTempDir temp;
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 200000; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(i * 7));
+    }
+    for (const std::vector<std::uint8_t>& content :
+         {std::vector<std::uint8_t>(), std::vector<std::uint8_t>{'A', 0, 'B'}, bytes}) {
+        SCOPED_TRACE(content.size());
+        test_support::write_file(temp.path() / "F.BIN", std::string(content.begin(), content.end()));
+        EXPECT_EQ(platform::read_whole_file_bytes(resolved_path(temp.path() / "F.BIN", "F.BIN"), "reading"), content);
+    }
+}
+
 // Files of the kernel's own say they hold nothing and yet have text.
 TEST(WholeFile, ReadsPastTheSizeTheFileClaims) {
     struct stat status {};

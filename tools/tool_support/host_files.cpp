@@ -36,11 +36,11 @@ std::vector<std::uint8_t> read_input_file(const platform::ResolvedPath& path, st
     if (!error && size > limit) {
         throw too_large();
     }
-    const std::string bytes = platform::read_whole_file(path, operation);
+    std::vector<std::uint8_t> bytes = platform::read_whole_file_bytes(path, operation);
     if (bytes.size() > limit) {
         throw too_large();
     }
-    return {bytes.begin(), bytes.end()};
+    return bytes;
 }
 
 void write_file_atomically(const platform::ResolvedPath& path, std::span<const std::uint8_t> bytes,
