@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <vector>
 
 #include "common/picture_layout.h"
 #include "platform/dos_error.h"
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const tools::ImageSize image_size : {tools::ImageSize::refuse, tools::ImageSize::fit}) {
         try {
             const tools::InputPicture picture = tools::picture_from_file(
-                file, "the input picture", "FUZZ", {.image_size = image_size, .short_input = tools::ShortInput::pad_with_zeros});
+                std::vector<std::uint8_t>(file.begin(), file.end()), "the input picture", "FUZZ", {.image_size = image_size, .short_input = tools::ShortInput::pad_with_zeros});
             // Whatever the input, a picture of the picture's size comes out,
             // and its image is 320 x 256.
             if (picture.bytes.size() != common::picture::k_file_bytes) {

@@ -89,6 +89,44 @@ TEST(PictureIo, AnImageBecomesAPictureBottomRowFirst) {
     EXPECT_EQ(std::string(image.rgb.begin(), image.rgb.end()), tools_fixtures::inspect_png(coded_png()).samples);
 }
 
+// The images' line order worked out by hand: pixel (x, y) lies at stored
+// row 255 - y, bytes 18 + 960 * (255 - y) + 3 * x onwards as blue, green,
+// red, after the tools' picture header; read back top row first, the image
+// comes upside down; the header is never looked at.
+TEST(PictureIo, AnImageIsLaidOutAsLinesAndReadBackInEitherRowOrder) {
+    struct Case {
+        std::size_t x, y;
+        tools::Rgb colour;
+        std::size_t offset;  // of its blue byte
+    };
+    const Case cases[] = {
+        {5, 0, {0x11, 0x22, 0x33}, 18 + 960 * 255 + 15},
+        {319, 255, {0x44, 0x55, 0x66}, 18 + 957},
+        {0, 100, {0x77, 0x88, 0x99}, 18 + 960 * 155},
+    };
+    tools::RgbImage image(320, 256);
+    for (const Case& test : cases) {
+        image.set(test.x, test.y, test.colour);
+    }
+    Bytes picture = tools::picture_of_image(image);
+    ASSERT_EQ(picture.size(), 245'778u);
+    EXPECT_EQ(Bytes(picture.begin(), picture.begin() + 18),
+              (Bytes{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x01, 0x00, 0x01, 0x18, 0x00}));
+    EXPECT_EQ(std::count(picture.begin() + 18, picture.end(), 0), 245'760 - 9);
+    std::fill(picture.begin(), picture.begin() + 18, 0xEE);
+    const tools::RgbImage bottom_first = tools::image_of_lines(picture, tools::RowOrder::bottom_first);
+    const tools::RgbImage top_first = tools::image_of_lines(picture, tools::RowOrder::top_first);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.x << ", " << test.y);
+        EXPECT_EQ(Bytes(picture.begin() + test.offset, picture.begin() + test.offset + 3),
+                  (Bytes{test.colour.blue, test.colour.green, test.colour.red}));
+        const Bytes rgb = {test.colour.red, test.colour.green, test.colour.blue};
+        EXPECT_EQ(Bytes(bottom_first.pixel(test.x, test.y), bottom_first.pixel(test.x, test.y) + 3), rgb);
+        EXPECT_EQ(Bytes(top_first.pixel(test.x, 255 - test.y), top_first.pixel(test.x, 255 - test.y) + 3), rgb);
+    }
+    EXPECT_TRUE(bottom_first.rgb == image.rgb);
+}
+
 TEST(PictureIo, AnImageOfAnotherSizeIsRefusedOrFitted) {
     const Bytes large = bytes_of(coded_png(640, 512));
     try {

@@ -25,7 +25,7 @@ namespace {
 // them is dropped).
 std::vector<std::uint8_t> received_picture(const platform::ResolvedPath& path, std::string_view name) {
     const std::string operation = "reading " + std::string(name);
-    const std::vector<std::uint8_t> file =
+    std::vector<std::uint8_t> file =
         read_input_file(path, k_max_input_bytes, "a received picture or image", operation);
     // A short file is not padded here: --pad does not go with a watch.
     if (input_kind_of(file) == InputKind::picture && file.size() < picture::k_file_bytes) {
@@ -33,7 +33,7 @@ std::vector<std::uint8_t> received_picture(const platform::ResolvedPath& path, s
                                  std::to_string(file.size()) + " bytes; a picture holds " +
                                      std::to_string(picture::k_file_bytes));
     }
-    return picture_from_file(file, name, name, {.image_size = ImageSize::received}).bytes;
+    return picture_from_file(std::move(file), name, name, {.image_size = ImageSize::received}).bytes;
 }
 
 fs::path canonical_directory(const fs::path& directory, std::string_view role) {

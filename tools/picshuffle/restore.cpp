@@ -26,8 +26,8 @@ void restore_file(const KeyForPicture& key_for, const platform::ResolvedPath& in
     const OutputKind output_kind = output_kind_for(output.dos, operation);
     const InputPicture shuffled = read_input_picture(input, "the input picture",
                                                     {.image_size = ImageSize::received, .short_input = short_input});
-    write_output_picture(output, restore_picture(shuffled.bytes, key_for(shuffled.bytes)), "the input picture",
-                         output_kind, operation);
+    write_output_picture(output, restore_picture(shuffled.bytes, key_for(shuffled.bytes)), shuffled.kind,
+                         "the input picture", output_kind, operation);
 }
 
 }  // namespace tools

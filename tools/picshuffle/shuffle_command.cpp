@@ -40,8 +40,8 @@ void run_shuffle(const ShuffleRequest& request, std::ostream& warnings) {
         write_line(warnings, "comes back bottom row first and will not restore. Shuffle the image itself instead");
         write_line(warnings, "(picshuffle KEY IMAGE.png OUT.png), or make the picture with 'picconv from-png'.");
     }
-    write_output_picture(output_path, shuffle_picture(input.bytes, key), "the input picture", output_kind,
-                         operation);
+    write_output_picture(output_path, shuffle_picture(input.bytes, key), input.kind, "the input picture",
+                         output_kind, operation);
 }
 
 }  // namespace tools

@@ -73,17 +73,35 @@ RgbImage picture_image_from_file(std::span<const std::uint8_t> file, std::string
     return sized_image(std::move(image), source, image_size);
 }
 
-InputPicture picture_from_file(std::span<const std::uint8_t> file, std::string_view source,
+std::vector<std::uint8_t> picture_of_image(const RgbImage& image) {
+    if (image.width != picture::k_width || image.height != picture::k_height) {
+        throw std::invalid_argument("picture_of_image: a picture is 320 x 256 pixels");
+    }
+    std::vector<std::uint8_t> picture_bytes(picture::k_file_bytes);
+    std::copy(k_picture_header.begin(), k_picture_header.end(), picture_bytes.begin());
+    write_tga_pixels(image, RowOrder::bottom_first, std::span(picture_bytes).subspan(picture::k_header_bytes));
+    return picture_bytes;
+}
+
+RgbImage image_of_lines(std::span<const std::uint8_t> picture_bytes, RowOrder order) {
+    if (picture_bytes.size() != picture::k_file_bytes) {
+        throw std::invalid_argument("image_of_lines: a picture holds 245,778 bytes");
+    }
+    return read_tga_pixels(picture_bytes.subspan(picture::k_header_bytes), picture::k_width, picture::k_height,
+                           order);
+}
+
+InputPicture picture_from_file(std::vector<std::uint8_t> file, std::string_view source,
                                std::string_view file_name, InputRules rules) {
     InputPicture result;
     result.kind = input_kind_of(file);
     if (result.kind != InputKind::picture) {
-        result.bytes = encode_tga(picture_image_from_file(file, source, rules.image_size));
+        result.bytes = picture_of_image(picture_image_from_file(file, source, rules.image_size));
         return result;
     }
     if (const auto other_size = tga_of_another_size(file)) {
         if (rules.image_size == ImageSize::fit) {
-            result.bytes = encode_tga(fit_image(decode_tga(file, source), picture::k_width, picture::k_height));
+            result.bytes = picture_of_image(fit_image(decode_tga(file, source), picture::k_width, picture::k_height));
             return result;
         }
         // Its first 245,778 bytes would be rows of another width, cut short:
@@ -99,9 +117,9 @@ InputPicture picture_from_file(std::span<const std::uint8_t> file, std::string_v
                                      " bytes; a picture holds " + std::to_string(picture::k_file_bytes) +
                                      " (--pad reads the missing bytes as zeros)");
     }
-    const std::size_t taken = std::min(file.size(), picture::k_file_bytes);
-    result.bytes.assign(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(taken));
-    result.bytes.resize(picture::k_file_bytes, 0);
+    // Its first 245,778 bytes, a footer dropped or zeros added.
+    file.resize(picture::k_file_bytes, 0);
+    result.bytes = std::move(file);
     return result;
 }
 
@@ -115,12 +133,10 @@ RgbImage image_of_picture(std::span<const std::uint8_t> picture_bytes, std::stri
     if (picture_bytes.size() != picture::k_file_bytes) {
         throw std::invalid_argument("image_of_picture: a picture holds 245,778 bytes");
     }
-    if (is_tga_picture_header(picture_bytes.first(picture::k_header_bytes))) {
-        return decode_tga(picture_bytes, source);
-    }
-    std::vector<std::uint8_t> as_tga(picture_bytes.begin(), picture_bytes.end());
-    std::copy(k_picture_header.begin(), k_picture_header.end(), as_tga.begin());
-    return decode_tga(as_tga, source);
+    const auto header = picture_bytes.first(picture::k_header_bytes);
+    // A TGA header of a picture has no image id and no colour map: its pixels are the lines.
+    const RowOrder order = is_tga_picture_header(header) ? tga_row_order(header[17], source) : RowOrder::bottom_first;
+    return image_of_lines(picture_bytes, order);
 }
 
 OutputKind output_kind_for(std::string_view name, const std::string& operation) {
@@ -136,13 +152,19 @@ OutputKind output_kind_for(std::string_view name, const std::string& operation) 
     return ends_with_extension(name, ".PNG") ? OutputKind::png : OutputKind::picture;
 }
 
-void write_output_picture(const platform::ResolvedPath& path, std::span<const std::uint8_t> picture_bytes,
-                          std::string_view source, OutputKind kind, const std::string& operation) {
-    if (kind == OutputKind::png) {
-        write_file_atomically(path, encode_png(image_of_picture(picture_bytes, source)), operation);
-    } else {
-        write_file_atomically(path, picture_bytes, operation);
+std::vector<std::uint8_t> output_file_of(std::vector<std::uint8_t> picture_bytes, InputKind input_kind,
+                                         std::string_view source, OutputKind kind) {
+    if (kind == OutputKind::picture) {
+        return picture_bytes;
     }
+    return encode_png(input_kind == InputKind::picture ? image_of_picture(picture_bytes, source)
+                                                       : image_of_lines(picture_bytes, RowOrder::bottom_first));
+}
+
+void write_output_picture(const platform::ResolvedPath& path, std::vector<std::uint8_t> picture_bytes,
+                          InputKind input_kind, std::string_view source, OutputKind kind,
+                          const std::string& operation) {
+    write_file_atomically(path, output_file_of(std::move(picture_bytes), input_kind, source, kind), operation);
 }
 
 }  // namespace tools

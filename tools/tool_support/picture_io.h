@@ -8,6 +8,7 @@
 
 #include "platform/dos_path.h"
 #include "tools/tool_support/rgb_image.h"
+#include "tools/tool_support/tga_picture.h"
 
 // Pictures in and out as the tools read and write them. An image (PNG,
 // JPEG) has no file order of its own: it maps to the cipher's lines as a TGA
@@ -52,6 +53,15 @@ RgbImage picture_image_from_file(std::span<const std::uint8_t> file, std::string
 // The largest input file the tools read.
 inline constexpr std::uint64_t k_max_input_bytes = std::uint64_t{256} << 20;
 
+// The picture of an image of the picture's size by the images' line order:
+// the tools' picture header (k_picture_header), then the image's rows from
+// the bottom up, each pixel as blue, green, red.
+std::vector<std::uint8_t> picture_of_image(const RgbImage& image);
+
+// The image that the lines of `picture` show when its rows are stored in
+// `order`; its header is not looked at.
+RgbImage image_of_lines(std::span<const std::uint8_t> picture, RowOrder order);
+
 // The picture an input file stands for. A PNG or JPEG image, as
 // picture_image_from_file() gives it, becomes a picture by the images' line
 // order; a TGA file of another size is fitted too with ImageSize::fit, and
@@ -61,8 +71,8 @@ inline constexpr std::uint64_t k_max_input_bytes = std::uint64_t{256} << 20;
 // beyond them is dropped), and a shorter file is refused with "Picture too
 // short" or padded with zero bytes. Messages
 // say "reading `source`" (such as "reading the input picture") and name the
-// file as `file_name`.
-InputPicture picture_from_file(std::span<const std::uint8_t> file, std::string_view source,
+// file as `file_name`. A picture file's bytes become the picture's in place.
+InputPicture picture_from_file(std::vector<std::uint8_t> file, std::string_view source,
                                std::string_view file_name, InputRules rules);
 
 // Reads `path` whole and makes a picture of it as picture_from_file does,
@@ -84,10 +94,17 @@ enum class OutputKind { png, picture };
 // picture.
 OutputKind output_kind_for(std::string_view name, const std::string& operation);
 
-// Replaces `path` with `picture` as `kind` says, complete or not at all; a
-// PNG shows image_of_picture(), and `source` names the picture's input in
-// its messages.
-void write_output_picture(const platform::ResolvedPath& path, std::span<const std::uint8_t> picture,
-                          std::string_view source, OutputKind kind, const std::string& operation);
+// The file that `picture` is written as, as `kind` says: the picture itself,
+// or a PNG image of what it shows. Its lines came from an input of
+// `input_kind` (moved by a key, or not): an image's were laid out bottom row
+// first and show so, its header unread; a picture file's show as
+// image_of_picture() says. `source` names the input in messages.
+std::vector<std::uint8_t> output_file_of(std::vector<std::uint8_t> picture, InputKind input_kind,
+                                         std::string_view source, OutputKind kind);
+
+// Replaces `path` with output_file_of() the picture, complete or not at all.
+void write_output_picture(const platform::ResolvedPath& path, std::vector<std::uint8_t> picture,
+                          InputKind input_kind, std::string_view source, OutputKind kind,
+                          const std::string& operation);
 
 }  // namespace tools

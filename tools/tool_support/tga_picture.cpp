@@ -1,5 +1,7 @@
 #include "tools/tool_support/tga_picture.h"
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "common/picture_layout.h"
@@ -26,7 +28,57 @@ std::string hex_byte(std::uint8_t value) {
     throw platform::DosError(messages::k_unsupported_tga, "reading " + std::string(source), what);
 }
 
+// Calls `visit(offset, x, y)` for every pixel (x, y) of a width x height
+// image in the order a TGA file stores them, its rows in `order`; `offset`
+// is where its three bytes begin among the stored pixels, which must hold
+// `pixel_bytes`.
+template <typename Visit>
+void for_each_stored_pixel(std::size_t pixel_bytes, std::size_t width, std::size_t height, RowOrder order,
+                           Visit visit) {
+    if (pixel_bytes != width * height * 3) {
+        throw std::invalid_argument("TGA pixels: width * height * 3 bytes");
+    }
+    std::size_t offset = 0;
+    for (std::size_t stored_row = 0; stored_row < height; ++stored_row) {
+        const std::size_t y = order == RowOrder::top_first ? stored_row : height - 1 - stored_row;
+        for (std::size_t x = 0; x < width; ++x) {
+            visit(offset, x, y);
+            offset += 3;
+        }
+    }
+}
+
 }  // namespace
+
+RowOrder tga_row_order(std::uint8_t descriptor, std::string_view source) {
+    if ((descriptor & k_right_origin_bit) != 0) {
+        refuse(source, "descriptor 0x" + hex_byte(descriptor) +
+                           ": its rows are stored right to left (bit 0x10), which no picture does");
+    }
+    return (descriptor & k_top_origin_bit) != 0 ? RowOrder::top_first : RowOrder::bottom_first;
+}
+
+void write_tga_pixels(const RgbImage& image, RowOrder order, std::span<std::uint8_t> pixels) {
+    for_each_stored_pixel(pixels.size(), image.width, image.height, order,
+                          [&](std::size_t offset, std::size_t x, std::size_t y) {
+                              const std::uint8_t* pixel = image.pixel(x, y);
+                              pixels[offset] = pixel[2];
+                              pixels[offset + 1] = pixel[1];
+                              pixels[offset + 2] = pixel[0];
+                          });
+}
+
+RgbImage read_tga_pixels(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height,
+                         RowOrder order) {
+    RgbImage image(width, height);
+    for_each_stored_pixel(pixels.size(), width, height, order, [&](std::size_t offset, std::size_t x, std::size_t y) {
+        std::uint8_t* pixel = image.pixel(x, y);
+        pixel[0] = pixels[offset + 2];
+        pixel[1] = pixels[offset + 1];
+        pixel[2] = pixels[offset];
+    });
+    return image;
+}
 
 std::optional<TgaDimensions> true_colour_tga_dimensions(std::span<const std::uint8_t> file) {
     if (file.size() < k_header_bytes || file[2] != k_true_colour || file[16] != 24) {
@@ -65,10 +117,7 @@ RgbImage decode_tga(std::span<const std::uint8_t> file, std::string_view source)
     if (bits_per_pixel != 24) {
         refuse(source, std::to_string(bits_per_pixel) + " bits per pixel; only 24 is read");
     }
-    if ((descriptor & k_right_origin_bit) != 0) {
-        refuse(source, "descriptor 0x" + hex_byte(descriptor) +
-                           ": its rows are stored right to left (bit 0x10), which no picture does");
-    }
+    const RowOrder order = tga_row_order(descriptor, source);
     if (width == 0 || height == 0) {
         refuse(source, "an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
     }
@@ -83,24 +132,12 @@ RgbImage decode_tga(std::span<const std::uint8_t> file, std::string_view source)
                            std::to_string(pixel_offset + pixel_bytes));
     }
 
-    const bool top_origin = (descriptor & k_top_origin_bit) != 0;
-    RgbImage image(width, height);
-    const std::uint8_t* stored = file.data() + pixel_offset;
-    for (std::size_t stored_row = 0; stored_row < height; ++stored_row) {
-        const std::size_t y = top_origin ? stored_row : height - 1 - stored_row;
-        for (std::size_t x = 0; x < width; ++x) {
-            std::uint8_t* pixel = image.pixel(x, y);
-            pixel[0] = stored[2];
-            pixel[1] = stored[1];
-            pixel[2] = stored[0];
-            stored += 3;
-        }
-    }
-    return image;
+    return read_tga_pixels(file.subspan(pixel_offset, pixel_bytes), width, height, order);
 }
 
 std::vector<std::uint8_t> encode_tga(const RgbImage& image, RowOrder order) {
-    std::vector<std::uint8_t> file(k_picture_header.begin(), k_picture_header.end());
+    std::vector<std::uint8_t> file(k_header_bytes + image.rgb.size());
+    std::copy(k_picture_header.begin(), k_picture_header.end(), file.begin());
     file[12] = static_cast<std::uint8_t>(image.width & 0xFF);
     file[13] = static_cast<std::uint8_t>(image.width >> 8);
     file[14] = static_cast<std::uint8_t>(image.height & 0xFF);
@@ -108,14 +145,7 @@ std::vector<std::uint8_t> encode_tga(const RgbImage& image, RowOrder order) {
     if (order == RowOrder::top_first) {
         file[17] |= k_top_origin_bit;
     }
-    file.reserve(k_header_bytes + image.rgb.size());
-    for (std::size_t stored_row = 0; stored_row < image.height; ++stored_row) {
-        const std::size_t y = order == RowOrder::top_first ? stored_row : image.height - 1 - stored_row;
-        for (std::size_t x = 0; x < image.width; ++x) {
-            const std::uint8_t* pixel = image.pixel(x, y);
-            file.insert(file.end(), {pixel[2], pixel[1], pixel[0]});
-        }
-    }
+    write_tga_pixels(image, order, std::span(file).subspan(k_header_bytes));
     return file;
 }
 

@@ -57,6 +57,20 @@ std::optional<TgaDimensions> true_colour_tga_dimensions(std::span<const std::uin
 // its pixels are the picture's rows (in the order its descriptor says).
 bool is_tga_picture_header(std::span<const std::uint8_t> header);
 
+// The row order that a TGA descriptor byte gives: bit 0x20 set, the top row
+// is stored first. Fails with "Unsupported TGA file" (operation "reading
+// `source`") for rows stored right to left (bit 0x10), which no picture has.
+RowOrder tga_row_order(std::uint8_t descriptor, std::string_view source);
+
+// Writes the pixels of `image` as a TGA file stores them, its rows in
+// `order` and each pixel as B, G, R, into `pixels` (width * height * 3 bytes).
+void write_tga_pixels(const RgbImage& image, RowOrder order, std::span<std::uint8_t> pixels);
+
+// The image of `width` x `height` pixels whose pixels a TGA file stores in
+// `pixels` (width * height * 3 bytes), its rows in `order`.
+RgbImage read_tga_pixels(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height,
+                         RowOrder order);
+
 // Reads an uncompressed 24-bit true colour TGA file of any size. The image id
 // and an unused colour map are skipped; bit 0x20 of the descriptor is
 // honoured (clear: rows stored bottom-up); BGR bytes become RGB. Bytes after
