@@ -153,6 +153,29 @@ void watch(const tools::CommandLine& command_line, platform::ProtectedFiles keys
         restorer);
 }
 
+// --restore of one picture: INPUT restored by `restorer` into OUTPUT, which
+// has been checked; the restorer's note, when it has one, goes to standard
+// output.
+void restore_one(const tools::CommandLine& command_line, const platform::ResolvedPath& input,
+                 const platform::ResolvedPath& output, const tools::PictureRestorer& restorer) {
+    const tools::RestoreOutcome outcome = tools::restore_file(
+        {input, "the input picture", "a picture or an image to send", short_input_of(command_line)},
+        {output, "writing the restored picture"}, restorer);
+    if (outcome.refusal) {
+        throw *outcome.refusal;
+    }
+    if (!outcome.note.empty()) {
+        tools::write_line(std::cout, outcome.note);
+    }
+}
+
+// Every picture restored with `key`.
+tools::PictureRestorer restorer_with(const tools::ShuffleKey& key) {
+    return [&key](std::span<const std::uint8_t> shuffled, std::string_view) {
+        return tools::RestoredPicture{tools::restore_picture(shuffled, key), {}};
+    };
+}
+
 // --restore --key-dir: the key of each picture found among the keys of
 // `key_directory`, for one picture or for a receive folder.
 void restore_with_key_directory(Job job, const tools::CommandLine& command_line,
@@ -164,25 +187,19 @@ void restore_with_key_directory(Job job, const tools::CommandLine& command_line,
     for (const std::string& name : keys.names) {
         key_files.add("a key file", key_directory / name);
     }
+    const tools::PictureRestorer restorer = [&keys, &recogniser](std::span<const std::uint8_t> shuffled,
+                                                                 std::string_view) {
+        const auto choice = tools::key_recognition::choose_key(recogniser, shuffled, keys);
+        return tools::RestoredPicture{tools::restore_picture(shuffled, keys.keys[choice.index]), choice.description};
+    };
     if (job == Job::watch) {
-        watch(command_line, std::move(key_files), [&keys, &recogniser](std::span<const std::uint8_t> received, std::string_view) {
-            const auto choice = tools::key_recognition::choose_key(recogniser, received, keys);
-            return tools::RestoredPicture{tools::restore_picture(received, keys.keys[choice.index]),
-                                          choice.description};
-        });
+        watch(command_line, std::move(key_files), restorer);
         return;
     }
     const auto input_path = tools::host_path(command_line.operands[0]);
     const auto output_path = tools::host_path(command_line.operands[1]);
     tools::check_restored_output(key_files, input_path, output_path);
-    tools::key_recognition::KeyChoice choice;
-    tools::restore_file(
-        [&](std::span<const std::uint8_t> shuffled) -> const tools::ShuffleKey& {
-            choice = tools::key_recognition::choose_key(recogniser, shuffled, keys);
-            return keys.keys[choice.index];
-        },
-        input_path, output_path, short_input_of(command_line));
-    tools::write_line(std::cout, choice.description);
+    restore_one(command_line, input_path, output_path, restorer);
 }
 
 }  // namespace
@@ -213,18 +230,15 @@ int main(int argc, char** argv) {
         key_file.add("the key file", key_path.host);
         if (job == Job::watch) {
             const tools::ShuffleKey key = tools::read_key(key_path, command_line.operands[0]);
-            watch(command_line, std::move(key_file), [&key](std::span<const std::uint8_t> received, std::string_view) {
-                return tools::RestoredPicture{tools::restore_picture(received, key), {}};
-            });
+            watch(command_line, std::move(key_file), restorer_with(key));
             return;
         }
         const auto input_path = tools::host_path(command_line.operands[1]);
         const auto output_path = tools::host_path(command_line.operands[2]);
-        const auto short_input = short_input_of(command_line);
         if (job == Job::restore) {
             tools::check_restored_output(key_file, input_path, output_path);
-            tools::restore_file(tools::read_key(key_path, command_line.operands[0]), input_path, output_path,
-                                short_input);
+            const tools::ShuffleKey key = tools::read_key(key_path, command_line.operands[0]);
+            restore_one(command_line, input_path, output_path, restorer_with(key));
             return;
         }
         const tools::ShuffleRequest request{
@@ -233,7 +247,7 @@ int main(int argc, char** argv) {
             .output = command_line.operands[2],
             .rules = {
                 .image_size = command_line.has_option("--fit") ? tools::ImageSize::fit : tools::ImageSize::refuse,
-                .short_input = short_input,
+                .short_input = short_input_of(command_line),
             },
         };
         tools::run_shuffle(request, std::cerr);

@@ -10,31 +10,12 @@
 #include "tools/tool_support/host_files.h"
 #include "tools/tool_support/output_line.h"
 #include "tools/tool_support/picture_io.h"
-#include "tools/tool_support/picture_layout.h"
-#include "tools/tool_support/png_rgb.h"
-#include "tools/tool_support/tool_messages.h"
 
 namespace tools {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The picture a received file holds: a PNG or JPEG image of one, told by
-// its content, or the first 245,778 bytes of a picture (a TGA footer beyond
-// them is dropped).
-std::vector<std::uint8_t> received_picture(const platform::ResolvedPath& path, std::string_view name) {
-    const std::string operation = "reading " + std::string(name);
-    std::vector<std::uint8_t> file =
-        read_input_file(path, k_max_input_bytes, "a received picture or image", operation);
-    // A short file is not padded here: --pad does not go with a watch.
-    if (input_kind_of(file) == InputKind::picture && file.size() < picture::k_file_bytes) {
-        throw platform::DosError(messages::k_short_picture, operation,
-                                 std::to_string(file.size()) + " bytes; a picture holds " +
-                                     std::to_string(picture::k_file_bytes));
-    }
-    return picture_from_file(std::move(file), name, name, {.image_size = ImageSize::received}).bytes;
-}
 
 fs::path canonical_directory(const fs::path& directory, std::string_view role) {
     std::error_code error;
@@ -143,25 +124,31 @@ void ReceiveFolder::restore(const std::string& name, Reason reason) {
 void ReceiveFolder::restore_version(const std::string& name) {
     const fs::path output = m_folders.restored / restored_name_for(name);
     const std::string operation = "writing the restored picture of " + name;
-    std::vector<std::uint8_t> png;
-    std::string note;
+    const auto skip = [&](const platform::DosError& refusal) {
+        ++m_skipped_count;
+        write_line(m_notes, "picshuffle: skipped " + name + ": " + refusal.what());
+    };
+    platform::ResolvedPath received_path;
     try {
-        const platform::ResolvedPath received_path = host_path((m_folders.received / name).string());
+        received_path = host_path((m_folders.received / name).string());
         platform::ProtectedFiles kept = m_folders.key_files;
         kept.add("the received picture", received_path.host);
         platform::check_output_target(output, output.string(), kept, operation);
-        const std::vector<std::uint8_t> received = received_picture(received_path, name);
-        RestoredPicture restored = m_restorer(received, name);
-        png = encode_png(image_of_picture(restored.picture, name));
-        note = std::move(restored.note);
     } catch (const platform::DosError& refusal) {
-        ++m_skipped_count;
-        write_line(m_notes, "picshuffle: skipped " + name + ": " + refusal.what());
+        skip(refusal);
         return;
     }
-    write_file_atomically(host_path(output.string()), png, operation);
+    // A short received file is refused, never padded: --pad does not go with a watch.
+    const RestoreOutcome outcome =
+        restore_file({received_path, name, "a received picture or image", ShortInput::refuse_received},
+                     {host_path(output.string()), operation}, m_restorer);
+    if (outcome.refusal) {
+        skip(*outcome.refusal);
+        return;
+    }
     ++m_restored_count;
-    write_line(m_restored_lines, name + " -> " + output.string() + (note.empty() ? "" : " (" + note + ")"));
+    write_line(m_restored_lines,
+               name + " -> " + output.string() + (outcome.note.empty() ? "" : " (" + outcome.note + ")"));
 }
 
 void watch_receive_folder(const ReceiveFolders& folders, ExistingFiles existing, const PictureRestorer& restorer) {

@@ -5,28 +5,14 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/directory_watch.h"
 #include "platform/output_target.h"
+#include "tools/picshuffle/restore.h"
 
 namespace tools {
-
-// What restoring one received picture gave: the restored picture, and a
-// note for its line (such as which key restored it; empty for none).
-struct RestoredPicture {
-    std::vector<std::uint8_t> picture;
-    std::string note;
-};
-
-// Restores one received picture (its 245,778 bytes in file order; `name` is
-// the received file's name). Throws platform::DosError to skip the file:
-// the error says why.
-using PictureRestorer =
-    std::function<RestoredPicture(std::span<const std::uint8_t> received, std::string_view name)>;
 
 // The folder an SSTV program saves its pictures into, and the folder the
 // restored pictures go to, as the user named them; and the key files, which
@@ -47,8 +33,8 @@ std::string restored_name_for(std::string_view received_name);
 void check_receive_folders(const ReceiveFolders& folders);
 
 // The received folder's files and what became of them. Each complete file
-// is read (never changed), restored and written as a PNG image to
-// `<restored folder>/<stem>.restored.png`, replaced only once complete, with
+// is read (never changed), restored and written as a PNG image by
+// restore_file(), as one picture is, to `<restored folder>/<stem>.restored.png`, replaced only once complete, with
 // one line on `restored_lines`: "NAME -> PATH". A file that is not a
 // picture or of the wrong size, or whose restored picture would replace
 // what is no regular file, a key or the received file, is skipped with one line on `notes`. Names

@@ -1,7 +1,20 @@
 #include "tools/picshuffle/restore.h"
 
+#include "tools/tool_support/host_files.h"
 
 namespace tools {
+
+namespace {
+
+// The shuffled picture that the input file holds, read once into the buffer
+// that it becomes (or that the image decoder reads).
+InputPicture read_shuffled_picture(const RestoreInput& input) {
+    return picture_from_file(read_input_file(input.path, k_max_input_bytes, input.what_fits, "reading " + input.name),
+                             input.name, platform::describe_path(input.path.dos, input.path.host.string()),
+                             {.image_size = ImageSize::received, .short_input = input.short_input});
+}
+
+}  // namespace
 
 std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled, const ShuffleKey& key) {
     return apply_key(shuffled, key, KeyDirection::restore);
@@ -14,20 +27,24 @@ void check_restored_output(const platform::ProtectedFiles& keys, const platform:
     platform::check_output_target(output, kept, "writing the restored picture");
 }
 
-void restore_file(const ShuffleKey& key, const platform::ResolvedPath& input, const platform::ResolvedPath& output,
-                  ShortInput short_input) {
-    restore_file([&key](std::span<const std::uint8_t>) -> const ShuffleKey& { return key; }, input, output,
-                 short_input);
-}
-
-void restore_file(const KeyForPicture& key_for, const platform::ResolvedPath& input,
-                  const platform::ResolvedPath& output, ShortInput short_input) {
-    const std::string operation = "writing the restored picture";
-    const OutputKind output_kind = output_kind_for(output.dos, operation);
-    const InputPicture shuffled = read_input_picture(input, "the input picture",
-                                                    {.image_size = ImageSize::received, .short_input = short_input});
-    write_output_picture(output, restore_picture(shuffled.bytes, key_for(shuffled.bytes)), shuffled.kind,
-                         "the input picture", output_kind, operation);
+RestoreOutcome restore_file(const RestoreInput& input, const RestoreOutput& output,
+                            const PictureRestorer& restorer) {
+    RestoreOutcome outcome;
+    std::vector<std::uint8_t> file;
+    try {
+        const OutputKind output_kind = output_kind_for(output.path.dos, output.operation);
+        const InputPicture shuffled = read_shuffled_picture(input);
+        RestoredPicture restored = restorer(shuffled.bytes, input.name);
+        file = output_file_of(std::move(restored.picture), shuffled.kind, input.name, output_kind);
+        outcome.note = std::move(restored.note);
+    } catch (const platform::DosError& refusal) {
+        outcome.refusal = refusal;
+        return outcome;
+    }
+    // Past the refusals: a write that fails is no fault of the picture, and
+    // ends a watch as it ends a one-picture run.
+    write_file_atomically(output.path, file, output.operation);
+    return outcome;
 }
 
 }  // namespace tools

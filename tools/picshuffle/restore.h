@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/output_target.h"
 #include "tools/picshuffle/shuffle.h"
@@ -25,21 +28,49 @@ std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled
 void check_restored_output(const platform::ProtectedFiles& keys, const platform::ResolvedPath& input,
                            const platform::ResolvedPath& output);
 
-// Restores the picture file `input` (or a PNG or JPEG image of the shuffled
-// picture, told by its content) with `key` into `output`, which is replaced
-// only once it is complete: a PNG image when its name ends in .png, a JPEG
-// name refused, else a picture. A short input is refused or padded as
-// `short_input` says. `output` has been checked by check_restored_output().
-void restore_file(const ShuffleKey& key, const platform::ResolvedPath& input, const platform::ResolvedPath& output,
-                  ShortInput short_input);
+// What restoring one shuffled picture gave: the restored picture, and a
+// note for the user (such as which key restored it; empty for none).
+struct RestoredPicture {
+    std::vector<std::uint8_t> picture;
+    std::string note;
+};
 
-// The key to restore a shuffled picture with, chosen once the picture is
-// read; it may throw platform::DosError to refuse the picture.
-using KeyForPicture = std::function<const ShuffleKey&(std::span<const std::uint8_t> shuffled)>;
+// Restores one shuffled picture (its 245,778 bytes in file order; `name`
+// names its file in messages) with the key it was given or finds. Throws
+// platform::DosError to refuse the picture: the error says why.
+using PictureRestorer =
+    std::function<RestoredPicture(std::span<const std::uint8_t> shuffled, std::string_view name)>;
 
-// restore_file() with the key that `key_for` chooses for the input; when it
-// refuses, nothing is written.
-void restore_file(const KeyForPicture& key_for, const platform::ResolvedPath& input,
-                  const platform::ResolvedPath& output, ShortInput short_input);
+// The shuffled file a restore reads, and how its messages name it.
+struct RestoreInput {
+    platform::ResolvedPath path;
+    std::string name;            // "reading `name`": "the input picture", or a received file's name
+    std::string_view what_fits;  // what a file too large is far larger than: "a received picture or image"
+    ShortInput short_input = ShortInput::refuse;
+};
+
+// The file a restore writes, and the operation its messages name.
+struct RestoreOutput {
+    platform::ResolvedPath path;
+    std::string operation;  // "writing the restored picture"
+};
+
+// What became of one restore: the restored picture written, with the
+// restorer's note; or nothing written, and the refusal that says why.
+struct RestoreOutcome {
+    std::string note;
+    std::optional<platform::DosError> refusal;
+};
+
+// One picture's whole way, for a picture named on the command line and for
+// each file a watch receives: the output's kind is told by its name (a PNG
+// image when it ends in .png, a JPEG name refused, else a picture), `input`
+// is read into a picture (a picture file, or a PNG or JPEG image told by its
+// content), `restorer` restores it, and `output` is replaced with the result
+// once it is complete. A refusal on the way (the name, the input, the
+// restorer's) is the outcome's; a write that fails throws. `output` has been
+// checked already (check_restored_output(), or the watch's own check).
+RestoreOutcome restore_file(const RestoreInput& input, const RestoreOutput& output,
+                            const PictureRestorer& restorer);
 
 }  // namespace tools

@@ -111,11 +111,14 @@ InputPicture picture_from_file(std::vector<std::uint8_t> file, std::string_view 
             refuse_size(other_size->width, other_size->height, source, rules.image_size);
         }
     }
-    if (file.size() < picture::k_file_bytes && rules.short_input == ShortInput::refuse) {
+    if (file.size() < picture::k_file_bytes && rules.short_input != ShortInput::pad_with_zeros) {
+        const std::string held =
+            std::to_string(file.size()) + " bytes; a picture holds " + std::to_string(picture::k_file_bytes);
         throw platform::DosError(messages::k_short_picture, "reading " + std::string(source),
-                                 std::string(file_name) + " holds " + std::to_string(file.size()) +
-                                     " bytes; a picture holds " + std::to_string(picture::k_file_bytes) +
-                                     " (--pad reads the missing bytes as zeros)");
+                                 rules.short_input == ShortInput::refuse_received
+                                     ? held
+                                     : std::string(file_name) + " holds " + held +
+                                           " (--pad reads the missing bytes as zeros)");
     }
     // Its first 245,778 bytes, a footer dropped or zeros added.
     file.resize(picture::k_file_bytes, 0);

@@ -30,7 +30,11 @@ enum class ImageSize {
 };
 
 // What to do with a picture file shorter than a picture.
-enum class ShortInput { refuse, pad_with_zeros };
+enum class ShortInput {
+    refuse,           // refused, naming the file and --pad
+    pad_with_zeros,   // read as if zero bytes followed it
+    refuse_received,  // refused as a received file, which the operation names and nothing pads
+};
 
 struct InputRules {
     ImageSize image_size = ImageSize::refuse;
