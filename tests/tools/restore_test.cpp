@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dos_error.h"
+#include "tests/support/scoped_temp_dir.h"
 #include "tests/tools/fixtures.h"
 #include "tests/tools/line_moves.h"
+#include "tools/tool_support/host_files.h"
 
 namespace {
 
@@ -50,6 +53,72 @@ TEST(RestorePicture, PutsEveryLineWhereTheInverseSendsIt) {
 // of every row becomes pixel 319 - x, its three bytes in their order.
 TEST(RestorePicture, AllFlagsSetMirrorsThePictureLeftToRight) {
     tools_fixtures::expect_mirrored_left_to_right(restored);
+}
+
+// The pipeline's ends: the picture the restorer gives is written as the
+// output's name says, with the restorer's note; what refuses before the
+// write is the outcome's refusal, the old output kept; a write that fails
+// throws.
+TEST(RestoreFile, WritesTheRestoredPictureOrGivesTheRefusal) {
+    test_support::ScopedTempDir temp;
+    const std::string shuffled = tools_fixtures::patterned_picture();
+    test_support::write_file(temp.path() / "in.tga", shuffled);
+    test_support::write_file(temp.path() / "short.tga", shuffled.substr(0, 1000));
+    const auto path = [&temp](std::string_view name) { return tools::host_path((temp.path() / name).string()); };
+    // Each line moved one place on, so that what is written shows the restorer ran.
+    tools::ShuffleKey next_line;
+    for (std::size_t line = 0; line < tools_fixtures::k_lines; ++line) {
+        next_line.destination[line] = static_cast<std::uint16_t>((line + 1) % tools_fixtures::k_lines);
+    }
+    const std::vector<std::uint8_t> restored = tools::restore_picture(
+        std::span(reinterpret_cast<const std::uint8_t*>(shuffled.data()), shuffled.size()), next_line);
+    struct Case {
+        std::string_view name;
+        std::string_view input;
+        std::string_view output;
+        std::string_view refusal;  // its message text; "" for a restored picture
+        bool reaches_restorer;
+    };
+    const Case cases[] = {
+        {"restored", "in.tga", "out.tga", "", true},
+        {"refused by the restorer", "in.tga", "refused.tga", "no key fits", true},
+        {"a JPEG name, before the input is read", "in.tga", "out.jpg", "Lossy output refused", false},
+        {"a short input", "short.tga", "out.tga", "Picture too short", false},
+        {"no input", "missing.tga", "out.tga", "File not found", false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        test_support::write_file(temp.path() / test.output, "old");
+        bool reached = false;
+        const tools::RestoreOutcome outcome = tools::restore_file(
+            {path(test.input), "the input picture", "a picture", tools::ShortInput::refuse},
+            {path(test.output), "writing the restored picture"},
+            [&](std::span<const std::uint8_t> picture, std::string_view name) {
+                reached = true;
+                EXPECT_EQ(name, "the input picture");
+                if (test.output == "refused.tga") {
+                    throw platform::DosError("no key fits", "");
+                }
+                return tools::RestoredPicture{tools::restore_picture(picture, next_line), "a note"};
+            });
+        EXPECT_EQ(reached, test.reaches_restorer);
+        const std::string written = test_support::read_file(temp.path() / test.output);
+        if (test.refusal.empty()) {
+            EXPECT_FALSE(outcome.refusal.has_value());
+            EXPECT_EQ(outcome.note, "a note");
+            EXPECT_TRUE(written == std::string(restored.begin(), restored.end()));
+        } else {
+            ASSERT_TRUE(outcome.refusal.has_value());
+            EXPECT_EQ(outcome.refusal->message_text(), test.refusal);
+            EXPECT_EQ(written, "old");
+        }
+    }
+    EXPECT_THROW(tools::restore_file({path("in.tga"), "the input picture", "a picture", tools::ShortInput::refuse},
+                                     {path("no folder/out.tga"), "writing the restored picture"},
+                                     [](std::span<const std::uint8_t> picture, std::string_view) {
+                                         return tools::RestoredPicture{{picture.begin(), picture.end()}, ""};
+                                     }),
+                 platform::DosError);
 }
 
 }  // namespace
