@@ -33,9 +33,10 @@ std::string restored_name_for(std::string_view received_name);
 void check_receive_folders(const ReceiveFolders& folders);
 
 // The received folder's files and what became of them. Each complete file
-// is read (never changed), restored and written as a PNG image by
-// restore_file(), as one picture is, to `<restored folder>/<stem>.restored.png`, replaced only once complete, with
-// one line on `restored_lines`: "NAME -> PATH". A file that is not a
+// is read (never changed), restored and written as a PNG image to
+// `<restored folder>/<stem>.restored.png` by restore_file(), as one picture
+// is, replaced only once complete, with one line on `restored_lines`:
+// "NAME -> PATH". A file that is not a
 // picture or of the wrong size, or whose restored picture would replace
 // what is no regular file, a key or the received file, is skipped with one line on `notes`. Names
 // beginning with a dot are other programs' temporary files and are left

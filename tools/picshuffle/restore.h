@@ -20,7 +20,7 @@ namespace tools {
 // key: the 18-byte header copied, and restored line n taken from line
 // key.destination[n] of `shuffled`, reversed when key.reversed[n]. Undoes
 // shuffle_picture(). `shuffled` must hold exactly common::picture::k_file_bytes
-// bytes (read_input_picture() reads a file so).
+// bytes (picture_from_file() makes a file so).
 std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled, const ShuffleKey& key);
 
 // Checks, before any work, that the restored picture may replace `output`

@@ -137,7 +137,8 @@ RgbImage image_of_picture(std::span<const std::uint8_t> picture_bytes, std::stri
         throw std::invalid_argument("image_of_picture: a picture holds 245,778 bytes");
     }
     const auto header = picture_bytes.first(picture::k_header_bytes);
-    // A TGA header of a picture has no image id and no colour map: its pixels are the lines.
+    // A picture's TGA header has no image id and no colour map, so its pixels are the lines;
+    // its descriptor says their order.
     const RowOrder order = is_tga_picture_header(header) ? tga_row_order(header[17], source) : RowOrder::bottom_first;
     return image_of_lines(picture_bytes, order);
 }
