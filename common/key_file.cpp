@@ -3,9 +3,9 @@
 #include "common/common_messages.h"
 #include "common/number_text.h"
 #include "common/text_items.h"
-#include "platform/dos_error.h"
-#include "platform/dos_messages.h"
-#include "platform/text_file.h"
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
+#include "platform/host/text_file.h"
 
 namespace common {
 

@@ -7,8 +7,8 @@
 #include <sys/types.h>
 
 #include "common/picture_layout.h"
-#include "platform/atomic_file.h"
-#include "platform/dos_path.h"
+#include "platform/host/atomic_file.h"
+#include "platform/core/dos_path.h"
 
 namespace common {
 

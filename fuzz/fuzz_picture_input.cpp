@@ -7,7 +7,7 @@
 #include <span>
 
 #include "common/picture_layout.h"
-#include "platform/dos_error.h"
+#include "platform/core/dos_error.h"
 #include "tools/tool_support/picture_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,10 +6,10 @@
 #include "common/text_items.h"
 #include "permforge/key_name.h"
 #include "permforge/permforge_messages.h"
-#include "platform/cp437.h"
-#include "platform/dos_error.h"
-#include "platform/dos_messages.h"
-#include "platform/output_target.h"
+#include "platform/core/cp437.h"
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
+#include "platform/host/output_target.h"
 
 namespace permforge {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "common/key_file.h"
-#include "platform/console.h"
-#include "platform/dos_file_system.h"
-#include "platform/random_source.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos_file_system.h"
+#include "platform/host/random_source.h"
 
 namespace permforge {
 

@@ -15,11 +15,11 @@
 #include "picmend/progress_display.h"
 #include "picmend/run_configuration.h"
 #include "picmend/work_directory.h"
-#include "platform/atomic_file.h"
-#include "platform/byte_file.h"
-#include "platform/command_interpreter.h"
-#include "platform/display.h"
-#include "platform/dos_file_system.h"
+#include "platform/host/atomic_file.h"
+#include "platform/dos/byte_file.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/video/display.h"
+#include "platform/dos/dos_file_system.h"
 
 namespace picmend {
 

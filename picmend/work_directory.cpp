@@ -7,9 +7,9 @@
 #include "common/key_file.h"
 #include "picmend/line_file_names.h"
 #include "picmend/picmend_messages.h"
-#include "platform/cp437.h"
-#include "platform/dos_error.h"
-#include "platform/dos_messages.h"
+#include "platform/core/cp437.h"
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
 
 namespace picmend {
 

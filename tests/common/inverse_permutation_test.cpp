@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/key_file.h"
-#include "platform/dos_error.h"
+#include "platform/core/dos_error.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/dos_error.h"
+#include "platform/core/dos_error.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "tests/tools/external_images.h"
 

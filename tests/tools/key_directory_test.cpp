@@ -7,7 +7,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "platform/dos_error.h"
+#include "platform/core/dos_error.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "tests/tools/fixtures.h"
 #include "tools/key_recognition/decoy_keys.h"

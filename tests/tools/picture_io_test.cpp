@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/dos_error.h"
+#include "platform/core/dos_error.h"
 #include "tests/tools/fixtures.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_error.h"
+#include "platform/core/dos_error.h"
 #include "tests/tools/fixtures.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "tools/font_converter/cp437_unicode.h"
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 
 namespace tools {
 

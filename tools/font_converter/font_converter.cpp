@@ -17,7 +17,7 @@
 #include <vector>
 #include <zlib.h>
 
-#include "platform/whole_file.h"
+#include "platform/host/whole_file.h"
 #include "tools/font_converter/cp437_unicode.h"
 #include "tools/tool_support/host_files.h"
 
@@ -157,7 +157,7 @@ void write_source(const std::filesystem::path& output, const std::string& font_n
     out << "// Generated at build time from the console font " << font_name << " by tools/font_converter.\n"
         << "// Code page 437 in the VGA 8 x 8 character cell: a byte per row, bit 7 leftmost.\n"
         << notes
-        << "#include \"platform/vga_font.h\"\n\n"
+        << "#include \"platform/video/vga_font.h\"\n\n"
         << "namespace platform {\n\n"
         << "extern const std::array<Glyph, 256> k_vga_font_glyphs;\n"
         << "const std::array<Glyph, 256> k_vga_font_glyphs = {{\n";

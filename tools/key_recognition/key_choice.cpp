@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/dos_error.h"
+#include "platform/core/dos_error.h"
 #include "tools/tool_support/tool_messages.h"
 
 namespace tools::key_recognition {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <ostream>
 
-#include "platform/dos_error.h"
-#include "platform/dos_messages.h"
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
 #include "tools/tool_support/host_files.h"
 #include "tools/tool_support/output_line.h"
 

@@ -4,7 +4,7 @@
 // receive folder.
 #include <iostream>
 
-#include "platform/output_target.h"
+#include "platform/host/output_target.h"
 #include "tools/key_recognition/key_choice.h"
 #include "tools/key_recognition/key_directory.h"
 #include "tools/picshuffle/receive_folder.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/directory_watch.h"
+#include "platform/host/directory_watch.h"
 
 namespace tools {
 

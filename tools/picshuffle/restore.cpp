@@ -1,6 +1,6 @@
 #include "tools/picshuffle/restore.h"
 
-#include "platform/output_target.h"
+#include "platform/host/output_target.h"
 
 namespace tools {
 

@@ -8,7 +8,7 @@
 
 #include "common/key_file.h"
 #include "common/picture_layout.h"
-#include "platform/dos_path.h"
+#include "platform/core/dos_path.h"
 
 namespace tools {
 

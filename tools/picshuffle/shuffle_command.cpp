@@ -1,7 +1,7 @@
 #include "tools/picshuffle/shuffle_command.h"
 
 #include "common/picture_layout.h"
-#include "platform/output_target.h"
+#include "platform/host/output_target.h"
 #include "tools/picshuffle/shuffle.h"
 #include "tools/tool_support/host_files.h"
 #include "tools/tool_support/output_line.h"

@@ -5,8 +5,8 @@
 #include <exception>
 #include <iostream>
 
-#include "platform/signal_cleanup.h"
-#include "platform/standard_streams.h"
+#include "platform/host/signal_cleanup.h"
+#include "platform/host/standard_streams.h"
 #include "tools/tool_support/output_line.h"
 
 namespace tools {

@@ -1,9 +1,9 @@
 #include "tools/tool_support/host_files.h"
 
-#include "platform/atomic_file.h"
-#include "platform/cp437.h"
-#include "platform/dos_error.h"
-#include "platform/whole_file.h"
+#include "platform/host/atomic_file.h"
+#include "platform/core/cp437.h"
+#include "platform/core/dos_error.h"
+#include "platform/host/whole_file.h"
 #include "tools/tool_support/tool_messages.h"
 
 namespace tools {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_path.h"
+#include "platform/core/dos_path.h"
 
 namespace tools {
 

@@ -6,7 +6,7 @@
 #include <jerror.h>
 #include <string>
 
-#include "platform/dos_error.h"
+#include "platform/core/dos_error.h"
 #include "tools/tool_support/tool_messages.h"
 
 namespace tools {

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 
 namespace tools {
 

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "common/picture_layout.h"
-#include "platform/cp437.h"
-#include "platform/dos_error.h"
+#include "platform/core/cp437.h"
+#include "platform/core/dos_error.h"
 #include "tools/tool_support/host_files.h"
 #include "tools/tool_support/image_fit.h"
 #include "tools/tool_support/jpeg_rgb.h"

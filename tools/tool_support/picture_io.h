@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_path.h"
+#include "platform/core/dos_path.h"
 #include "tools/tool_support/rgb_image.h"
 
 // Pictures in and out as the tools read and write them. An image (PNG,

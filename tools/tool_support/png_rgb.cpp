@@ -6,8 +6,8 @@
 #include <png.h>
 #include <string>
 
-#include "platform/dos_error.h"
-#include "platform/dos_messages.h"
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
 #include "tools/tool_support/tool_messages.h"
 
 namespace tools {

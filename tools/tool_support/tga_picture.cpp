@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/picture_layout.h"
-#include "platform/dos_error.h"
+#include "platform/core/dos_error.h"
 #include "tools/tool_support/tool_messages.h"
 
 namespace tools {
