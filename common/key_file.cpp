@@ -11,6 +11,8 @@ namespace common {
 
 namespace {
 
+constexpr int k_line_count = static_cast<int>(picture::k_line_count);
+
 // A key file is the user's secret: nobody else may read it, whatever mode
 // an old key of that name had.
 constexpr mode_t k_key_file_mode = 0600;

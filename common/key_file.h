@@ -12,8 +12,7 @@
 
 namespace common {
 
-inline constexpr int k_line_count = static_cast<int>(picture::k_line_count);
-using KeyTable = std::array<std::int16_t, k_line_count>;
+using KeyTable = std::array<std::int16_t, picture::k_line_count>;
 
 // The fixed texts of a key file, code page 437 (0x82 is é).
 inline constexpr std::string_view k_key_title = " Clef de cryptage pour SSTV TESSELOR version 4.0";

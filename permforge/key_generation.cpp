@@ -15,7 +15,7 @@ namespace permforge {
 
 namespace {
 
-constexpr int k_line_count = common::k_line_count;
+constexpr int k_line_count = static_cast<int>(common::picture::k_line_count);
 constexpr int k_text_colour = 7;    // light grey: headings
 constexpr int k_value_colour = 10;  // light green: the typed name and the percentages
 constexpr int k_background = 0;

@@ -23,7 +23,7 @@
 
 namespace picmend {
 
-using common::k_line_count;
+inline constexpr int k_line_count = static_cast<int>(common::picture::k_line_count);
 inline constexpr int k_line_bytes = static_cast<int>(common::picture::k_line_bytes);
 inline constexpr int k_row_count = static_cast<int>(common::picture::k_height);
 inline constexpr int k_row_bytes = static_cast<int>(common::picture::k_row_bytes);

@@ -8,7 +8,7 @@
 
 #include "tests/support/picture_fixture.h"
 #include "tests/tools/external_images.h"
-#include "tests/tools/fixtures.h"
+#include "tests/support/tools_fixtures.h"
 
 namespace {
 

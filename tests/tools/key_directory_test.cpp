@@ -9,7 +9,7 @@
 
 #include "platform/core/dos_error.h"
 #include "tests/support/scoped_temp_dir.h"
-#include "tests/tools/fixtures.h"
+#include "tests/support/tools_fixtures.h"
 #include "tools/key_recognition/decoy_keys.h"
 #include "tools/key_recognition/key_choice.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::write_file;
-using tools::ShuffleKey;
+using common::ShuffleKey;
 using tools::key_recognition::KeyDirectory;
 using tools::key_recognition::read_key_directory;
 
@@ -115,19 +115,19 @@ TEST(ChooseKey, NamesTheKeyWithItsMarginOrTheBestAndNextThatDidNotFit) {
     const tools::key_recognition::KeyRecogniser recogniser;
     const auto plain = smooth_picture();
 
-    const auto chosen = choose_key(recogniser, tools::shuffle_picture(plain, directory.keys[1]), directory);
+    const auto chosen = choose_key(recogniser, common::shuffle_picture(plain, directory.keys[1]), directory);
     EXPECT_EQ(chosen.index, 1U);
     EXPECT_THAT(chosen.description, testing::MatchesRegex("restored with BRAVO\\.KEY \\(margin [0-9]+\\.[0-9]\\)"));
 
     const ShuffleKey absent = some_keys(4)[3];
-    EXPECT_THAT(refusal_of(recogniser, tools::shuffle_picture(plain, absent), directory),
+    EXPECT_THAT(refusal_of(recogniser, common::shuffle_picture(plain, absent), directory),
                 testing::MatchesRegex("no key fits: best [A-Z]+\\.KEY \\([0-9]+\\.[0-9][0-9]\\), "
                                       "next [A-Z]+\\.KEY \\([0-9]+\\.[0-9][0-9]\\)"));
 
     KeyDirectory alone;
     alone.keys = {directory.keys[0]};
     alone.names = {"ALPHA.KEY"};
-    EXPECT_THAT(refusal_of(recogniser, tools::shuffle_picture(plain, absent), alone),
+    EXPECT_THAT(refusal_of(recogniser, common::shuffle_picture(plain, absent), alone),
                 testing::MatchesRegex("no key fits: best ALPHA\\.KEY \\([0-9.]+\\), next a random key \\([0-9.]+\\)"));
 
     const std::vector<std::uint8_t> flat(tools_fixtures::k_picture_bytes, 77);

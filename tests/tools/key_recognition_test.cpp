@@ -7,15 +7,15 @@
 #include <set>
 #include <stdexcept>
 
-#include "tests/tools/fixtures.h"
+#include "tests/support/tools_fixtures.h"
 #include "tools/key_recognition/decoy_keys.h"
 #include "tools/key_recognition/naturalness.h"
 #include "tools/key_recognition/received_lines.h"
-#include "tools/picshuffle/shuffle.h"
+#include "common/shuffle_key.h"
 
 namespace {
 
-using tools::ShuffleKey;
+using common::ShuffleKey;
 using tools::key_recognition::KeyRecogniser;
 using tools::key_recognition::neighbour_difference;
 using tools::key_recognition::ReceivedLines;
@@ -225,7 +225,7 @@ TEST(NeighbourDifference, ReadsTheRestoredPictureThroughTheKey) {
     const Picture plain = landscape_picture();
     const double plain_figure = neighbour_difference(ReceivedLines(plain), identity_key());
     for (const ShuffleKey& key : station_keys(3)) {
-        const Picture shuffled = tools::shuffle_picture(plain, key);
+        const Picture shuffled = common::shuffle_picture(plain, key);
         EXPECT_DOUBLE_EQ(neighbour_difference(ReceivedLines(shuffled), key), plain_figure);
     }
     EXPECT_LT(plain_figure, 10.0);
@@ -278,7 +278,7 @@ TEST(KeyRecogniser, FindsTheKeyThatShuffledThePictureAndNoKeyWhenItIsAbsent) {
         if (test.half_received) {
             std::fill(sent.begin() + 18 + 128 * 960, sent.end(), std::uint8_t{0});
         }
-        const Picture received = with_noise(tools::shuffle_picture(sent, used), test.noise_sigma);
+        const Picture received = with_noise(common::shuffle_picture(sent, used), test.noise_sigma);
         const auto recognition = recogniser.recognise(received, keys);
         ASSERT_EQ(recognition.figures.size(), test.key_count);
         if (test.shuffled_with) {

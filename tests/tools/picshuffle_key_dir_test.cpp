@@ -12,11 +12,11 @@
 #include "tests/support/picture_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/scoped_temp_dir.h"
-#include "tests/tools/fixtures.h"
+#include "tests/support/tools_fixtures.h"
 #include "tools/key_recognition/decoy_keys.h"
 #include "tools/picconv/conversion.h"
 #include "tools/picshuffle/restore.h"
-#include "tools/picshuffle/shuffle.h"
+#include "common/shuffle_key.h"
 #include "tools/radio_channel/channel_effects.h"
 #include "tools/radio_channel/photographs.h"
 #include "tools/tool_support/picture_io.h"
@@ -30,7 +30,7 @@ using test_support::read_file;
 using test_support::count_of;
 using test_support::write_file;
 using tools::RgbImage;
-using tools::ShuffleKey;
+using common::ShuffleKey;
 using Picture = std::vector<std::uint8_t>;
 
 std::string text_of(const Picture& picture) { return std::string(picture.begin(), picture.end()); }
@@ -88,7 +88,7 @@ TEST_F(PicshuffleKeyDirectory, FindsTheKeyOfPhotographsThroughNoiseJpegAndShift)
         for (const Condition& condition : conditions) {
             SCOPED_TRACE(photographs[photo * 4].filename().string() + ", " + std::string(condition.name));
             const Picture received =
-                channel::received_picture(tools::shuffle_picture(plain, m_keys[key_index]), condition.effect);
+                channel::received_picture(common::shuffle_picture(plain, m_keys[key_index]), condition.effect);
             write_file(m_temp.path() / "rx.tga", text_of(received));
             const auto restored = run({"--restore", "--key-dir", "keys", "rx.tga", "out.tga"});
             EXPECT_EQ(restored.exit_status, 0) << restored.standard_error;
@@ -104,7 +104,7 @@ TEST_F(PicshuffleKeyDirectory, FindsTheKeyOfPhotographsThroughNoiseJpegAndShift)
             fs::remove(m_temp.path() / "out.tga");
 
             const Picture foreign =
-                channel::received_picture(tools::shuffle_picture(plain, absent_key()), condition.effect);
+                channel::received_picture(common::shuffle_picture(plain, absent_key()), condition.effect);
             write_file(m_temp.path() / "foreign.tga", text_of(foreign));
             const auto refused = run({"--restore", "--key-dir", "keys", "foreign.tga", "out.tga"});
             EXPECT_EQ(refused.exit_status, 1);
@@ -122,7 +122,7 @@ TEST_F(PicshuffleKeyDirectory, FindsTheKeyOfPhotographsThroughNoiseJpegAndShift)
 TEST_F(PicshuffleKeyDirectory, TakesAJpegImageAndWritesAPngImageByName) {
     const auto photographs = channel::photographs_in(channel::k_photograph_directory);
     const RgbImage photograph = channel::pictures_of_photograph(photographs[2])[1];
-    const Picture shuffled = tools::shuffle_picture(tools::encode_tga(photograph), m_keys[3]);
+    const Picture shuffled = common::shuffle_picture(tools::encode_tga(photograph), m_keys[3]);
     const auto jpeg = channel::encode_jpeg(tools::image_of_picture(shuffled, "shuffled"), 75,
                                            channel::Chroma::subsampled_420);
     write_file(m_temp.path() / "rx.jpg", std::string(jpeg.begin(), jpeg.end()));
@@ -135,7 +135,7 @@ TEST_F(PicshuffleKeyDirectory, TakesAJpegImageAndWritesAPngImageByName) {
 }
 
 TEST_F(PicshuffleKeyDirectory, KeepsTheOldOutputWhenNoKeyFits) {
-    const Picture foreign = tools::shuffle_picture(picture_of(read_file(PICMEND_SAMPLE_PICTURE)), absent_key());
+    const Picture foreign = common::shuffle_picture(picture_of(read_file(PICMEND_SAMPLE_PICTURE)), absent_key());
     write_file(m_temp.path() / "foreign.tga", text_of(foreign));
     write_file(m_temp.path() / "out.tga", "the picture restored yesterday");
     const auto refused = run({"--restore", "--key-dir", "keys", "foreign.tga", "out.tga"});
@@ -207,19 +207,19 @@ TEST_F(PicshuffleKeyDirectory, RestoresEachCorrespondentsPicturesWithTheirKeyInA
     ASSERT_TRUE(watch.read_until("picshuffle: watching rx")) << watch.output();
     EXPECT_THAT(watch.output(), testing::HasSubstr("picshuffle: skipped README.txt: not a key: "));
 
-    write_file(received / "f4xyz-1.tga", text_of(tools::shuffle_picture(sample, m_keys[1])));
+    write_file(received / "f4xyz-1.tga", text_of(common::shuffle_picture(sample, m_keys[1])));
     ASSERT_TRUE(watch.read_until("f4xyz-1.tga -> out/f4xyz-1.restored.png (restored with F4XYZ.KEY (margin "))
         << watch.output();
     std::mt19937 engine(8);
-    const Picture noisy = channel::received_picture(tools::shuffle_picture(photograph, m_keys[4]), [&engine](const RgbImage& image) {
+    const Picture noisy = channel::received_picture(common::shuffle_picture(photograph, m_keys[4]), [&engine](const RgbImage& image) {
         return channel::with_noise(image, 10, engine);
     });
     write_file(received / "pa3ccc-1.tga", text_of(noisy));
     ASSERT_TRUE(watch.read_until("pa3ccc-1.tga -> out/pa3ccc-1.restored.png (restored with PA3CCC.KEY (margin "))
         << watch.output();
-    write_file(received / "unknown.tga", text_of(tools::shuffle_picture(sample, absent_key())));
+    write_file(received / "unknown.tga", text_of(common::shuffle_picture(sample, absent_key())));
     ASSERT_TRUE(watch.read_until("picshuffle: skipped unknown.tga: no key fits: best ")) << watch.output();
-    write_file(received / "f4xyz-2.tga", text_of(tools::shuffle_picture(photograph, m_keys[1])));
+    write_file(received / "f4xyz-2.tga", text_of(common::shuffle_picture(photograph, m_keys[1])));
     ASSERT_TRUE(watch.read_until("f4xyz-2.tga -> out/f4xyz-2.restored.png (restored with F4XYZ.KEY (margin "))
         << watch.output();
     watch.send_signal(SIGTERM);
@@ -249,9 +249,9 @@ TEST_F(PicshuffleKeyDirectory, AWatchNeverWritesOverAKeyOfTheDirectory) {
         test_support::program_path("picshuffle"),
         test_support::tool_options(m_temp.path(), {"--restore", "--key-dir", "keys", "--watch", "rx", "--into", "out"}));
     ASSERT_TRUE(watch.read_until("picshuffle: watching rx")) << watch.output();
-    write_file(received / "f4xyz-1.tga", text_of(tools::shuffle_picture(sample, m_keys[1])));
+    write_file(received / "f4xyz-1.tga", text_of(common::shuffle_picture(sample, m_keys[1])));
     ASSERT_TRUE(watch.read_until("picshuffle: skipped f4xyz-1.tga: Path/File access error")) << watch.output();
-    write_file(received / "f4xyz-2.tga", text_of(tools::shuffle_picture(sample, m_keys[1])));
+    write_file(received / "f4xyz-2.tga", text_of(common::shuffle_picture(sample, m_keys[1])));
     ASSERT_TRUE(watch.read_until("f4xyz-2.tga -> out/f4xyz-2.restored.png")) << watch.output();
     watch.send_signal(SIGTERM);
     const auto result = watch.wait();

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "tests/support/picture_fixture.h"
-#include "tests/tools/fixtures.h"
+#include "tests/support/tools_fixtures.h"
 
 namespace {
 

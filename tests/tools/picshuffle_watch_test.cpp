@@ -9,7 +9,7 @@
 #include "tests/support/control_bytes.h"
 #include "tests/support/process.h"
 #include "tests/support/scoped_temp_dir.h"
-#include "tests/tools/fixtures.h"
+#include "tests/support/tools_fixtures.h"
 #include "tests/tools/picture_png.h"
 
 namespace {

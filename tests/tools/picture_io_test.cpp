@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/core/dos_error.h"
-#include "tests/tools/fixtures.h"
+#include "tests/support/tools_fixtures.h"
 
 namespace {
 

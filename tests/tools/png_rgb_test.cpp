@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/dos_error.h"
-#include "tests/tools/fixtures.h"
+#include "tests/support/tools_fixtures.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/core/dos_error.h"
 #include "tests/support/scoped_temp_dir.h"
-#include "tests/tools/fixtures.h"
+#include "tests/support/tools_fixtures.h"
 #include "tests/tools/picture_png.h"
 #include "tools/tool_support/tga_picture.h"
 

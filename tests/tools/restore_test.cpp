@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/tools/fixtures.h"
-#include "tests/tools/line_moves.h"
+#include "tests/support/tools_fixtures.h"
+#include "tests/support/line_moves.h"
 
 namespace {
 

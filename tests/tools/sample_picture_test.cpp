@@ -6,7 +6,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/scoped_temp_dir.h"
-#include "tests/tools/fixtures.h"
+#include "tests/support/tools_fixtures.h"
 
 namespace {
 

@@ -20,10 +20,10 @@ std::uint32_t draw_below(std::mt19937& engine, std::uint32_t bound) {
 
 }  // namespace
 
-std::vector<ShuffleKey> decoy_keys(std::size_t count, std::uint32_t seed) {
+std::vector<common::ShuffleKey> decoy_keys(std::size_t count, std::uint32_t seed) {
     std::mt19937 engine(seed);
-    std::vector<ShuffleKey> keys(count);
-    for (ShuffleKey& key : keys) {
+    std::vector<common::ShuffleKey> keys(count);
+    for (common::ShuffleKey& key : keys) {
         std::iota(key.destination.begin(), key.destination.end(), std::uint16_t{0});
         for (std::size_t last = key.destination.size() - 1; last > 0; --last) {
             const std::size_t other = draw_below(engine, static_cast<std::uint32_t>(last + 1));

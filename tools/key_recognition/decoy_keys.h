@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/picshuffle/shuffle.h"
+#include "common/shuffle_key.h"
 
 namespace tools::key_recognition {
 
 // `count` keys drawn as a key generator draws them (a random permutation of
 // the 768 lines, a random mirror flag a line), from a fixed seed: the same
 // keys on every run and every machine, so a recognition can be repeated.
-std::vector<ShuffleKey> decoy_keys(std::size_t count, std::uint32_t seed);
+std::vector<common::ShuffleKey> decoy_keys(std::size_t count, std::uint32_t seed);
 
 }  // namespace tools::key_recognition

@@ -52,14 +52,14 @@ KeyDirectory read_key_directory(const fs::path& directory, std::ostream& notes) 
             skip("too large for a key file");
             continue;
         }
-        ShuffleKey key;
+        common::ShuffleKey key;
         try {
-            key = read_key(host_path(path.string()), name);
+            key = common::read_key(host_path(path.string()), name);
         } catch (const platform::DosError& refusal) {
             skip(std::string("not a key: ") + refusal.what());
             continue;
         }
-        const auto same = std::find_if(found.keys.begin(), found.keys.end(), [&key](const ShuffleKey& other) {
+        const auto same = std::find_if(found.keys.begin(), found.keys.end(), [&key](const common::ShuffleKey& other) {
             return other.destination == key.destination && other.reversed == key.reversed;
         });
         if (same != found.keys.end()) {

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "tools/picshuffle/shuffle.h"
+#include "common/shuffle_key.h"
 
 namespace tools::key_recognition {
 
 // The keys a station holds, one file each, in the order of their file names.
 struct KeyDirectory {
     std::vector<std::string> names;  // the file names, such as "PERSO.KEY"
-    std::vector<ShuffleKey> keys;    // keys[i] was read from names[i]
+    std::vector<common::ShuffleKey> keys;    // keys[i] was read from names[i]
 };
 
 // Reads every file in `directory` that reads as a key, as picmend reads a key

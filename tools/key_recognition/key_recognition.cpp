@@ -49,11 +49,11 @@ double robust_spread(std::vector<double> values) {
 KeyRecogniser::KeyRecogniser() : m_decoys(decoy_keys(k_decoy_count, k_decoy_seed)) {}
 
 Recognition KeyRecogniser::recognise(std::span<const std::uint8_t> picture,
-                                     std::span<const ShuffleKey> keys) const {
+                                     std::span<const common::ShuffleKey> keys) const {
     return recognise(ReceivedLines(picture), keys);
 }
 
-Recognition KeyRecogniser::recognise(const ReceivedLines& lines, std::span<const ShuffleKey> keys) const {
+Recognition KeyRecogniser::recognise(const ReceivedLines& lines, std::span<const common::ShuffleKey> keys) const {
     if (keys.empty()) {
         throw std::invalid_argument("KeyRecogniser::recognise: no candidate key");
     }
@@ -64,7 +64,7 @@ Recognition KeyRecogniser::recognise(const ReceivedLines& lines, std::span<const
         return result;
     }
     result.figures.reserve(keys.size());
-    for (const ShuffleKey& key : keys) {
+    for (const common::ShuffleKey& key : keys) {
         result.figures.push_back(neighbour_difference(lines, key));
     }
     result.best = static_cast<std::size_t>(
@@ -73,7 +73,7 @@ Recognition KeyRecogniser::recognise(const ReceivedLines& lines, std::span<const
     // The figures of keys taken to be wrong: every decoy, every candidate but the best.
     std::vector<double> wrong;
     wrong.reserve(m_decoys.size() + keys.size() - 1);
-    for (const ShuffleKey& decoy : m_decoys) {
+    for (const common::ShuffleKey& decoy : m_decoys) {
         wrong.push_back(neighbour_difference(lines, decoy));
     }
     for (std::size_t index = 0; index < keys.size(); ++index) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/key_recognition/received_lines.h"
-#include "tools/picshuffle/shuffle.h"
+#include "common/shuffle_key.h"
 
 namespace tools::key_recognition {
 
@@ -44,13 +44,13 @@ class KeyRecogniser {
 public:
     KeyRecogniser();
 
-    // `picture` is a whole received picture file (picture::k_file_bytes
+    // `picture` is a whole received picture file (common::picture::k_file_bytes
     // bytes); `keys` the candidates. Needs at least one candidate.
-    Recognition recognise(std::span<const std::uint8_t> picture, std::span<const ShuffleKey> keys) const;
-    Recognition recognise(const ReceivedLines& lines, std::span<const ShuffleKey> keys) const;
+    Recognition recognise(std::span<const std::uint8_t> picture, std::span<const common::ShuffleKey> keys) const;
+    Recognition recognise(const ReceivedLines& lines, std::span<const common::ShuffleKey> keys) const;
 
 private:
-    std::vector<ShuffleKey> m_decoys;
+    std::vector<common::ShuffleKey> m_decoys;
 };
 
 }  // namespace tools::key_recognition

@@ -5,6 +5,9 @@
 #include <limits>
 
 namespace tools::key_recognition {
+
+namespace picture = common::picture;
+
 namespace {
 
 // The middle of the line, kept 8 bytes from either end, so every offset stays
@@ -28,7 +31,7 @@ std::uint32_t offset_difference(const std::uint8_t* upper, const std::uint8_t* l
 
 }  // namespace
 
-double neighbour_difference(const ReceivedLines& lines, const ShuffleKey& key) {
+double neighbour_difference(const ReceivedLines& lines, const common::ShuffleKey& key) {
     std::uint64_t total = 0;
     std::size_t counted = 0;
     constexpr std::size_t pair_count = picture::k_line_count - picture::k_pixel_bytes;

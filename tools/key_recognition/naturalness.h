@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tools/key_recognition/received_lines.h"
-#include "tools/picshuffle/shuffle.h"
+#include "common/shuffle_key.h"
 
 namespace tools::key_recognition {
 
@@ -50,6 +50,6 @@ inline constexpr int k_largest_offset = 6;
 // The figure alone says little: what is natural depends on the picture (a
 // foggy sea and a forest differ tenfold), so the recogniser judges a key's
 // figure against the figures of keys known to be wrong.
-double neighbour_difference(const ReceivedLines& lines, const ShuffleKey& key);
+double neighbour_difference(const ReceivedLines& lines, const common::ShuffleKey& key);
 
 }  // namespace tools::key_recognition

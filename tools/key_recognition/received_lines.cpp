@@ -5,6 +5,8 @@
 
 namespace tools::key_recognition {
 
+namespace picture = common::picture;
+
 ReceivedLines::ReceivedLines(std::span<const std::uint8_t> picture)
     : m_bytes(2 * picture::k_line_count * picture::k_line_bytes), m_flat(picture::k_line_count) {
     if (picture.size() != picture::k_file_bytes) {

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "tools/tool_support/picture_layout.h"
+#include "common/picture_layout.h"
 
 namespace tools::key_recognition {
 
@@ -18,14 +18,14 @@ inline constexpr int k_flat_line_range = 2;
 class ReceivedLines {
 public:
     // `picture` is a whole picture file: the 18-byte header, then 256 rows
-    // of 960 bytes (picture::k_file_bytes bytes).
+    // of 960 bytes (common::picture::k_file_bytes bytes).
     explicit ReceivedLines(std::span<const std::uint8_t> picture);
 
     // Line `index` of the received picture, reversed when `reversed` is set.
-    std::span<const std::uint8_t, picture::k_line_bytes> line(std::size_t index, bool reversed) const {
-        const std::size_t start = (2 * index + (reversed ? 1 : 0)) * picture::k_line_bytes;
-        return std::span<const std::uint8_t, picture::k_line_bytes>(m_bytes.data() + start,
-                                                                     picture::k_line_bytes);
+    std::span<const std::uint8_t, common::picture::k_line_bytes> line(std::size_t index, bool reversed) const {
+        const std::size_t start = (2 * index + (reversed ? 1 : 0)) * common::picture::k_line_bytes;
+        return std::span<const std::uint8_t, common::picture::k_line_bytes>(m_bytes.data() + start,
+                                                                     common::picture::k_line_bytes);
     }
 
     // Whether line `index` is flat: its bytes lie within k_flat_line_range

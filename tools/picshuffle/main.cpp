@@ -180,7 +180,7 @@ void restore_with_key_directory(Job job, const tools::CommandLine& command_line,
     }
     tools::key_recognition::KeyChoice choice;
     tools::restore_file(
-        [&](std::span<const std::uint8_t> shuffled) -> const tools::ShuffleKey& {
+        [&](std::span<const std::uint8_t> shuffled) -> const common::ShuffleKey& {
             choice = tools::key_recognition::choose_key(recogniser, shuffled, keys);
             return keys.keys[choice.index];
         },
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
         }
         const auto key_path = tools::host_path(command_line.operands[0]);
         if (job == Job::watch) {
-            const tools::ShuffleKey key = tools::read_key(key_path, command_line.operands[0]);
+            const common::ShuffleKey key = common::read_key(key_path, command_line.operands[0]);
             watch(command_line, {key_path.host}, [&key](std::span<const std::uint8_t> received, std::string_view) {
                 return tools::RestoredPicture{tools::restore_picture(received, key), {}};
             });
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
         if (job == Job::restore) {
             platform::check_output_target(output_path, {{"the key file", key_path.host}},
                                           "writing the restored picture");
-            tools::restore_file(tools::read_key(key_path, command_line.operands[0]), input_path, output_path,
+            tools::restore_file(common::read_key(key_path, command_line.operands[0]), input_path, output_path,
                                 short_input);
             return;
         }

@@ -4,13 +4,13 @@
 
 namespace tools {
 
-std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled, const ShuffleKey& key) {
-    return apply_key(shuffled, key, KeyDirection::restore);
+std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled, const common::ShuffleKey& key) {
+    return common::apply_key(shuffled, key, common::KeyDirection::restore);
 }
 
-void restore_file(const ShuffleKey& key, const platform::ResolvedPath& input, const platform::ResolvedPath& output,
-                  ShortInput short_input) {
-    restore_file([&key](std::span<const std::uint8_t>) -> const ShuffleKey& { return key; }, input, output,
+void restore_file(const common::ShuffleKey& key, const platform::ResolvedPath& input,
+                  const platform::ResolvedPath& output, ShortInput short_input) {
+    restore_file([&key](std::span<const std::uint8_t>) -> const common::ShuffleKey& { return key; }, input, output,
                  short_input);
 }
 

@@ -2,7 +2,7 @@
 
 #include "common/picture_layout.h"
 #include "platform/host/output_target.h"
-#include "tools/picshuffle/shuffle.h"
+#include "common/shuffle_key.h"
 #include "tools/tool_support/host_files.h"
 #include "tools/tool_support/output_line.h"
 #include "tools/tool_support/tga_picture.h"
@@ -26,7 +26,7 @@ void run_shuffle(const ShuffleRequest& request, std::ostream& warnings) {
     const auto key_path = host_path(request.key);
     // A key is irreplaceable: an output naming it is a slip of the keyboard.
     platform::check_output_target(output_path, {{"the key file", key_path.host}}, operation);
-    const ShuffleKey key = read_key(key_path, request.key);
+    const common::ShuffleKey key = common::read_key(key_path, request.key);
     const InputPicture input = read_input_picture(host_path(request.input), "the input picture", request.rules);
     if (stores_top_row_first(input)) {
         write_line(warnings, "picshuffle: warning: " + request.input +
@@ -35,7 +35,7 @@ void run_shuffle(const ShuffleRequest& request, std::ostream& warnings) {
         write_line(warnings, "comes back bottom row first and will not restore. Shuffle the image itself instead");
         write_line(warnings, "(picshuffle KEY IMAGE.png OUT.png), or make the picture with 'picconv from-png'.");
     }
-    write_output_picture(output_path, shuffle_picture(input.bytes, key), "the input picture", output_kind,
+    write_output_picture(output_path, common::shuffle_picture(input.bytes, key), "the input picture", output_kind,
                          operation);
 }
 

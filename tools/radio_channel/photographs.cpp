@@ -6,7 +6,7 @@
 #include "tools/tool_support/host_files.h"
 #include "tools/tool_support/image_fit.h"
 #include "tools/tool_support/jpeg_rgb.h"
-#include "tools/tool_support/picture_layout.h"
+#include "common/picture_layout.h"
 
 namespace tools::radio_channel {
 
@@ -64,7 +64,7 @@ std::vector<RgbImage> pictures_of_photograph(const fs::path& photograph) {
         const auto top = static_cast<std::size_t>((image_height - height) * window.y);
         pictures.push_back(fit_image(region_of(image, left, top, static_cast<std::size_t>(width),
                                                static_cast<std::size_t>(height)),
-                                     picture::k_width, picture::k_height));
+                                     common::picture::k_width, common::picture::k_height));
     }
     return pictures;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// Fixtures for the tools' tests, written from the file formats and not from
-// the code under test: key files in their text form, patterned pictures,
-// and PNG files built and taken apart with zlib alone.
+// Fixtures for the tests of the shuffle key and the tools, written from the
+// file formats and not from the code under test: key files in their text
+// form, patterned pictures, and PNG files built and taken apart with zlib
+// alone.
 
 #include <array>
 #include <cstddef>
@@ -16,7 +17,7 @@
 
 #include "common/key_file.h"
 #include "tests/support/picture_fixture.h"
-#include "tools/picshuffle/shuffle.h"
+#include "common/shuffle_key.h"
 
 namespace tools_fixtures {
 
@@ -83,7 +84,7 @@ inline std::string key_file_text(const Table& flags, const Table& permutation) {
 
 // The key file of a key as the shuffler holds it: flag[n] = reversed[n],
 // perm[n] = destination[n], the inverse worked out here.
-inline std::string key_file_text(const tools::ShuffleKey& key) {
+inline std::string key_file_text(const common::ShuffleKey& key) {
     Table flags{};
     Table permutation{};
     for (std::size_t n = 0; n < k_lines; ++n) {

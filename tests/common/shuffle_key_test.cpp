@@ -1,9 +1,9 @@
-#include "tools/picshuffle/shuffle.h"
+#include "common/shuffle_key.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/tools/fixtures.h"
-#include "tests/tools/line_moves.h"
+#include "tests/support/tools_fixtures.h"
+#include "tests/support/line_moves.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ using tools_fixtures::identity_table;
 using tools_fixtures::key_contents;
 using tools_fixtures::line_offset;
 
-const tools_fixtures::KeyedTransform shuffled = tools_fixtures::through_key(tools::shuffle_picture);
+const tools_fixtures::KeyedTransform shuffled = tools_fixtures::through_key(common::shuffle_picture);
 
 // Each case names an inverse table and flags and the places where bytes of
 // the input must land (output offset, input offset), worked out by hand from
@@ -60,7 +60,7 @@ TEST(ShuffleKey, DerivesThePermutationFromTheInverse) {
     for (std::size_t v = 0; v < tools_fixtures::k_lines; ++v) {
         inverse[v] = static_cast<int>((v + 1) % tools_fixtures::k_lines);
     }
-    const auto key = tools::shuffle_key_from(key_contents(tools_fixtures::filled_table(0), inverse), "K.KEY");
+    const auto key = common::shuffle_key_from(key_contents(tools_fixtures::filled_table(0), inverse), "K.KEY");
     EXPECT_EQ(key.destination[1], 0);
     EXPECT_EQ(key.destination[0], 767);
     EXPECT_EQ(key.destination[500], 499);

@@ -11,19 +11,19 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/tools/fixtures.h"
+#include "tests/support/tools_fixtures.h"
 
 namespace tools_fixtures {
 
 // A picture and a key's tables in, a picture out.
 using KeyedTransform = std::function<std::string(const std::string&, const common::KeyFileContents&)>;
 
-// The transform that `move` (tools::shuffle_picture or tools::restore_picture)
+// The transform that `move` (common::shuffle_picture or tools::restore_picture)
 // makes with the key the shuffler derives from a key's tables.
 inline KeyedTransform through_key(std::vector<std::uint8_t> (*move)(std::span<const std::uint8_t>,
-                                                                    const tools::ShuffleKey&)) {
+                                                                    const common::ShuffleKey&)) {
     return [move](const std::string& input, const common::KeyFileContents& contents) {
-        const auto key = tools::shuffle_key_from(contents, "K.KEY");
+        const auto key = common::shuffle_key_from(contents, "K.KEY");
         const auto output = move(std::span(reinterpret_cast<const std::uint8_t*>(input.data()), input.size()), key);
         return std::string(output.begin(), output.end());
     };

@@ -1,11 +1,9 @@
-#include "tools/picshuffle/shuffle.h"
+#include "common/shuffle_key.h"
 
 #include <stdexcept>
 #include <string>
 
-namespace tools {
-
-namespace picture = common::picture;
+namespace common {
 
 ShuffleKey shuffle_key_from(const common::KeyFileContents& contents, std::string_view key_name) {
     common::check_inverse_permutation(contents.permutation_table, key_name);
@@ -50,4 +48,4 @@ std::vector<std::uint8_t> shuffle_picture(std::span<const std::uint8_t> picture,
     return apply_key(picture, key, KeyDirection::shuffle);
 }
 
-}  // namespace tools
+}  // namespace common

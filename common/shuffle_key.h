@@ -10,7 +10,7 @@
 #include "common/picture_layout.h"
 #include "platform/core/dos_path.h"
 
-namespace tools {
+namespace common {
 
 // A key as the shuffler applies it: plain line n goes to line index
 // destination[n], reversed when reversed[n] is set.
@@ -44,4 +44,4 @@ std::vector<std::uint8_t> apply_key(std::span<const std::uint8_t> picture, const
 // The shuffled picture: apply_key() in the shuffling direction.
 std::vector<std::uint8_t> shuffle_picture(std::span<const std::uint8_t> picture, const ShuffleKey& key);
 
-}  // namespace tools
+}  // namespace common
