@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <exception>
 
-#include "tools/key_recognition/decoy_keys.h"
-#include "tools/key_recognition/key_recognition.h"
-#include "tools/key_recognition/naturalness.h"
+#include "tools/libraries/key_recognition/decoy_keys.h"
+#include "tools/libraries/key_recognition/key_recognition.h"
+#include "tools/libraries/key_recognition/naturalness.h"
 #include "common/shuffle_key.h"
-#include "tools/radio_channel/photographs.h"
-#include "tools/tool_support/tga_picture.h"
+#include "bench/radio_channel/photographs.h"
+#include "tools/libraries/picture_io/tga_picture.h"
 
 namespace {
 

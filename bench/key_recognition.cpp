@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/key_recognition/decoy_keys.h"
-#include "tools/key_recognition/key_recognition.h"
+#include "tools/libraries/key_recognition/decoy_keys.h"
+#include "tools/libraries/key_recognition/key_recognition.h"
 #include "common/shuffle_key.h"
-#include "tools/radio_channel/channel_effects.h"
-#include "tools/radio_channel/photographs.h"
+#include "bench/radio_channel/channel_effects.h"
+#include "bench/radio_channel/photographs.h"
 #include "common/picture_layout.h"
-#include "tools/tool_support/tga_picture.h"
+#include "tools/libraries/picture_io/tga_picture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/tool_support/command_line.h"
+#include "tools/libraries/tool_support/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 # The tools' tests link the tool libraries, inspect PNG files with zlib on
 # their own, and read the sample picture the build draws.
 find_package(ZLIB REQUIRED)
-target_link_libraries(${target} PRIVATE key_recognition radio_channel picshuffle_core picconv_core sample_maker_core tool_support ZLIB::ZLIB)
+target_link_libraries(${target} PRIVATE key_recognition radio_channel picshuffle_core picture_io sample_maker_core tool_support ZLIB::ZLIB)
 add_dependencies(${target} sample_picture sample_maker)
 # picmend shows its splash picture while it restores what picshuffle wrote.
 if(TARGET splash_picture)

@@ -1,4 +1,4 @@
-#include "tools/tool_support/image_fit.h"
+#include "tools/libraries/picture_io/image_fit.h"
 
 #include <gtest/gtest.h>
 

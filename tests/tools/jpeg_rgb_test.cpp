@@ -1,4 +1,4 @@
-#include "tools/tool_support/jpeg_rgb.h"
+#include "tools/libraries/picture_io/jpeg_rgb.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/key_recognition/key_directory.h"
+#include "tools/libraries/key_recognition/key_directory.h"
 
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
@@ -10,8 +10,8 @@
 #include "platform/core/dos_error.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "tests/support/tools_fixtures.h"
-#include "tools/key_recognition/decoy_keys.h"
-#include "tools/key_recognition/key_choice.h"
+#include "tools/libraries/key_recognition/decoy_keys.h"
+#include "tools/libraries/key_recognition/key_choice.h"
 
 namespace {
 

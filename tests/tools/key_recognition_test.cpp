@@ -1,4 +1,4 @@
-#include "tools/key_recognition/key_recognition.h"
+#include "tools/libraries/key_recognition/key_recognition.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 #include "tests/support/tools_fixtures.h"
-#include "tools/key_recognition/decoy_keys.h"
-#include "tools/key_recognition/naturalness.h"
-#include "tools/key_recognition/received_lines.h"
+#include "tools/libraries/key_recognition/decoy_keys.h"
+#include "tools/libraries/key_recognition/naturalness.h"
+#include "tools/libraries/key_recognition/received_lines.h"
 #include "common/shuffle_key.h"
 
 namespace {

@@ -13,14 +13,14 @@
 #include "tests/support/process.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "tests/support/tools_fixtures.h"
-#include "tools/key_recognition/decoy_keys.h"
-#include "tools/picconv/conversion.h"
+#include "tools/libraries/key_recognition/decoy_keys.h"
+#include "tools/libraries/picture_io/conversion.h"
 #include "tools/picshuffle/restore.h"
 #include "common/shuffle_key.h"
-#include "tools/radio_channel/channel_effects.h"
-#include "tools/radio_channel/photographs.h"
-#include "tools/tool_support/picture_io.h"
-#include "tools/tool_support/tga_picture.h"
+#include "bench/radio_channel/channel_effects.h"
+#include "bench/radio_channel/photographs.h"
+#include "tools/libraries/picture_io/picture_io.h"
+#include "tools/libraries/picture_io/tga_picture.h"
 
 namespace {
 

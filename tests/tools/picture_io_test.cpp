@@ -1,4 +1,4 @@
-#include "tools/tool_support/picture_io.h"
+#include "tools/libraries/picture_io/picture_io.h"
 
 #include <gtest/gtest.h>
 

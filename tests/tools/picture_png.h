@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/picconv/conversion.h"
+#include "tools/libraries/picture_io/conversion.h"
 
 namespace tools_fixtures {
 

@@ -1,4 +1,4 @@
-#include "tools/tool_support/png_rgb.h"
+#include "tools/libraries/picture_io/png_rgb.h"
 
 #include <gtest/gtest.h>
 

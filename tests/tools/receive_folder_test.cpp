@@ -9,7 +9,7 @@
 #include "tests/support/scoped_temp_dir.h"
 #include "tests/support/tools_fixtures.h"
 #include "tests/tools/picture_png.h"
-#include "tools/tool_support/tga_picture.h"
+#include "tools/libraries/picture_io/tga_picture.h"
 
 namespace {
 

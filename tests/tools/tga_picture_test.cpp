@@ -1,4 +1,4 @@
-#include "tools/tool_support/tga_picture.h"
+#include "tools/libraries/picture_io/tga_picture.h"
 
 #include <gtest/gtest.h>
 

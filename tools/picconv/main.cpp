@@ -2,9 +2,9 @@
 #include <string>
 
 #include "platform/host/output_target.h"
-#include "tools/picconv/conversion.h"
-#include "tools/tool_support/command_line.h"
-#include "tools/tool_support/host_files.h"
+#include "tools/libraries/picture_io/conversion.h"
+#include "tools/libraries/tool_support/command_line.h"
+#include "tools/libraries/tool_support/host_files.h"
 
 namespace {
 

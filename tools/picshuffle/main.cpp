@@ -5,14 +5,14 @@
 #include <iostream>
 
 #include "platform/host/output_target.h"
-#include "tools/key_recognition/key_choice.h"
-#include "tools/key_recognition/key_directory.h"
+#include "tools/libraries/key_recognition/key_choice.h"
+#include "tools/libraries/key_recognition/key_directory.h"
 #include "tools/picshuffle/receive_folder.h"
 #include "tools/picshuffle/restore.h"
 #include "tools/picshuffle/shuffle_command.h"
-#include "tools/tool_support/command_line.h"
-#include "tools/tool_support/host_files.h"
-#include "tools/tool_support/output_line.h"
+#include "tools/libraries/tool_support/command_line.h"
+#include "tools/libraries/tool_support/host_files.h"
+#include "tools/libraries/tool_support/output_line.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "platform/core/dos_messages.h"
 #include "platform/host/output_target.h"
 #include "platform/host/stop_signals.h"
-#include "tools/tool_support/host_files.h"
-#include "tools/tool_support/output_line.h"
-#include "tools/tool_support/picture_io.h"
+#include "tools/libraries/tool_support/host_files.h"
+#include "tools/libraries/tool_support/output_line.h"
+#include "tools/libraries/picture_io/picture_io.h"
 #include "common/picture_layout.h"
-#include "tools/tool_support/png_rgb.h"
-#include "tools/tool_support/tool_messages.h"
+#include "tools/libraries/picture_io/png_rgb.h"
+#include "tools/libraries/tool_support/tool_messages.h"
 
 namespace tools {
 

@@ -8,7 +8,7 @@
 
 #include "platform/core/dos_path.h"
 #include "common/shuffle_key.h"
-#include "tools/tool_support/picture_io.h"
+#include "tools/libraries/picture_io/picture_io.h"
 
 namespace tools {
 

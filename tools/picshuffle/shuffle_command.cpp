@@ -3,9 +3,9 @@
 #include "common/picture_layout.h"
 #include "platform/host/output_target.h"
 #include "common/shuffle_key.h"
-#include "tools/tool_support/host_files.h"
-#include "tools/tool_support/output_line.h"
-#include "tools/tool_support/tga_picture.h"
+#include "tools/libraries/tool_support/host_files.h"
+#include "tools/libraries/tool_support/output_line.h"
+#include "tools/libraries/picture_io/tga_picture.h"
 
 namespace tools {
 
