@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/dos_error.h"
+#include "tests/support/error_message.h"
 #include "tests/support/file_test_support.h"
 #include "tests/support/scoped_temp_dir.h"
 
@@ -18,6 +19,7 @@ namespace fs = std::filesystem;
 using platform::ByteAccess;
 using platform::ByteFile;
 using platform::DosError;
+using test_support::message_of;
 using test_support::read_file;
 using test_support::ScopedTempDir;
 using test_support::write_file;
@@ -32,15 +34,6 @@ std::vector<std::uint8_t> bytes(std::string_view text) {
 
 std::string text(const std::vector<std::uint8_t>& bytes) {
     return {bytes.begin(), bytes.end()};
-}
-
-std::string message_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DosError& error) {
-        return error.message_text();
-    }
-    return "no error";
 }
 
 TEST(ByteFile, ReadsZerosPastTheEndAndAdvancesByTheBytesHeld) {

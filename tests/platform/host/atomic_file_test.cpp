@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/dos_error.h"
+#include "tests/support/error_message.h"
 #include "tests/support/file_test_support.h"
 #include "tests/support/scoped_temp_dir.h"
 
@@ -18,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using file_test_support::names_in;
 using platform::AtomicFile;
-using platform::DosError;
+using test_support::message_of;
 using test_support::read_file;
 using test_support::ScopedTempDir;
 using test_support::write_file;
@@ -31,15 +32,6 @@ unsigned mode_of(const fs::path& path) {
     struct stat status {};
     stat(path.c_str(), &status);
     return status.st_mode & 07777;
-}
-
-std::string message_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DosError& error) {
-        return error.message_text();
-    }
-    return "no error";
 }
 
 TEST(AtomicFile, TargetIsUntouchedUntilCommit) {

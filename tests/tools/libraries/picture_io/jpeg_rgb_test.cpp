@@ -6,7 +6,7 @@
 
 #include "platform/core/dos_error.h"
 #include "tests/support/scoped_temp_dir.h"
-#include "tests/tools/external_images.h"
+#include "tests/support/external_images.h"
 
 namespace {
 

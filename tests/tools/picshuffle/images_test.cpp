@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "tests/support/picture_fixture.h"
-#include "tests/tools/external_images.h"
+#include "tests/support/external_images.h"
 #include "tests/support/tools_fixtures.h"
 
 namespace {
