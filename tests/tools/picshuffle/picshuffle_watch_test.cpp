@@ -10,7 +10,7 @@
 #include "tests/support/process.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "tests/support/tools_fixtures.h"
-#include "tests/support/picture_png.h"
+#include "tests/tools/picshuffle/picture_png.h"
 
 namespace {
 

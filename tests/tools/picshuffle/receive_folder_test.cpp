@@ -8,7 +8,7 @@
 #include "platform/core/dos_error.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "tests/support/tools_fixtures.h"
-#include "tests/support/picture_png.h"
+#include "tests/tools/picshuffle/picture_png.h"
 #include "tools/libraries/picture_io/tga_picture.h"
 
 namespace {
