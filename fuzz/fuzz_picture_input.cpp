@@ -7,8 +7,8 @@
 #include <span>
 
 #include "common/picture_layout.h"
-#include "platform/dos_error.h"
-#include "tools/tool_support/picture_io.h"
+#include "platform/core/dos_error.h"
+#include "tools/libraries/picture_io/picture_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);

@@ -4,15 +4,15 @@
 // receive folder.
 #include <iostream>
 
-#include "platform/output_target.h"
-#include "tools/key_recognition/key_choice.h"
-#include "tools/key_recognition/key_directory.h"
+#include "platform/host/output_target.h"
+#include "tools/libraries/key_recognition/key_choice.h"
+#include "tools/libraries/key_recognition/key_directory.h"
 #include "tools/picshuffle/receive_folder.h"
 #include "tools/picshuffle/restore.h"
 #include "tools/picshuffle/shuffle_command.h"
-#include "tools/tool_support/command_line.h"
-#include "tools/tool_support/host_files.h"
-#include "tools/tool_support/output_line.h"
+#include "tools/libraries/tool_support/command_line.h"
+#include "tools/libraries/tool_support/host_files.h"
+#include "tools/libraries/tool_support/output_line.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ void restore_with_key_directory(Job job, const tools::CommandLine& command_line,
     tools::check_restored_output(key_files, input_path, output_path);
     tools::key_recognition::KeyChoice choice;
     tools::restore_file(
-        [&](std::span<const std::uint8_t> shuffled) -> const tools::ShuffleKey& {
+        [&](std::span<const std::uint8_t> shuffled) -> const common::ShuffleKey& {
             choice = tools::key_recognition::choose_key(recogniser, shuffled, keys);
             return keys.keys[choice.index];
         },
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
         platform::ProtectedFiles key_file;
         key_file.add("the key file", key_path.host);
         if (job == Job::watch) {
-            const tools::ShuffleKey key = tools::read_key(key_path, command_line.operands[0]);
+            const common::ShuffleKey key = common::read_key(key_path, command_line.operands[0]);
             watch(command_line, std::move(key_file), [&key](std::span<const std::uint8_t> received, std::string_view) {
                 return tools::RestoredPicture{tools::restore_picture(received, key), {}};
             });
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
         const auto short_input = short_input_of(command_line);
         if (job == Job::restore) {
             tools::check_restored_output(key_file, input_path, output_path);
-            tools::restore_file(tools::read_key(key_path, command_line.operands[0]), input_path, output_path,
+            tools::restore_file(common::read_key(key_path, command_line.operands[0]), input_path, output_path,
                                 short_input);
             return;
         }

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <iostream>
 
-#include "platform/dos_error.h"
-#include "platform/dos_messages.h"
-#include "platform/output_target.h"
-#include "platform/stop_signals.h"
-#include "tools/tool_support/host_files.h"
-#include "tools/tool_support/output_line.h"
-#include "tools/tool_support/picture_io.h"
-#include "tools/tool_support/picture_layout.h"
-#include "tools/tool_support/png_rgb.h"
-#include "tools/tool_support/tool_messages.h"
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
+#include "platform/host/output_target.h"
+#include "platform/host/stop_signals.h"
+#include "tools/libraries/tool_support/host_files.h"
+#include "tools/libraries/tool_support/output_line.h"
+#include "tools/libraries/picture_io/picture_io.h"
+#include "common/picture_layout.h"
+#include "tools/libraries/picture_io/png_rgb.h"
+#include "tools/libraries/tool_support/tool_messages.h"
 
 namespace tools {
 
@@ -28,10 +28,10 @@ std::vector<std::uint8_t> received_picture(const platform::ResolvedPath& path, s
     const std::vector<std::uint8_t> file =
         read_input_file(path, k_max_input_bytes, "a received picture or image", operation);
     // A short file is not padded here: --pad does not go with a watch.
-    if (input_kind_of(file) == InputKind::picture && file.size() < picture::k_file_bytes) {
+    if (input_kind_of(file) == InputKind::picture && file.size() < common::picture::k_file_bytes) {
         throw platform::DosError(messages::k_short_picture, operation,
                                  std::to_string(file.size()) + " bytes; a picture holds " +
-                                     std::to_string(picture::k_file_bytes));
+                                     std::to_string(common::picture::k_file_bytes));
     }
     return picture_from_file(file, name, name, {.image_size = ImageSize::received}).bytes;
 }

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/directory_watch.h"
-#include "platform/output_target.h"
+#include "platform/host/directory_watch.h"
+#include "platform/host/output_target.h"
 
 namespace tools {
 

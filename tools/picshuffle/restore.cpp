@@ -3,8 +3,8 @@
 
 namespace tools {
 
-std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled, const ShuffleKey& key) {
-    return apply_key(shuffled, key, KeyDirection::restore);
+std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled, const common::ShuffleKey& key) {
+    return common::apply_key(shuffled, key, common::KeyDirection::restore);
 }
 
 void check_restored_output(const platform::ProtectedFiles& keys, const platform::ResolvedPath& input,
@@ -14,9 +14,9 @@ void check_restored_output(const platform::ProtectedFiles& keys, const platform:
     platform::check_output_target(output, kept, "writing the restored picture");
 }
 
-void restore_file(const ShuffleKey& key, const platform::ResolvedPath& input, const platform::ResolvedPath& output,
-                  ShortInput short_input) {
-    restore_file([&key](std::span<const std::uint8_t>) -> const ShuffleKey& { return key; }, input, output,
+void restore_file(const common::ShuffleKey& key, const platform::ResolvedPath& input,
+                  const platform::ResolvedPath& output, ShortInput short_input) {
+    restore_file([&key](std::span<const std::uint8_t>) -> const common::ShuffleKey& { return key; }, input, output,
                  short_input);
 }
 

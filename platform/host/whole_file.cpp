@@ -1,0 +1,50 @@
+#include "platform/host/whole_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
+#include "platform/host/file_descriptor.h"
+#include "platform/host/host_io.h"
+
+namespace platform {
+
+std::string read_whole_file(const ResolvedPath& path, const std::string& operation) {
+    std::string description = describe_path(path);
+    auto failure = [&](int error_number) {
+        return DosError(message_for_errno(error_number), operation, detail_with_reason(description, error_number));
+    };
+    // O_NONBLOCK: a FIFO in the way must not stall the open.
+    FileDescriptor file(open(path.host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.is_open()) {
+        throw failure(errno);
+    }
+    struct stat status {};
+    if (fstat(file.get(), &status) != 0) {
+        throw failure(errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw DosError(messages::k_path_file_access_error, operation,
+                       description + (S_ISDIR(status.st_mode) ? " is a directory" : " is not a regular file"));
+    }
+    // The size is a hint only: the file may grow or shrink while it is read.
+    std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    std::size_t held = 0;
+    for (;;) {
+        auto room = std::span(reinterpret_cast<std::uint8_t*>(bytes.data()) + held, bytes.size() - held);
+        std::size_t count = 0;
+        if (int error_number = read_fully_at(file.get(), held, room, count); error_number != 0) {
+            throw failure(error_number);
+        }
+        held += count;
+        if (held < bytes.size()) {
+            bytes.resize(held);
+            return bytes;
+        }
+        bytes.resize(bytes.size() * 2);
+    }
+}
+
+}  // namespace platform
