@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <exception>
 
-#include "tools/key_recognition/decoy_keys.h"
-#include "tools/key_recognition/key_recognition.h"
-#include "tools/key_recognition/naturalness.h"
-#include "tools/picshuffle/shuffle.h"
-#include "tools/radio_channel/photographs.h"
-#include "tools/tool_support/tga_picture.h"
+#include "tools/libraries/key_recognition/decoy_keys.h"
+#include "tools/libraries/key_recognition/key_recognition.h"
+#include "tools/libraries/key_recognition/naturalness.h"
+#include "common/shuffle_key.h"
+#include "bench/radio_channel/photographs.h"
+#include "tools/libraries/picture_io/tga_picture.h"
 
 namespace {
 
@@ -22,14 +22,14 @@ namespace channel = tools::radio_channel;
 
 // A station's 20 keys and a photograph shuffled with the eighth of them.
 struct Station {
-    std::vector<tools::ShuffleKey> keys = tools::key_recognition::decoy_keys(20, 99);
+    std::vector<common::ShuffleKey> keys = tools::key_recognition::decoy_keys(20, 99);
     std::vector<std::uint8_t> received;
 
     Station() {
         try {
             const auto photographs = channel::photographs_in(channel::k_photograph_directory);
             const auto plain = tools::encode_tga(channel::pictures_of_photograph(photographs.front()).front());
-            received = tools::shuffle_picture(plain, keys[7]);
+            received = common::shuffle_picture(plain, keys[7]);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "bench_key_recognition: %s\n", error.what());
             std::exit(1);

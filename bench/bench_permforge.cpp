@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/host_io.h"
+#include "platform/host/host_io.h"
 
 namespace {
 

@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/key_recognition/decoy_keys.h"
-#include "tools/key_recognition/key_recognition.h"
-#include "tools/picshuffle/shuffle.h"
-#include "tools/radio_channel/channel_effects.h"
-#include "tools/radio_channel/photographs.h"
-#include "tools/tool_support/picture_layout.h"
-#include "tools/tool_support/tga_picture.h"
+#include "tools/libraries/key_recognition/decoy_keys.h"
+#include "tools/libraries/key_recognition/key_recognition.h"
+#include "common/shuffle_key.h"
+#include "bench/radio_channel/channel_effects.h"
+#include "bench/radio_channel/photographs.h"
+#include "common/picture_layout.h"
+#include "tools/libraries/picture_io/tga_picture.h"
 
 namespace {
 
@@ -79,14 +79,14 @@ std::vector<Condition> conditions() {
         {"shift 3 pixels", constant_shift(3)},
         {"slant, 0 to 2 pixels down the picture", [](const RgbImage& image, std::mt19937&) {
              return channel::with_rows_shifted(
-                 image, [](std::size_t y) { return static_cast<int>(y * 3 / tools::picture::k_height); }); }},
+                 image, [](std::size_t y) { return static_cast<int>(y * 3 / common::picture::k_height); }); }},
         {"noise sigma 10, then JPEG quality 75", [](const RgbImage& image, std::mt19937& engine) {
              return channel::through_jpeg(channel::with_noise(image, 10, engine), 75, Chroma::subsampled_420); }},
         // Beyond what the recognition is built for, to show where it ends.
         {"noise sigma 40", noise(40)},
         {"slant, 0 to 4 pixels down the picture", [](const RgbImage& image, std::mt19937&) {
              return channel::with_rows_shifted(
-                 image, [](std::size_t y) { return static_cast<int>(y * 5 / tools::picture::k_height); }); }},
+                 image, [](std::size_t y) { return static_cast<int>(y * 5 / common::picture::k_height); }); }},
         {"reception cut short: the last quarter of the rows black", [](const RgbImage& image, std::mt19937&) {
              RgbImage cut = image;
              std::fill(cut.rgb.begin() + static_cast<std::ptrdiff_t>(cut.rgb.size() * 3 / 4), cut.rgb.end(),
@@ -140,8 +140,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::vector<tools::ShuffleKey> station_keys = tools::key_recognition::decoy_keys(k_key_count, 20261224);
-    const tools::ShuffleKey absent_key = tools::key_recognition::decoy_keys(1, 4021)[0];
+    const std::vector<common::ShuffleKey> station_keys = tools::key_recognition::decoy_keys(k_key_count, 20261224);
+    const common::ShuffleKey absent_key = tools::key_recognition::decoy_keys(1, 4021)[0];
     const tools::key_recognition::KeyRecogniser recogniser;
     std::printf("%zu photographs, %zu pictures, %zu keys\n\n", photos.size(), pictures.size(), k_key_count);
     std::printf("| condition | right key chosen | \"no key fits\" when absent | wrong key chosen | least margin (spreads) | "
@@ -155,9 +155,9 @@ int main(int argc, char** argv) {
             const std::vector<std::uint8_t>& plain = pictures[index];
             const std::size_t key_index = index % k_key_count;
             for (const bool present : {true, false}) {
-                const tools::ShuffleKey& key = present ? station_keys[key_index] : absent_key;
+                const common::ShuffleKey& key = present ? station_keys[key_index] : absent_key;
                 const std::vector<std::uint8_t> received = channel::received_picture(
-                    tools::shuffle_picture(plain, key),
+                    common::shuffle_picture(plain, key),
                     [&condition, &engine](const RgbImage& sent) { return condition.degrade(sent, engine); });
                 const auto start = std::chrono::steady_clock::now();
                 const Recognition recognition = recogniser.recognise(received, station_keys);

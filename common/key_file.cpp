@@ -3,13 +3,15 @@
 #include "common/common_messages.h"
 #include "common/number_text.h"
 #include "common/text_items.h"
-#include "platform/dos_error.h"
-#include "platform/dos_messages.h"
-#include "platform/text_file.h"
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
+#include "platform/host/text_file.h"
 
 namespace common {
 
 namespace {
+
+constexpr int k_line_count = static_cast<int>(picture::k_line_count);
 
 // A key file is the user's secret: nobody else may read it, whatever mode
 // an old key of that name had.

@@ -7,13 +7,12 @@
 #include <sys/types.h>
 
 #include "common/picture_layout.h"
-#include "platform/atomic_file.h"
-#include "platform/dos_path.h"
+#include "platform/host/atomic_file.h"
+#include "platform/core/dos_path.h"
 
 namespace common {
 
-inline constexpr int k_line_count = static_cast<int>(picture::k_line_count);
-using KeyTable = std::array<std::int16_t, k_line_count>;
+using KeyTable = std::array<std::int16_t, picture::k_line_count>;
 
 // The fixed texts of a key file, code page 437 (0x82 is é).
 inline constexpr std::string_view k_key_title = " Clef de cryptage pour SSTV TESSELOR version 4.0";

@@ -6,8 +6,8 @@
 
 #include "common/common_messages.h"
 #include "common/item_number.h"
-#include "platform/dos_error.h"
-#include "platform/dos_messages.h"
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
 
 namespace common {
 

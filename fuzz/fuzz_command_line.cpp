@@ -18,12 +18,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/dos_command_interpreter.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file_system.h"
-#include "platform/dos_wildcard.h"
-#include "platform/drive_map.h"
+#include "platform/core/cp437.h"
+#include "platform/dos/dos_command_interpreter.h"
+#include "platform/core/dos_error.h"
+#include "platform/dos/dos_file_system.h"
+#include "platform/dos/dos_wildcard.h"
+#include "platform/dos/drive_map.h"
 
 namespace {
 

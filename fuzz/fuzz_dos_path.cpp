@@ -17,10 +17,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file_system.h"
-#include "platform/drive_map.h"
+#include "platform/core/cp437.h"
+#include "platform/core/dos_error.h"
+#include "platform/dos/dos_file_system.h"
+#include "platform/dos/drive_map.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "common/key_file.h"
 #include "fuzz/temporary_drive.h"
-#include "platform/dos_error.h"
+#include "platform/core/dos_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::TemporaryDrive drive("fuzz_key_file");

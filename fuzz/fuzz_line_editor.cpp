@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
-#include "platform/line_editor.h"
+#include "platform/core/cp437.h"
+#include "platform/console/line_editor.h"
 
 namespace {
 

@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "common/picture_layout.h"
-#include "platform/dos_error.h"
-#include "tools/tool_support/picture_io.h"
+#include "platform/core/dos_error.h"
+#include "tools/libraries/picture_io/picture_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);
     for (const tools::ImageSize image_size : {tools::ImageSize::refuse, tools::ImageSize::fit}) {
         try {
             const tools::InputPicture picture = tools::picture_from_file(
-                std::vector<std::uint8_t>(file.begin(), file.end()), "the input picture", "FUZZ", {.image_size = image_size, .short_input = tools::ShortInput::pad_with_zeros});
+                std::vector<std::uint8_t>(file.begin(), file.end()), "the input picture", "FUZZ",
+                {.image_size = image_size, .short_input = tools::ShortInput::pad_with_zeros});
             // Whatever the input, a picture of the picture's size comes out,
             // and its image is 320 x 256.
             if (picture.bytes.size() != common::picture::k_file_bytes) {

@@ -5,7 +5,7 @@
 
 #include "fuzz/temporary_drive.h"
 #include "picmend/run_configuration.h"
-#include "platform/dos_error.h"
+#include "platform/core/dos_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::TemporaryDrive drive("fuzz_run_configuration");

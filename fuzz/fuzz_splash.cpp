@@ -6,7 +6,7 @@
 #include <span>
 
 #include "picmend/splash_reader.h"
-#include "platform/vga_screen.h"
+#include "platform/video/vga_screen.h"
 
 namespace {
 

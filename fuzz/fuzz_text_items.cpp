@@ -14,7 +14,7 @@
 
 #include "common/item_number.h"
 #include "common/text_items.h"
-#include "platform/dos_error.h"
+#include "platform/core/dos_error.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "platform/dos_file_system.h"
-#include "platform/drive_map.h"
+#include "platform/dos/dos_file_system.h"
+#include "platform/dos/drive_map.h"
 
 namespace fuzz {
 

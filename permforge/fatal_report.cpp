@@ -1,7 +1,7 @@
 #include "permforge/fatal_report.h"
 
-#include "platform/cp437.h"
-#include "platform/dos_messages.h"
+#include "platform/core/cp437.h"
+#include "platform/core/dos_messages.h"
 
 namespace permforge {
 

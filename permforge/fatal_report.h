@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/console.h"
-#include "platform/dos_error.h"
+#include "platform/console/console.h"
+#include "platform/core/dos_error.h"
 
 namespace permforge {
 

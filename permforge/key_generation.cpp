@@ -6,16 +6,16 @@
 #include "common/text_items.h"
 #include "permforge/key_name.h"
 #include "permforge/permforge_messages.h"
-#include "platform/cp437.h"
-#include "platform/dos_error.h"
-#include "platform/dos_messages.h"
-#include "platform/output_target.h"
+#include "platform/core/cp437.h"
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
+#include "platform/host/output_target.h"
 
 namespace permforge {
 
 namespace {
 
-constexpr int k_line_count = common::k_line_count;
+constexpr int k_line_count = static_cast<int>(common::picture::k_line_count);
 constexpr int k_text_colour = 7;    // light grey: headings
 constexpr int k_value_colour = 10;  // light green: the typed name and the percentages
 constexpr int k_background = 0;

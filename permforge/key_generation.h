@@ -5,9 +5,10 @@
 #include <string>
 
 #include "common/key_file.h"
-#include "platform/console.h"
-#include "platform/dos_file_system.h"
-#include "platform/random_source.h"
+#include "common/picture_layout.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos_file_system.h"
+#include "platform/host/random_source.h"
 
 namespace permforge {
 
@@ -20,7 +21,7 @@ enum class RunOutcome {
 // The percentage shown for progress value `x`: the whole part of x / 767 * 100,
 // computed exactly. 767 is the divisor in every phase, so 768 shows 100 too.
 constexpr int progress_percentage(int x) {
-    return x * 100 / (common::k_line_count - 1);
+    return x * 100 / (static_cast<int>(common::picture::k_line_count) - 1);
 }
 
 // permforge's key generation state: the value pool, the line permutation,
@@ -58,7 +59,7 @@ private:
     // The whole part of `scale` times the next random number.
     int draw_whole_number(int scale, int highest);
 
-    static constexpr int k_pool_size = common::k_line_count + 1;
+    static constexpr int k_pool_size = static_cast<int>(common::picture::k_line_count) + 1;
 
     platform::Console& m_console;
     platform::RandomSource& m_random;

@@ -1,6 +1,6 @@
 #include "permforge/key_name.h"
 
-#include "platform/drive_map.h"
+#include "platform/dos/drive_map.h"
 
 namespace permforge {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/drive_map.h"
+#include "platform/dos/drive_map.h"
 
 namespace picmend {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/cp437.h"
-#include "platform/dos_messages.h"
-#include "platform/host_io.h"
-#include "platform/raw_terminal.h"
+#include "platform/core/cp437.h"
+#include "platform/core/dos_messages.h"
+#include "platform/host/host_io.h"
+#include "platform/host/raw_terminal.h"
 
 namespace picmend {
 

@@ -2,8 +2,8 @@
 
 #include <ostream>
 
-#include "platform/display.h"
-#include "platform/dos_error.h"
+#include "platform/video/display.h"
+#include "platform/core/dos_error.h"
 
 namespace picmend {
 

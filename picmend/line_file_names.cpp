@@ -1,6 +1,6 @@
 #include "picmend/line_file_names.h"
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 
 namespace picmend {
 

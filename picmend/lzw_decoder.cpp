@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "picmend/gif_bit_reader.h"
-#include "platform/vga_screen.h"
+#include "platform/video/vga_screen.h"
 
 namespace picmend {
 namespace {

@@ -8,13 +8,13 @@
 #include "picmend/fatal_report.h"
 #include "picmend/picmend_messages.h"
 #include "picmend/run_state.h"
-#include "platform/display.h"
-#include "platform/dos_command_interpreter.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file_system.h"
-#include "platform/signal_cleanup.h"
-#include "platform/standard_streams.h"
-#include "platform/warning.h"
+#include "platform/video/display.h"
+#include "platform/dos/dos_command_interpreter.h"
+#include "platform/core/dos_error.h"
+#include "platform/dos/dos_file_system.h"
+#include "platform/host/signal_cleanup.h"
+#include "platform/host/standard_streams.h"
+#include "platform/host/warning.h"
 
 namespace picmend {
 

@@ -1,7 +1,7 @@
 #include "picmend/progress_display.h"
 
-#include "platform/display.h"
-#include "platform/vga_screen.h"
+#include "platform/video/display.h"
+#include "platform/video/vga_screen.h"
 
 namespace picmend {
 namespace {

@@ -3,10 +3,10 @@
 #include "common/common_messages.h"
 #include "common/text_items.h"
 #include "picmend/picmend_messages.h"
-#include "platform/cp437.h"
-#include "platform/dos_error.h"
-#include "platform/dos_messages.h"
-#include "platform/text_file.h"
+#include "platform/core/cp437.h"
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
+#include "platform/host/text_file.h"
 
 namespace picmend {
 

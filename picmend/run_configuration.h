@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/dos_file_system.h"
+#include "platform/dos/dos_file_system.h"
 
 namespace picmend {
 

@@ -11,11 +11,11 @@
 #include "picmend/picmend_messages.h"
 #include "picmend/splash_lookup.h"
 #include "picmend/splash_reader.h"
-#include "platform/dos_error.h"
-#include "platform/dos_messages.h"
-#include "platform/link_target.h"
-#include "platform/output_target.h"
-#include "platform/warning.h"
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
+#include "platform/host/link_target.h"
+#include "platform/host/output_target.h"
+#include "platform/host/warning.h"
 
 namespace picmend {
 

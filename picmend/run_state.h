@@ -15,15 +15,15 @@
 #include "picmend/progress_display.h"
 #include "picmend/run_configuration.h"
 #include "picmend/work_directory.h"
-#include "platform/atomic_file.h"
-#include "platform/byte_file.h"
-#include "platform/command_interpreter.h"
-#include "platform/display.h"
-#include "platform/dos_file_system.h"
+#include "platform/host/atomic_file.h"
+#include "platform/dos/byte_file.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/video/display.h"
+#include "platform/dos/dos_file_system.h"
 
 namespace picmend {
 
-using common::k_line_count;
+inline constexpr int k_line_count = static_cast<int>(common::picture::k_line_count);
 inline constexpr int k_line_bytes = static_cast<int>(common::picture::k_line_bytes);
 inline constexpr int k_row_count = static_cast<int>(common::picture::k_height);
 inline constexpr int k_row_bytes = static_cast<int>(common::picture::k_row_bytes);

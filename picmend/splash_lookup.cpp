@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 
 namespace picmend {
 namespace {

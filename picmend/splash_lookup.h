@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_file_system.h"
+#include "platform/dos/dos_file_system.h"
 
 namespace picmend {
 

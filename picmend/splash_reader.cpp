@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "picmend/picmend_messages.h"
-#include "platform/byte_file.h"
-#include "platform/display.h"
+#include "platform/dos/byte_file.h"
+#include "platform/video/display.h"
 
 namespace picmend {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "picmend/byte_source.h"
 #include "picmend/lzw_decoder.h"
-#include "platform/dos_path.h"
-#include "platform/vga_screen.h"
+#include "platform/core/dos_path.h"
+#include "platform/video/vga_screen.h"
 
 namespace platform {
 class Display;

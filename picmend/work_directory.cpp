@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "common/key_file.h"
+#include "common/picture_layout.h"
 #include "picmend/line_file_names.h"
 #include "picmend/picmend_messages.h"
-#include "platform/cp437.h"
-#include "platform/dos_error.h"
-#include "platform/dos_messages.h"
+#include "platform/core/cp437.h"
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
 
 namespace picmend {
 
@@ -87,7 +87,7 @@ std::optional<std::uintmax_t> size_of_regular_file(const fs::path& path) {
 // Every name a line file has during a run: LIGNE and KIGNE, 0 to 767.
 std::vector<std::string> every_line_file_name() {
     std::vector<std::string> names;
-    for (int line = 0; line < common::k_line_count; ++line) {
+    for (int line = 0; line < static_cast<int>(common::picture::k_line_count); ++line) {
         names.push_back(line_file_name(line));
         names.push_back(moved_line_file_name(line));
     }

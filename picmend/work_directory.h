@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "platform/command_interpreter.h"
-#include "platform/dos_file_system.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/dos/dos_file_system.h"
 
 namespace picmend {
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "common/key_file.h"
-#include "platform/dos_error.h"
+#include "platform/core/dos_error.h"
 
 namespace {
 
 common::KeyTable identity() {
     common::KeyTable table{};
-    for (int n = 0; n < common::k_line_count; ++n) {
+    for (int n = 0; n < static_cast<int>(common::picture::k_line_count); ++n) {
         table[n] = static_cast<std::int16_t>(n);
     }
     return table;
@@ -15,7 +15,7 @@ common::KeyTable identity() {
 
 TEST(InversePermutation, APermutationPasses) {
     common::KeyTable reversed{};
-    for (int n = 0; n < common::k_line_count; ++n) {
+    for (int n = 0; n < static_cast<int>(common::picture::k_line_count); ++n) {
         reversed[n] = static_cast<std::int16_t>(767 - n);
     }
     EXPECT_NO_THROW(common::check_inverse_permutation(identity(), "K.KEY"));

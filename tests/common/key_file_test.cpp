@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "common/common_messages.h"
-#include "platform/dos_error.h"
-#include "platform/dos_messages.h"
-#include "platform/dos_file_system.h"
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
+#include "tests/support/file_test_support.h"
 #include "tests/support/scoped_temp_dir.h"
 
 namespace {
@@ -112,20 +112,14 @@ std::optional<platform::DosError> error_of(const std::function<void()>& action) 
 
 class KeyFile : public testing::Test {
 protected:
-    KeyFile() : m_file_system(drives()) {}
-
-    platform::DriveMap drives() const {
-        platform::DriveMap map;
-        map.set('C', m_drive_c.path());
-        return map;
-    }
-    platform::ResolvedPath resolve(std::string_view dos_path) {
-        return m_file_system.resolve(dos_path, platform::NewNameCase::as_given);
+    // A file in the root of drive C ("C:\\NAME.KEY"), as the DOS file system
+    // hands it over.
+    platform::ResolvedPath resolve(std::string_view dos_path) const {
+        return file_test_support::resolved_path(host(dos_path.substr(3)), std::string(dos_path));
     }
     std::filesystem::path host(std::string_view name) const { return m_drive_c.path() / name; }
 
     test_support::ScopedTempDir m_drive_c;
-    platform::DosFileSystem m_file_system;
 };
 
 TEST_F(KeyFile, WriterWritesTheLayoutByteForByte) {

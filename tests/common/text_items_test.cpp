@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "common/common_messages.h"
-#include "platform/dos_error.h"
-#include "platform/dos_messages.h"
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
 
 namespace {
 

@@ -7,7 +7,7 @@ target_link_libraries(${target} PRIVATE GIF::GIF)
 # its splash picture is the one beside the real programs.
 add_executable(picmend_stopping ${CMAKE_CURRENT_SOURCE_DIR}/e2e/picmend_stopping.cpp
   ${PROJECT_SOURCE_DIR}/picmend/program.cpp)
-target_link_libraries(picmend_stopping PRIVATE picmend_core platform_video standard_warnings)
+target_link_libraries(picmend_stopping PRIVATE picmend_core platform_video_backends standard_warnings)
 target_compile_definitions(picmend_stopping PRIVATE PICMEND_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
 set_target_properties(picmend_stopping PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_dependencies(${target} picmend_stopping)

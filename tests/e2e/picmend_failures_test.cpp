@@ -11,11 +11,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using test_support::KeyFixture;
-using test_support::read_file;
-using test_support::RestoreFixture;
-using test_support::write_file;
+using namespace test_support::restore_names;
 
 struct Case {
     std::string_view name;

@@ -22,11 +22,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using test_support::KeyFixture;
-using test_support::read_file;
-using test_support::RestoreFixture;
-using test_support::write_file;
+using namespace test_support::restore_names;
 
 std::map<fs::path, std::string> snapshot(const fs::path& root) {
     std::map<fs::path, std::string> files;

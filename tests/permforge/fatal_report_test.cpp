@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/dos_messages.h"
+#include "platform/core/dos_messages.h"
 #include "tests/support/test_console.h"
 
 namespace {

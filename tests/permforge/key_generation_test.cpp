@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "platform/dos_error.h"
+#include "platform/core/dos_error.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "tests/support/test_console.h"
 

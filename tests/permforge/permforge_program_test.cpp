@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 #include "tests/support/process.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "tests/support/special_files.h"

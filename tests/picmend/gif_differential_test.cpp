@@ -12,7 +12,7 @@
 
 #include "picmend/lzw_decoder.h"
 #include "picmend/splash_reader.h"
-#include "platform/vga_screen.h"
+#include "platform/video/vga_screen.h"
 #include "tests/support/scoped_temp_dir.h"
 
 namespace picmend {

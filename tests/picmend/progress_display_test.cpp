@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/display.h"
-#include "platform/vga_screen.h"
+#include "platform/video/display.h"
+#include "platform/video/vga_screen.h"
 
 namespace picmend {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_command_interpreter.h"
+#include "platform/dos/dos_command_interpreter.h"
 #include "tests/support/picture_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_error.h"
-#include "platform/drive_map.h"
+#include "platform/core/dos_error.h"
+#include "platform/dos/drive_map.h"
 #include "tests/support/scoped_temp_dir.h"
 
 namespace picmend {

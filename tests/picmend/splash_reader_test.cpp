@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "picmend/picmend_messages.h"
-#include "platform/display.h"
+#include "platform/video/display.h"
 #include "tests/support/scoped_temp_dir.h"
 
 namespace picmend {

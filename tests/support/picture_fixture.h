@@ -71,3 +71,15 @@ private:
 };
 
 }  // namespace test_support
+
+// The names an end-to-end test of the restorer uses without their prefix:
+// `using namespace test_support::restore_names;` in its unnamed namespace.
+namespace test_support::restore_names {
+
+namespace fs = std::filesystem;
+using test_support::KeyFixture;
+using test_support::read_file;
+using test_support::RestoreFixture;
+using test_support::write_file;
+
+}  // namespace test_support::restore_names

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/random_source.h"
+#include "platform/console/console.h"
+#include "platform/host/random_source.h"
 
 namespace test_support {
 

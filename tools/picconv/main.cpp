@@ -1,10 +1,10 @@
 // picconv: shows a picture as a PNG image and makes a picture from an image.
 #include <string>
 
-#include "platform/output_target.h"
-#include "tools/picconv/conversion.h"
-#include "tools/tool_support/command_line.h"
-#include "tools/tool_support/host_files.h"
+#include "platform/host/output_target.h"
+#include "tools/libraries/picture_io/conversion.h"
+#include "tools/libraries/tool_support/command_line.h"
+#include "tools/libraries/tool_support/host_files.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 // receive folder.
 #include <iostream>
 
-#include "platform/output_target.h"
-#include "tools/key_recognition/key_choice.h"
-#include "tools/key_recognition/key_directory.h"
+#include "platform/host/output_target.h"
+#include "tools/libraries/key_recognition/key_choice.h"
+#include "tools/libraries/key_recognition/key_directory.h"
 #include "tools/picshuffle/receive_folder.h"
 #include "tools/picshuffle/restore.h"
 #include "tools/picshuffle/shuffle_command.h"
-#include "tools/tool_support/command_line.h"
-#include "tools/tool_support/host_files.h"
-#include "tools/tool_support/output_line.h"
+#include "tools/libraries/tool_support/command_line.h"
+#include "tools/libraries/tool_support/host_files.h"
+#include "tools/libraries/tool_support/output_line.h"
 
 namespace {
 
@@ -170,7 +170,7 @@ void restore_one(const tools::CommandLine& command_line, const platform::Resolve
 }
 
 // Every picture restored with `key`.
-tools::PictureRestorer restorer_with(const tools::ShuffleKey& key) {
+tools::PictureRestorer restorer_with(const common::ShuffleKey& key) {
     return [&key](std::span<const std::uint8_t> shuffled, std::string_view) {
         return tools::RestoredPicture{tools::restore_picture(shuffled, key), {}};
     };
@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
         platform::ProtectedFiles key_file;
         key_file.add("the key file", key_path.host);
         if (job == Job::watch) {
-            const tools::ShuffleKey key = tools::read_key(key_path, command_line.operands[0]);
+            const common::ShuffleKey key = common::read_key(key_path, command_line.operands[0]);
             watch(command_line, std::move(key_file), restorer_with(key));
             return;
         }
@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
         const auto output_path = tools::host_path(command_line.operands[2]);
         if (job == Job::restore) {
             tools::check_restored_output(key_file, input_path, output_path);
-            const tools::ShuffleKey key = tools::read_key(key_path, command_line.operands[0]);
+            const common::ShuffleKey key = common::read_key(key_path, command_line.operands[0]);
             restore_one(command_line, input_path, output_path, restorer_with(key));
             return;
         }

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <iostream>
 
-#include "platform/dos_error.h"
-#include "platform/dos_messages.h"
-#include "platform/output_target.h"
-#include "platform/stop_signals.h"
-#include "tools/tool_support/host_files.h"
-#include "tools/tool_support/output_line.h"
-#include "tools/tool_support/picture_io.h"
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
+#include "platform/host/output_target.h"
+#include "platform/host/stop_signals.h"
+#include "tools/libraries/tool_support/host_files.h"
+#include "tools/libraries/tool_support/output_line.h"
+#include "tools/libraries/picture_io/picture_io.h"
 
 namespace tools {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/directory_watch.h"
-#include "platform/output_target.h"
+#include "platform/host/directory_watch.h"
+#include "platform/host/output_target.h"
 #include "tools/picshuffle/restore.h"
 
 namespace tools {

@@ -1,6 +1,6 @@
 #include "tools/picshuffle/restore.h"
 
-#include "tools/tool_support/host_files.h"
+#include "tools/libraries/tool_support/host_files.h"
 
 namespace tools {
 
@@ -16,8 +16,8 @@ InputPicture read_shuffled_picture(const RestoreInput& input) {
 
 }  // namespace
 
-std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled, const ShuffleKey& key) {
-    return apply_key(shuffled, key, KeyDirection::restore);
+std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled, const common::ShuffleKey& key) {
+    return common::apply_key(shuffled, key, common::KeyDirection::restore);
 }
 
 void check_restored_output(const platform::ProtectedFiles& keys, const platform::ResolvedPath& input,

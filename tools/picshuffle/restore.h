@@ -8,20 +8,20 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_error.h"
-#include "platform/dos_path.h"
-#include "platform/output_target.h"
-#include "tools/picshuffle/shuffle.h"
-#include "tools/tool_support/picture_io.h"
+#include "common/shuffle_key.h"
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_path.h"
+#include "platform/host/output_target.h"
+#include "tools/libraries/picture_io/picture_io.h"
 
 namespace tools {
 
 // The plain picture of a shuffled one, as picmend restores it with the same
 // key: the 18-byte header copied, and restored line n taken from line
 // key.destination[n] of `shuffled`, reversed when key.reversed[n]. Undoes
-// shuffle_picture(). `shuffled` must hold exactly common::picture::k_file_bytes
+// common::shuffle_picture(). `shuffled` must hold exactly common::picture::k_file_bytes
 // bytes (picture_from_file() makes a file so).
-std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled, const ShuffleKey& key);
+std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled, const common::ShuffleKey& key);
 
 // Checks, before any work, that the restored picture may replace `output`
 // (see platform::check_output_target): never `input`, nor one of `keys`.

@@ -1,11 +1,11 @@
 #include "tools/picshuffle/shuffle_command.h"
 
 #include "common/picture_layout.h"
-#include "platform/output_target.h"
-#include "tools/picshuffle/shuffle.h"
-#include "tools/tool_support/host_files.h"
-#include "tools/tool_support/output_line.h"
-#include "tools/tool_support/tga_picture.h"
+#include "platform/host/output_target.h"
+#include "common/shuffle_key.h"
+#include "tools/libraries/tool_support/host_files.h"
+#include "tools/libraries/tool_support/output_line.h"
+#include "tools/libraries/picture_io/tga_picture.h"
 
 namespace tools {
 
@@ -31,7 +31,7 @@ void run_shuffle(const ShuffleRequest& request, std::ostream& warnings) {
     kept.add("the key file", key_path.host);
     kept.add("the input picture", input_path.host);
     platform::check_output_target(output_path, kept, operation);
-    const ShuffleKey key = read_key(key_path, request.key);
+    const common::ShuffleKey key = common::read_key(key_path, request.key);
     const InputPicture input = read_input_picture(input_path, "the input picture", request.rules);
     if (stores_top_row_first(input)) {
         write_line(warnings, "picshuffle: warning: " + request.input +
@@ -40,7 +40,7 @@ void run_shuffle(const ShuffleRequest& request, std::ostream& warnings) {
         write_line(warnings, "comes back bottom row first and will not restore. Shuffle the image itself instead");
         write_line(warnings, "(picshuffle KEY IMAGE.png OUT.png), or make the picture with 'picconv from-png'.");
     }
-    write_output_picture(output_path, shuffle_picture(input.bytes, key), input.kind, "the input picture",
+    write_output_picture(output_path, common::shuffle_picture(input.bytes, key), input.kind, "the input picture",
                          output_kind, operation);
 }
 

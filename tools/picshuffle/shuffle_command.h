@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "tools/tool_support/picture_io.h"
+#include "tools/libraries/picture_io/picture_io.h"
 
 namespace tools {
 

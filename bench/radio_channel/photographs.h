@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "tools/libraries/picture_io/rgb_image.h"
+
+// Photographs to send: the ones Debian's mate-backgrounds package installs,
+// cut to pictures when they are needed (their licence is not the project's,
+// so no picture of them is kept).
+namespace tools::radio_channel {
+
+// Where mate-backgrounds puts its photographs of nature.
+inline const std::filesystem::path k_photograph_directory = "/usr/share/backgrounds/mate/nature";
+
+// The JPEG files in `directory`, in name order. Throws std::runtime_error
+// when there is none (the package is not installed).
+std::vector<std::filesystem::path> photographs_in(const std::filesystem::path& directory);
+
+// Six pictures (320 x 256) of a photograph: its largest 5:4 window, centred,
+// and five smaller ones at different places and scales, each scaled down as
+// the tools fit an image.
+std::vector<RgbImage> pictures_of_photograph(const std::filesystem::path& photograph);
+
+}  // namespace tools::radio_channel

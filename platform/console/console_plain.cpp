@@ -1,0 +1,96 @@
+// The text console on a pipe or a file: no escape sequences; the final
+// screen is written as plain lines at the end.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "platform/console/console.h"
+#include "platform/core/dos_error.h"
+#include "platform/console/line_editor.h"
+#include "platform/console/line_reader.h"
+#include "platform/host/host_io.h"
+
+namespace platform {
+
+namespace {
+
+class PlainConsoleBackend final : public ConsoleBackend {
+public:
+    PlainConsoleBackend(int input_fd, int output_fd, int prompt_fd)
+        : m_output_fd(output_fd), m_prompt_fd(prompt_fd), m_input_is_terminal(isatty(input_fd) == 1),
+          m_reader(input_fd) {}
+
+    void present(const ConsoleModel& screen) override {
+        if (m_line_was_read) {
+            // The next prompt begins where the echo of the last line ended.
+            m_prompt_from = screen.scrolled_rows() + static_cast<std::uint64_t>(screen.cursor_row());
+            m_line_was_read = false;
+        }
+    }
+
+    std::optional<std::string> read_line(const ConsoleModel& screen) override {
+        if (m_prompt_fd >= 0) {
+            write_all(m_prompt_fd, prompt_text(screen));
+        }
+        m_line_was_read = true;
+        std::optional<std::string> line = m_reader.read_line();
+        if (line && m_input_is_terminal) {
+            // The terminal's own line editing showed a cursor key as "^[[D"
+            // and moved nothing: the key is dropped, never taken as text.
+            LineEditor typed(LineEditor::CursorKeys::ignore);
+            typed.take(*line);
+            line = typed.line();
+        }
+        return line;
+    }
+
+    bool is_interactive() const override { return false; }
+
+    void flush_and_wait_key(const ConsoleModel& screen) override { present(screen); }
+
+    void finish(const ConsoleModel& screen) override {
+        if (!write_all(m_output_fd, plain_screen_text(screen))) {
+            int error_number = errno;
+            throw DosError(message_for_errno(error_number), "writing the screen text",
+                           std::string("standard output: ") + std::strerror(error_number));
+        }
+    }
+
+private:
+    // The text from the start of the prompt to the cursor: whole rows before
+    // the cursor's row, then its row up to the cursor, blanks kept.
+    std::string prompt_text(const ConsoleModel& screen) const {
+        std::uint64_t scrolled = screen.scrolled_rows();
+        int first_row = m_prompt_from > scrolled
+                            ? static_cast<int>(std::min<std::uint64_t>(m_prompt_from - scrolled,
+                                                                       static_cast<std::uint64_t>(k_console_rows)))
+                            : 1;
+        std::string text;
+        for (int row = first_row; row < screen.cursor_row(); ++row) {
+            text += row_glyphs(screen, row);
+            text += '\n';
+        }
+        for (int column = 1; column < screen.cursor_column(); ++column) {
+            text += cp437_glyph(screen.cell(screen.cursor_row(), column).character);
+        }
+        return text;
+    }
+
+    int m_output_fd;
+    int m_prompt_fd;
+    bool m_input_is_terminal;
+    LineReader m_reader;
+    std::uint64_t m_prompt_from = 1;
+    bool m_line_was_read = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleBackend> make_plain_console_backend(int input_fd, int output_fd, int prompt_fd) {
+    return std::make_unique<PlainConsoleBackend>(input_fd, output_fd, prompt_fd);
+}
+
+}  // namespace platform

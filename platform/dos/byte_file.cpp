@@ -1,0 +1,147 @@
+#include "platform/dos/byte_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
+#include "platform/host/host_io.h"
+
+namespace platform {
+
+namespace {
+
+bool is_refusal(int error_number) {
+    return error_number == EACCES || error_number == EPERM || error_number == EROFS ||
+           error_number == ETXTBSY;
+}
+
+}  // namespace
+
+ByteFile::ByteFile(const ResolvedPath& path, ByteAccess access, std::string operation)
+    : ByteFile(FileLocation{AT_FDCWD, path.host.string(), Links::followed}, path, access, std::move(operation)) {}
+
+ByteFile::ByteFile(const FileLocation& location, const ResolvedPath& path, ByteAccess access, std::string operation)
+    : ByteFile(location, describe_path(path), path.exists, access, std::move(operation)) {}
+
+ByteFile::ByteFile(const FileLocation& location, std::string description, bool exists, ByteAccess access,
+                   std::string operation)
+    : m_description(std::move(description)), m_operation(std::move(operation)) {
+    const char* name = location.name.c_str();
+    // O_NONBLOCK keeps a FIFO in the way from stalling the open; reading or
+    // writing it at an offset then fails.
+    const int flags = O_CLOEXEC | O_NONBLOCK | (location.links == Links::followed ? 0 : O_NOFOLLOW);
+    int first_error = 0;
+    bool needs_look = access == ByteAccess::read_existing;
+    if (access == ByteAccess::read_write_create) {
+        // A name that was not there is created as a file of our own, which
+        // needs no further look.
+        if (!exists) {
+            m_fd = FileDescriptor(openat(location.directory_fd, name, O_RDWR | O_CREAT | O_EXCL | flags, 0666));
+            m_created = m_fd.is_open();
+        }
+        // DOS opens binary files for reading and writing; where that is
+        // refused it settles for writing alone, then for reading alone.
+        constexpr std::array k_modes{O_RDWR | O_CREAT, O_WRONLY | O_CREAT, O_RDONLY};
+        for (int mode : k_modes) {
+            if (m_fd.is_open()) {
+                break;
+            }
+            m_fd = FileDescriptor(openat(location.directory_fd, name, mode | flags, 0666));
+            if (m_fd.is_open()) {
+                break;
+            }
+            needs_look = true;
+            if (first_error == 0) {
+                first_error = errno;
+            }
+            if (!is_refusal(errno)) {
+                break;
+            }
+        }
+    } else {
+        m_fd = FileDescriptor(openat(location.directory_fd, name, O_RDONLY | flags));
+        first_error = m_fd.is_open() ? 0 : errno;
+    }
+    if (!m_fd.is_open()) {
+        throw DosError(first_error == EISDIR ? messages::k_path_file_access_error : message_for_errno(first_error),
+                       m_operation, detail_with_reason(m_description, first_error));
+    }
+    // Opened for reading and writing, it is no directory; the fall-backs and
+    // reading alone would open one, and nothing could be read from it.
+    if (!needs_look) {
+        return;
+    }
+    struct stat status {};
+    if (fstat(m_fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        bool directory = S_ISDIR(status.st_mode);
+        m_fd.close();
+        throw DosError(messages::k_path_file_access_error, m_operation,
+                       m_description + (directory ? " is a directory" : " is not a regular file"));
+    }
+}
+
+void ByteFile::read(std::span<std::uint8_t> out) {
+    if (!m_fd.is_open()) {
+        throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is not open");
+    }
+    std::size_t count = 0;
+    if (int error_number = read_fully_at(m_fd.get(), m_position, out, count); error_number != 0) {
+        throw DosError(message_for_errno(error_number), m_operation,
+                       detail_with_reason(m_description, error_number));
+    }
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(count), out.end(), std::uint8_t{0});
+    m_position += count;
+}
+
+void ByteFile::read_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+    std::uint64_t position = m_position;
+    m_position = offset;
+    try {
+        read(out);
+    } catch (...) {
+        m_position = position;
+        throw;
+    }
+    m_position = position;
+}
+
+void ByteFile::write(std::span<const std::uint8_t> bytes) {
+    write_at(m_position, bytes);
+    m_position += bytes.size();
+}
+
+void ByteFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    if (!m_fd.is_open()) {
+        throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is not open");
+    }
+    if (int error_number = write_fully_at(m_fd.get(), offset, bytes); error_number != 0) {
+        std::string_view message = message_for_errno(error_number);
+        if (message == messages::k_disk_full) {
+            m_fd.close();  // DOS closes a file that the disk could not take
+        }
+        throw DosError(message, m_operation, detail_with_reason(m_description, error_number));
+    }
+}
+
+std::uint64_t ByteFile::length() const {
+    struct stat status {};
+    if (!m_fd.is_open() || fstat(m_fd.get(), &status) != 0) {
+        throw DosError(!m_fd.is_open() ? messages::k_bad_file_name_or_number : message_for_errno(errno), m_operation,
+                       m_description);
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+void ByteFile::close() {
+    // EINTR from close leaves the data written: nothing was lost.
+    if (int error_number = m_fd.close(); error_number != 0 && error_number != EINTR) {
+        throw DosError(message_for_errno(error_number), m_operation,
+                       detail_with_reason(m_description, error_number));
+    }
+}
+
+}  // namespace platform

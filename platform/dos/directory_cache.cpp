@@ -1,0 +1,253 @@
+#include "platform/dos/directory_cache.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "platform/core/cp437.h"
+#include "platform/host/directory_stream.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Directory times come from a clock that ticks every few milliseconds: a
+// change within the tick of a reading leaves the times as they were.
+constexpr std::chrono::milliseconds k_timestamp_tick{20};
+
+// So many listings are only met when something walks a whole tree; start over.
+constexpr std::size_t k_most_listings = 256;
+
+std::chrono::nanoseconds since_epoch(const timespec& time) {
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
+bool same_time(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+bool DirectoryCache::Stamp::operator==(const Stamp& other) const {
+    return device == other.device && inode == other.inode && same_time(modified, other.modified) &&
+           same_time(changed, other.changed) && size == other.size && links == other.links;
+}
+
+bool DirectoryCache::read_stamp(const fs::path& directory, Stamp& stamp) {
+    struct stat status {};
+    if (stat(directory.c_str(), &status) != 0) {
+        return false;
+    }
+    stamp.device = status.st_dev;
+    stamp.inode = status.st_ino;
+    stamp.modified = status.st_mtim;
+    stamp.changed = status.st_ctim;
+    stamp.size = status.st_size;
+    stamp.links = status.st_nlink;
+    return true;
+}
+
+bool DirectoryCache::read_listing(const fs::path& directory, Listing& listing, std::error_code& error) {
+    // The stamp is taken before the names, so that a change while reading
+    // shows at the next lookup.
+    if (!read_stamp(directory, listing.stamp)) {
+        error.assign(errno, std::generic_category());
+        return false;
+    }
+    DirectoryStream stream(directory);
+    if (!stream.is_open()) {
+        error.assign(stream.error(), std::generic_category());
+        return false;
+    }
+    listing.names.clear();
+    listing.own_change.reset();
+    while (std::optional<DirectoryEntry> entry = stream.next()) {
+        listing.names.emplace(dos_upper(entry->name), Entry{entry->name, entry->is_directory});
+    }
+    // A read that failed part way is no listing: a name it missed would be
+    // taken for absent (and the work directory's check for files of the
+    // user's would pass them by).
+    if (stream.error() != 0) {
+        listing.names.clear();
+        error.assign(stream.error(), std::generic_category());
+        return false;
+    }
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    auto latest = std::max(since_epoch(listing.stamp.modified), since_epoch(listing.stamp.changed));
+    listing.racy = now - latest < k_timestamp_tick;
+    return true;
+}
+
+bool DirectoryCache::is_fresh(const fs::path& directory, Listing& listing) {
+    if (listing.racy) {
+        return false;
+    }
+    Stamp now;
+    if (!read_stamp(directory, now)) {
+        return false;
+    }
+    if (now == listing.stamp) {
+        return true;
+    }
+    // Only our own changes happened since the last look: they are in the
+    // listing already.
+    if (listing.own_change && now.device == listing.stamp.device && now.inode == listing.stamp.inode &&
+        since_epoch(now.changed) <= *listing.own_change) {
+        listing.stamp = now;
+        listing.own_change.reset();
+        return true;
+    }
+    return false;
+}
+
+std::vector<DirectoryCache::Entry> DirectoryCache::entries_of(const Listing& listing,
+                                                              std::string_view folded_name) {
+    std::vector<Entry> entries;
+    auto [first, last] = listing.names.equal_range(std::string(folded_name));
+    for (auto it = first; it != last; ++it) {
+        entries.push_back(it->second);
+    }
+    return entries;
+}
+
+std::optional<std::vector<DirectoryCache::Entry>> DirectoryCache::held_entries_folding_to(
+    const fs::path& directory, std::string_view folded_name, std::error_code& error) {
+    error.clear();
+    auto found = m_listings.find(directory.native());
+    if (found == m_listings.end()) {
+        return std::nullopt;
+    }
+    // The held directory changes through us alone: no look at it is needed.
+    bool trusted = m_held && *m_held == directory.native();
+    if (!trusted && !is_fresh(directory, found->second) && !read_listing(directory, found->second, error)) {
+        m_listings.erase(found);
+        return std::nullopt;
+    }
+    return entries_of(found->second, folded_name);
+}
+
+DirectoryCache::Listing* DirectoryCache::fresh_listing(const fs::path& directory, std::error_code& error) {
+    if (held_entries_folding_to(directory, {}, error)) {
+        return &m_listings.find(directory.native())->second;
+    }
+    if (m_listings.size() >= k_most_listings) {
+        m_listings.clear();
+    }
+    Listing listing;
+    if (!read_listing(directory, listing, error)) {
+        return nullptr;
+    }
+    return &m_listings.insert_or_assign(directory.native(), std::move(listing)).first->second;
+}
+
+std::vector<DirectoryCache::Entry> DirectoryCache::entries_folding_to(const fs::path& directory,
+                                                                      std::string_view folded_name,
+                                                                      std::error_code& error) {
+    if (auto held = held_entries_folding_to(directory, folded_name, error)) {
+        return *held;
+    }
+    Listing* listing = fresh_listing(directory, error);
+    return listing == nullptr ? std::vector<Entry>{} : entries_of(*listing, folded_name);
+}
+
+std::vector<DirectoryCache::Entry> DirectoryCache::all_entries(const fs::path& directory, std::error_code& error) {
+    std::vector<Entry> entries;
+    if (Listing* listing = fresh_listing(directory, error)) {
+        for (const auto& [folded, entry] : listing->names) {
+            entries.push_back(entry);
+        }
+    }
+    return entries;
+}
+
+void DirectoryCache::hold(const fs::path& directory, std::error_code& error) {
+    // Read afresh: what was there before the lock may have changed.
+    m_listings.erase(directory.native());
+    m_held.reset();
+    if (fresh_listing(directory, error) != nullptr) {
+        m_held = directory.native();
+    }
+}
+
+void DirectoryCache::release_held() {
+    // Once let go, others may change it: its listing is read again.
+    if (m_held) {
+        m_listings.erase(*m_held);
+    }
+    m_held.reset();
+}
+
+DirectoryCache::Listing* DirectoryCache::listing_to_update(const fs::path& directory) {
+    auto found = m_listings.find(directory.native());
+    if (found == m_listings.end()) {
+        return nullptr;
+    }
+    // Our own change is the latest one: the listing is as good as read once
+    // the directory shows no change after this moment.
+    found->second.own_change = std::chrono::system_clock::now().time_since_epoch();
+    found->second.racy = false;
+    return &found->second;
+}
+
+namespace {
+
+template <typename Names>
+auto find_name(Names& names, const std::string& name) {
+    auto [first, last] = names.equal_range(dos_upper(name));
+    for (auto it = first; it != last; ++it) {
+        if (it->second.name == name) {
+            return it;
+        }
+    }
+    return names.end();
+}
+
+}  // namespace
+
+void DirectoryCache::note_added(const fs::path& directory, const std::string& name, bool is_directory) {
+    if (Listing* listing = listing_to_update(directory)) {
+        if (find_name(listing->names, name) == listing->names.end()) {
+            listing->names.emplace(dos_upper(name), Entry{name, is_directory});
+        }
+    }
+}
+
+void DirectoryCache::note_removed(const fs::path& directory, const std::string& name) {
+    if (Listing* listing = listing_to_update(directory)) {
+        if (auto it = find_name(listing->names, name); it != listing->names.end()) {
+            listing->names.erase(it);
+        }
+    }
+}
+
+void DirectoryCache::note_renamed(const fs::path& directory, const std::string& old_name,
+                                  const std::string& new_name) {
+    if (Listing* listing = listing_to_update(directory)) {
+        bool is_directory = false;
+        Names::node_type renamed;
+        if (auto it = find_name(listing->names, old_name); it != listing->names.end()) {
+            is_directory = it->second.is_directory;
+            renamed = listing->names.extract(it);
+        }
+        if (find_name(listing->names, new_name) == listing->names.end()) {
+            // The old name's entry, if there was one, takes the new name.
+            if (renamed.empty()) {
+                listing->names.emplace(dos_upper(new_name), Entry{new_name, is_directory});
+            } else {
+                renamed.key() = dos_upper(new_name);
+                renamed.mapped().name = new_name;
+                listing->names.insert(std::move(renamed));
+            }
+        }
+    }
+}
+
+void DirectoryCache::forget(const fs::path& directory) {
+    m_listings.erase(directory.native());
+    if (m_held && *m_held == directory.native()) {
+        m_held.reset();
+    }
+}
+
+}  // namespace platform

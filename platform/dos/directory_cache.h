@@ -1,0 +1,90 @@
+#pragma once
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <sys/types.h>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/host/directory_stream.h"
+
+namespace platform {
+
+// The names of host directories, folded to DOS upper case, so that a name
+// can be found in any case without reading the directory each time. A
+// listing is trusted while the directory keeps its inode, times, size and
+// link count, or changed no later than our own last change, which updated the
+// listing in place. Another process changing a directory within the same
+// clock tick as we do can go unseen: DOS programs run alone. The listing of
+// the one held directory (locked for this run, changed by us alone) is
+// trusted without a look. For one thread; owned by DosFileSystem, which
+// tells it of every change it makes.
+class DirectoryCache {
+public:
+    using Entry = DirectoryEntry;
+
+    // The entries of `directory` whose DOS upper case is `folded_name`, in the
+    // order read; the directory is read when no fresh listing is at hand.
+    // Sets `error` when the directory cannot be read.
+    std::vector<Entry> entries_folding_to(const std::filesystem::path& directory, std::string_view folded_name,
+                                          std::error_code& error);
+
+    // The same, from a listing already held (brought up to date when the
+    // directory changed); nothing when no listing of `directory` is held.
+    std::optional<std::vector<Entry>> held_entries_folding_to(const std::filesystem::path& directory,
+                                                              std::string_view folded_name,
+                                                              std::error_code& error);
+
+    // Every entry of `directory`, read as entries_folding_to() reads it.
+    std::vector<Entry> all_entries(const std::filesystem::path& directory, std::error_code& error);
+
+    // Changes this process has just made in `directory`.
+    void note_added(const std::filesystem::path& directory, const std::string& name, bool is_directory = false);
+    void note_removed(const std::filesystem::path& directory, const std::string& name);
+    void note_renamed(const std::filesystem::path& directory, const std::string& old_name,
+                      const std::string& new_name);
+    // Drops the listing of a directory that has gone.
+    void forget(const std::filesystem::path& directory);
+
+    // Trusts the listing of `directory` as it stands, without looking at the
+    // directory again, until release_held(); the listing is read now.
+    void hold(const std::filesystem::path& directory, std::error_code& error);
+    void release_held();
+
+private:
+    struct Stamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        timespec modified{};
+        timespec changed{};
+        off_t size = 0;
+        nlink_t links = 0;
+        bool operator==(const Stamp& other) const;
+    };
+    using Names = std::unordered_multimap<std::string, Entry>;  // folded name -> entry
+    struct Listing {
+        Stamp stamp;
+        bool racy = false;  // read in the tick of its last change: read again next time
+        // When we last changed the directory ourselves since the stamp was
+        // taken; a later stamp from no later than this is our own change.
+        std::optional<std::chrono::nanoseconds> own_change;
+        Names names;
+    };
+
+    static bool read_stamp(const std::filesystem::path& directory, Stamp& stamp);
+    static bool read_listing(const std::filesystem::path& directory, Listing& listing, std::error_code& error);
+    static bool is_fresh(const std::filesystem::path& directory, Listing& listing);
+    static std::vector<Entry> entries_of(const Listing& listing, std::string_view folded_name);
+    Listing* listing_to_update(const std::filesystem::path& directory);
+    Listing* fresh_listing(const std::filesystem::path& directory, std::error_code& error);
+
+    std::unordered_map<std::string, Listing> m_listings;
+    std::optional<std::string> m_held;  // the trusted directory
+};
+
+}  // namespace platform

@@ -1,0 +1,339 @@
+#include "platform/dos/dos_command_interpreter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <span>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/core/cp437.h"
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
+#include "platform/dos/dos_wildcard.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the interpreter says when a command fails.
+constexpr std::string_view k_bad_command = "Bad command or file name";
+constexpr std::string_view k_line_too_long = "Command line too long";
+constexpr std::string_view k_required_parameter_missing = "Required parameter missing";
+constexpr std::string_view k_too_many_parameters = "Too many parameters - ";
+constexpr std::string_view k_invalid_switch = "Invalid switch - ";
+constexpr std::string_view k_invalid_parameter = "Invalid parameter - ";
+constexpr std::string_view k_invalid_drive = "Invalid drive specification";
+constexpr std::string_view k_unable_to_create_directory = "Unable to create directory";
+constexpr std::string_view k_invalid_directory = "Invalid directory";
+constexpr std::string_view k_duplicate_or_not_found = "Duplicate file name or file not found";
+constexpr std::string_view k_file_not_found = "File not found";
+constexpr std::string_view k_access_denied = "Access denied";
+constexpr std::string_view k_cannot_remove_directory = "Invalid path, not directory, or directory not empty";
+constexpr std::string_view k_attempt_to_remove_current = "Attempt to remove current directory - ";
+
+// COMMAND.COM takes a command line of at most this many characters.
+constexpr std::size_t k_longest_command_line = 124;
+
+using Arguments = std::span<const std::string>;
+
+CommandOutcome failure(std::string_view message, std::string_view argument = {}) {
+    return {false, std::string(message) + std::string(argument), 0, {}};
+}
+
+// A failure the host gave a reason for.
+CommandOutcome host_failure(std::string_view message, int error_number) {
+    return {false, std::string(message), error_number, reason_for_errno(error_number)};
+}
+
+bool is_separator(char c) {
+    return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
+}
+
+// A file name argument split into the directory it names and its last name,
+// which may hold wildcards.
+struct NameInDirectory {
+    fs::path directory;
+    std::string name;  // UTF-8, as the host has it or as given
+};
+
+NameInDirectory split_argument(DosFileSystem& file_system, const std::string& argument) {
+    std::size_t cut = argument.find_last_of("\\/");
+    std::string directory_part;
+    std::string name;
+    if (cut != std::string::npos) {
+        directory_part = argument.substr(0, cut + 1);
+        name = argument.substr(cut + 1);
+    } else if (starts_with_drive(argument)) {
+        directory_part = argument.substr(0, 2);
+        name = argument.substr(2);
+    } else {
+        name = argument;
+    }
+    NameInDirectory result;
+    if (directory_part.empty()) {
+        result.directory = file_system.current_directory();
+    } else {
+        ResolvedPath directory = file_system.resolve(directory_part, NewNameCase::as_given);
+        struct stat status {};
+        if (!directory.exists || stat(directory.host.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+            throw DosError(messages::k_path_not_found, {}, describe_path(directory.dos, directory.host.string()));
+        }
+        result.directory = directory.host;
+    }
+    result.name = cp437_to_utf8(name);
+    return result;
+}
+
+// The files (not directories) in `directory` that match `pattern`, in name
+// order, read once before anything is changed.
+std::vector<std::string> matching_files(DosFileSystem& file_system, const fs::path& directory,
+                                        std::string_view pattern, int& error) {
+    std::vector<std::string> names;
+    for (const DirectoryEntry& entry : file_system.entries_of(directory, error)) {
+        if (!entry.is_directory && wildcard_matches(pattern, entry.name)) {
+            names.push_back(entry.name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The files one argument of REN or DEL stands for: the one file it names, or
+// every file its wildcards match; `error` is set when the directory could
+// not be read.
+std::vector<std::string> files_named(DosFileSystem& file_system, const std::string& argument,
+                                     NameInDirectory& where, int& error) {
+    std::size_t cut = argument.find_last_of("\\/:");
+    if (has_wildcards(cut == std::string::npos ? argument : argument.substr(cut + 1))) {
+        where = split_argument(file_system, argument);
+        return matching_files(file_system, where.directory, where.name, error);
+    }
+    if (DosFileSystem::is_name_alone(argument)) {
+        std::optional<DirectoryEntry> entry = file_system.entry_named(argument);
+        if (!entry || entry->is_directory) {
+            return {};
+        }
+        where.directory = file_system.current_directory();
+        return {entry->name};
+    }
+    ResolvedPath path = file_system.resolve(argument, NewNameCase::as_given);
+    if (!path.exists || path.is_directory) {
+        return {};
+    }
+    where.directory = path.host.parent_path();
+    return {path.host.filename().string()};
+}
+
+std::optional<CommandOutcome> check_count(Arguments arguments, std::size_t count) {
+    for (const std::string& argument : arguments) {
+        if (argument.starts_with('/')) {
+            return failure(k_invalid_switch, argument);
+        }
+    }
+    if (arguments.size() < count) {
+        return failure(k_required_parameter_missing);
+    }
+    if (arguments.size() > count) {
+        return failure(k_too_many_parameters, arguments[count]);
+    }
+    return std::nullopt;
+}
+
+CommandOutcome make_directory(DosFileSystem& file_system, Arguments arguments) {
+    if (auto refusal = check_count(arguments, 1)) {
+        return *refusal;
+    }
+    ResolvedPath path = file_system.resolve(arguments[0], NewNameCase::upper);
+    if (int error_number = file_system.make_directory(path); error_number != 0) {
+        return host_failure(k_unable_to_create_directory, error_number);
+    }
+    return {};
+}
+
+CommandOutcome change_directory(DosFileSystem& file_system, Arguments arguments) {
+    if (arguments.empty()) {
+        return {};  // DOS shows the current directory, and that is all
+    }
+    if (auto refusal = check_count(arguments, 1)) {
+        return *refusal;
+    }
+    ResolvedPath path = file_system.resolve(arguments[0], NewNameCase::as_given);
+    if (int error_number = file_system.change_directory(path); error_number != 0) {
+        return host_failure(k_invalid_directory, error_number);
+    }
+    return {};
+}
+
+CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
+    if (auto refusal = check_count(arguments, 2)) {
+        return *refusal;
+    }
+    // The new name is a name only: the files stay in their directory.
+    const std::string& new_pattern = arguments[1];
+    if (new_pattern.find_first_of("\\:\"<>|") != std::string::npos ||
+        std::any_of(new_pattern.begin(), new_pattern.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+        return failure(k_invalid_parameter, new_pattern);
+    }
+    NameInDirectory where;
+    int read_error = 0;
+    std::vector<std::string> old_names = files_named(file_system, arguments[0], where, read_error);
+    if (read_error != 0) {
+        return host_failure(k_duplicate_or_not_found, read_error);
+    }
+    if (old_names.empty()) {
+        return failure(k_duplicate_or_not_found);
+    }
+    // The matches were collected first: a renamed file is not matched again.
+    std::string pattern = cp437_to_utf8(new_pattern);
+    int first_error = 0;
+    for (const std::string& old_name : old_names) {
+        std::string new_name = expand_rename_pattern(old_name, pattern);
+        int error_number = new_name.empty() || new_name == "." || new_name == ".."
+                               ? EINVAL
+                               : file_system.rename_file(where.directory, old_name, new_name);
+        if (first_error == 0) {
+            first_error = error_number;
+        }
+    }
+    if (first_error == 0) {
+        return {};
+    }
+    // A name in the way is what DOS says; any other refusal keeps its reason.
+    return first_error == EEXIST || first_error == EINVAL ? failure(k_duplicate_or_not_found)
+                                                          : host_failure(k_duplicate_or_not_found, first_error);
+}
+
+CommandOutcome delete_files(DosFileSystem& file_system, Arguments arguments) {
+    if (auto refusal = check_count(arguments, 1)) {
+        return *refusal;
+    }
+    NameInDirectory where;
+    int read_error = 0;
+    std::vector<std::string> names = files_named(file_system, arguments[0], where, read_error);
+    if (read_error != 0) {
+        return host_failure(k_file_not_found, read_error);
+    }
+    if (names.empty()) {
+        return failure(k_file_not_found);
+    }
+    int first_error = 0;
+    std::vector<std::string> left;
+    for (const std::string& name : names) {
+        if (int error_number = file_system.remove_file(where.directory, name); error_number != 0) {
+            first_error = first_error == 0 ? error_number : first_error;
+            left.push_back(name);
+        }
+    }
+    if (first_error == 0) {
+        return {};
+    }
+    CommandOutcome outcome = host_failure(k_access_denied, first_error);
+    outcome.reason = reason_for_errno(first_error) + " (" + std::to_string(left.size()) + " left, such as " +
+                     (where.directory / left.front()).string() + ")";
+    return outcome;
+}
+
+CommandOutcome remove_directory(DosFileSystem& file_system, Arguments arguments) {
+    if (auto refusal = check_count(arguments, 1)) {
+        return *refusal;
+    }
+    ResolvedPath path = file_system.resolve(arguments[0], NewNameCase::as_given);
+    if (!path.exists || !path.is_directory) {
+        return failure(k_cannot_remove_directory);
+    }
+    if (path.host == file_system.current_directory()) {
+        return failure(k_attempt_to_remove_current, arguments[0]);
+    }
+    if (int error_number = file_system.remove_directory(path); error_number != 0) {
+        return host_failure(k_cannot_remove_directory, error_number);
+    }
+    return {};
+}
+
+using Handler = CommandOutcome (*)(DosFileSystem&, Arguments);
+
+struct Command {
+    std::string_view name;
+    std::string_view long_name;
+    Handler handler;
+    std::string_view failure;  // what the command says when a name is no good
+};
+
+constexpr Command k_commands[] = {
+    {"MD", "MKDIR", &make_directory, k_unable_to_create_directory},
+    {"CD", "CHDIR", &change_directory, k_invalid_directory},
+    {"REN", "RENAME", &rename_files, k_duplicate_or_not_found},
+    {"DEL", "ERASE", &delete_files, k_file_not_found},
+    {"RD", "RMDIR", &remove_directory, k_cannot_remove_directory},
+};
+
+}  // namespace
+
+ParsedCommand parse_command_line(std::string_view command_line) {
+    ParsedCommand parsed;
+    std::size_t at = 0;
+    auto skip_separators = [&] {
+        while (at < command_line.size() && is_separator(command_line[at])) {
+            ++at;
+        }
+    };
+    skip_separators();
+    // The command word ends where a name or a switch may begin: "cd.." is
+    // CD with "..", "cd\tmp" is CD with "\tmp".
+    std::size_t word_start = at;
+    while (at < command_line.size() && !is_separator(command_line[at]) &&
+           std::string_view("./\\").find(command_line[at]) == std::string_view::npos) {
+        ++at;
+    }
+    if (at == word_start) {
+        while (at < command_line.size() && !is_separator(command_line[at])) {
+            ++at;
+        }
+    }
+    parsed.word = dos_upper(command_line.substr(word_start, at - word_start));
+    for (;;) {
+        skip_separators();
+        if (at >= command_line.size()) {
+            break;
+        }
+        std::size_t start = at;
+        ++at;  // the first character, a switch's slash included
+        while (at < command_line.size() && !is_separator(command_line[at]) && command_line[at] != '/') {
+            ++at;
+        }
+        parsed.arguments.emplace_back(command_line.substr(start, at - start));
+    }
+    return parsed;
+}
+
+DosCommandInterpreter::DosCommandInterpreter(DosFileSystem& file_system) : m_file_system(file_system) {}
+
+CommandOutcome DosCommandInterpreter::run(std::string_view command_line) {
+    if (command_line.size() > k_longest_command_line) {
+        return failure(k_line_too_long);
+    }
+    ParsedCommand parsed = parse_command_line(command_line);
+    if (parsed.word.empty()) {
+        return {};
+    }
+    for (const Command& command : k_commands) {
+        if (parsed.word != command.name && parsed.word != command.long_name) {
+            continue;
+        }
+        try {
+            return command.handler(m_file_system, parsed.arguments);
+        } catch (const DosError& error) {
+            if (error.message_text() == messages::k_device_unavailable) {
+                return failure(k_invalid_drive);
+            }
+            return failure(command.failure);
+        }
+    }
+    return failure(k_bad_command);
+}
+
+}  // namespace platform

@@ -1,0 +1,435 @@
+#include "platform/dos/dos_file_system.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/core/cp437.h"
+#include "platform/dos/directory_cache.h"
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
+
+[[noreturn]] void fail(std::string_view message_text, std::string detail) {
+    throw DosError(message_text, {}, std::move(detail));
+}
+
+// Wildcards, control characters and the redirection characters name no file.
+// Host names may hold anything else, blanks and colons included: a colon
+// names a drive only right after the first letter.
+void check_characters(std::string_view dos_path) {
+    for (std::size_t i = 0; i < dos_path.size(); ++i) {
+        auto byte = static_cast<unsigned char>(dos_path[i]);
+        std::string_view what;
+        if (byte < 0x20 || byte == 0x7F) {
+            what = "a control character";
+        } else if (byte == '*' || byte == '?') {
+            what = "a wildcard";
+        } else if (byte == '"' || byte == '<' || byte == '>' || byte == '|') {
+            what = "a character that no file name may hold";
+        } else {
+            continue;
+        }
+        fail(messages::k_bad_file_name,
+             describe_path(dos_path, {}) + ": the path holds " + std::string(what) + " at position " +
+                 std::to_string(i + 1));
+    }
+}
+
+std::vector<std::string_view> split_components(std::string_view rest) {
+    std::vector<std::string_view> components;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= rest.size(); ++i) {
+        if (i == rest.size() || is_separator(rest[i])) {
+            if (i > start) {
+                components.push_back(rest.substr(start, i - start));
+            }
+            start = i + 1;
+        }
+    }
+    return components;
+}
+
+// The default root of drive C as a user would write it: "~/.local/share/dos/c".
+std::string shown_default_root(const fs::path& root) {
+    const char* home = std::getenv("HOME");
+    std::string text = root.string();
+    if (home != nullptr && *home != '\0') {
+        std::string prefix = fs::path(home).lexically_normal().string();
+        if (!prefix.ends_with('/')) {
+            prefix += '/';
+        }
+        if (text.starts_with(prefix)) {
+            return "~/" + text.substr(prefix.size());
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+DosFileSystem::DosFileSystem(DriveMap drives) : m_drives(std::move(drives)) {}
+
+const fs::path& DosFileSystem::current_directory() {
+    if (!m_current) {
+        std::error_code error;
+        fs::path current = fs::current_path(error);
+        if (error) {
+            fail(message_for_errno(error.value()) == messages::k_file_not_found ? messages::k_path_not_found
+                                                                                : message_for_errno(error.value()),
+                 "the current directory is gone (" + error.message() + ")");
+        }
+        m_current = std::move(current);
+    }
+    return *m_current;
+}
+
+fs::path DosFileSystem::drive_root(char letter, std::string_view dos_path) const {
+    letter = dos_upper(letter);
+    std::string variable = DriveMap::variable_name(letter);
+    std::string where = describe_path(dos_path, {}) + ": ";
+    std::optional<fs::path> root = m_drives.root(letter);
+    if (!root) {
+        fail(messages::k_device_unavailable, where + "drive " + std::string(1, letter) + " has no host directory; " +
+                                                 variable + " is unset: set it to the directory that is to be the "
+                                                 "drive's root");
+    }
+    struct stat status {};
+    bool exists = stat(root->c_str(), &status) == 0;
+    if (!exists || !S_ISDIR(status.st_mode)) {
+        std::string what = exists ? "which is not a directory" : "which does not exist";
+        if (letter == 'C' && m_drives.drive_c_is_default()) {
+            fail(messages::k_device_unavailable, where + variable + " is unset; drive C defaults to " +
+                                                     shown_default_root(*root) + ", " + what + ": create it (mkdir -p " +
+                                                     root->string() + ") or set " + variable);
+        }
+        fail(messages::k_device_unavailable, where + variable + " names " + root->string() + ", " + what);
+    }
+    std::error_code error;
+    fs::path real = fs::canonical(*root, error);
+    return error ? *root : real;
+}
+
+fs::path DosFileSystem::floor_of(const fs::path& directory, std::string_view dos_path) const {
+    std::optional<char> drive = m_drives.drive_holding(directory);
+    return drive ? drive_root(*drive, dos_path) : directory.root_path();
+}
+
+// Where a path starts: the root of its drive ("C:NAME" is taken from the root
+// of drive C, like "C:\NAME"), the root of the current drive for a rooted
+// path, else the current directory. `rest` loses the drive; `floor`, where
+// ".." stops, is set when it is already known.
+fs::path DosFileSystem::start_of(std::string_view dos_path, std::string_view& rest,
+                                 std::optional<fs::path>& floor) {
+    if (starts_with_drive(rest)) {
+        floor = drive_root(rest[0], dos_path);
+        rest.remove_prefix(2);
+        return *floor;
+    }
+    if (is_separator(rest[0])) {
+        floor = floor_of(current_directory(), dos_path);
+        return *floor;
+    }
+    return current_directory();
+}
+
+// The entry of `directory` that the DOS name `name` stands for: the exact
+// spelling wins; one other spelling is taken; two others are no answer.
+std::optional<DirectoryEntry> DosFileSystem::find_entry(const fs::path& directory, const std::string& name,
+                                                        std::string_view dos_path) {
+    std::string folded = dos_upper(name);
+    // A listing at hand answers at once; otherwise the exact spelling is
+    // tried before the directory is read.
+    std::error_code error;
+    std::optional<std::vector<DirectoryEntry>> entries = m_cache.held_entries_folding_to(directory, folded, error);
+    if (!entries) {
+        fs::path candidate = directory / name;
+        struct stat status {};
+        if (lstat(candidate.c_str(), &status) == 0) {
+            return DirectoryEntry{name, S_ISDIR(status.st_mode)};
+        }
+        if (int error_number = errno; error_number == ENOTDIR) {
+            fail(messages::k_path_not_found,
+                 describe_path(dos_path, candidate.string()) + ": " + directory.string() + " is not a directory");
+        } else if (error_number != ENOENT) {
+            fail(message_for_errno(error_number),
+                 describe_path(dos_path, candidate.string()) + ": " + reason_for_errno(error_number));
+        }
+        entries = m_cache.entries_folding_to(directory, folded, error);
+        if (error) {
+            fail(error.value() == ENOENT ? messages::k_path_not_found : message_for_errno(error.value()),
+                 describe_path(dos_path, directory.string()) + ": " + reason_for_errno(error.value()));
+        }
+    }
+    auto exact = std::find_if(entries->begin(), entries->end(),
+                              [&](const DirectoryEntry& entry) { return entry.name == name; });
+    if (exact != entries->end()) {
+        return *exact;
+    }
+    if (entries->size() == 1) {
+        return entries->front();
+    }
+    if (entries->empty()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : *entries) {
+        names.push_back(entry.name);
+    }
+    std::sort(names.begin(), names.end());
+    fail(messages::k_path_file_access_error,
+         describe_path(dos_path, (directory / name).string()) + ": the DOS name " + name + " fits both \"" + names[0] +
+             "\" and \"" + names[1] + "\" in " + directory.string() +
+             "; DOS names do not tell case apart, so rename one of them");
+}
+
+ResolvedPath DosFileSystem::resolve(std::string_view dos_path, NewNameCase new_name_case) {
+    if (dos_path.empty()) {
+        fail(messages::k_bad_file_name_or_number, "the path is empty");
+    }
+    check_characters(dos_path);
+    std::string_view rest = dos_path;
+    std::optional<fs::path> floor;  // where ".." stops: found when first needed
+    fs::path at = start_of(dos_path, rest, floor);  // the host directory reached so far
+
+    ResolvedPath result;
+    result.dos = std::string(dos_path);
+    result.exists = true;  // a path that ends in no name names a directory
+    result.is_directory = true;
+    std::vector<std::string_view> components = split_components(rest);
+    for (std::size_t index = 0; index < components.size(); ++index) {
+        std::string_view component = components[index];
+        if (component == ".") {
+            continue;
+        }
+        if (component == "..") {
+            if (!floor) {
+                // No drive given and not rooted: the path starts at the current directory.
+                floor = floor_of(current_directory(), dos_path);
+            }
+            if (at != *floor) {
+                at = at.parent_path();
+            }
+            continue;
+        }
+        std::string name = cp437_to_utf8(component);
+        std::optional<DirectoryEntry> found = find_entry(at, name, dos_path);
+        if (index + 1 == components.size()) {
+            // The last name: found as the host spells it, or a new name.
+            bool upper = !found && new_name_case == NewNameCase::upper;
+            at /= found ? found->name : upper ? dos_upper(name) : name;
+            result.exists = found.has_value();
+            result.is_directory = found && found->is_directory;
+            break;
+        }
+        // A directory on the way; a link to a directory leads on as the
+        // directory would.
+        fs::path candidate = at / (found ? found->name : name);
+        struct stat status {};
+        bool leads_on = found && (found->is_directory ||
+                                  (stat(candidate.c_str(), &status) == 0 && S_ISDIR(status.st_mode)));
+        if (!leads_on) {
+            fail(messages::k_path_not_found, describe_path(dos_path, candidate.string()) + ": " +
+                                                 (found ? "not a directory" : "no such directory"));
+        }
+        at = std::move(candidate);
+    }
+    result.host = std::move(at);
+    return result;
+}
+
+std::vector<DirectoryEntry> DosFileSystem::entries_of(const fs::path& directory, int& error) {
+    std::error_code failure;
+    std::vector<DirectoryEntry> entries = m_cache.all_entries(directory, failure);
+    error = failure.value();
+    return entries;
+}
+
+// The held directory's files are reached through its descriptor, never
+// through a link; any other file by its host path.
+FileLocation DosFileSystem::location_of(const fs::path& directory, const std::string& name) const {
+    if (m_held && directory.native() == m_held->path().native()) {
+        return FileLocation{m_held->fd(), name, Links::never_followed};
+    }
+    return FileLocation{AT_FDCWD, (directory / name).string(), Links::followed};
+}
+
+ByteFile DosFileSystem::open_byte_file(const ResolvedPath& path, ByteAccess access, std::string operation) {
+    // A file of the held directory, as every line file is: its name is cut
+    // off as text, without making a path of the directory again.
+    const std::string& host = path.host.native();
+    if (m_held) {
+        const std::string& held = m_held->path().native();
+        if (host.size() > held.size() + 1 && host.compare(0, held.size(), held) == 0 && host[held.size()] == '/' &&
+            host.find('/', held.size() + 1) == std::string::npos) {
+            std::string name = host.substr(held.size() + 1);
+            ByteFile file(FileLocation{m_held->fd(), name, Links::never_followed}, path, access, std::move(operation));
+            if (file.created()) {
+                m_cache.note_added(m_held->path(), name);
+            }
+            return file;
+        }
+    }
+    fs::path directory = path.host.parent_path();
+    std::string name = path.host.filename().string();
+    ByteFile file(location_of(directory, name), path, access, std::move(operation));
+    if (file.created()) {
+        m_cache.note_added(directory, name);
+    }
+    return file;
+}
+
+bool DosFileSystem::is_name_alone(std::string_view dos_path) {
+    return !dos_path.empty() && dos_path != "." && dos_path != ".." && !starts_with_drive(dos_path) &&
+           std::none_of(dos_path.begin(), dos_path.end(), is_separator);
+}
+
+std::optional<DirectoryEntry> DosFileSystem::entry_named(std::string_view dos_name) {
+    // What resolve() does for a name alone, kept to the name.
+    check_characters(dos_name);
+    return find_entry(current_directory(), cp437_to_utf8(dos_name), dos_name);
+}
+
+ByteFile DosFileSystem::open_byte_file_named(std::string_view dos_name, NewNameCase new_name_case,
+                                             ByteAccess access, std::string operation) {
+    if (!m_held || !is_name_alone(dos_name) || current_directory().native() != m_held->path().native()) {
+        return open_byte_file(resolve(dos_name, new_name_case), access, std::move(operation));
+    }
+    std::optional<DirectoryEntry> found = entry_named(dos_name);
+    std::string name = found ? found->name : cp437_to_utf8(dos_name);
+    if (!found && new_name_case == NewNameCase::upper) {
+        name = dos_upper(name);
+    }
+    std::string host;
+    host.reserve(m_held->path().native().size() + 1 + name.size());
+    host = m_held->path().native();
+    if (!host.ends_with('/')) {
+        host += '/';
+    }
+    host += name;
+    ByteFile file(FileLocation{m_held->fd(), name, Links::never_followed}, describe_path(dos_name, host),
+                  found.has_value(), access, std::move(operation));
+    if (file.created()) {
+        m_cache.note_added(m_held->path(), name);
+    }
+    return file;
+}
+
+int DosFileSystem::rename_file(const fs::path& directory, const std::string& old_name, const std::string& new_name) {
+    if (new_name == old_name) {
+        return EEXIST;  // DOS refuses a file's very own name as a duplicate
+    }
+    std::error_code error;
+    for (const auto& existing : m_cache.entries_folding_to(directory, dos_upper(new_name), error)) {
+        if (existing.name != old_name) {
+            return EEXIST;
+        }
+    }
+    if (error) {
+        return error.value();
+    }
+    FileLocation from = location_of(directory, old_name);
+    FileLocation to = location_of(directory, new_name);
+    // The kernel refuses to replace a file that appeared since the look.
+    if (renameat2(from.directory_fd, from.name.c_str(), to.directory_fd, to.name.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS) {
+            return errno;
+        }
+        // A file system without RENAME_NOREPLACE: look, then rename.
+        struct stat status {};
+        if (fstatat(to.directory_fd, to.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            return EEXIST;
+        }
+        if (renameat(from.directory_fd, from.name.c_str(), to.directory_fd, to.name.c_str()) != 0) {
+            return errno;
+        }
+    }
+    m_cache.note_renamed(directory, old_name, new_name);
+    return 0;
+}
+
+int DosFileSystem::remove_file(const fs::path& directory, const std::string& name) {
+    FileLocation file = location_of(directory, name);
+    if (unlinkat(file.directory_fd, file.name.c_str(), 0) != 0) {
+        return errno;
+    }
+    m_cache.note_removed(directory, name);
+    return 0;
+}
+
+int DosFileSystem::make_directory(const ResolvedPath& path) {
+    if (path.exists) {
+        return EEXIST;
+    }
+    FileLocation directory = location_of(path.host.parent_path(), path.host.filename().string());
+    if (mkdirat(directory.directory_fd, directory.name.c_str(), 0777) != 0) {
+        return errno;
+    }
+    m_cache.note_added(path.host.parent_path(), path.host.filename().string(), true);
+    return 0;
+}
+
+int DosFileSystem::remove_directory(const ResolvedPath& path) {
+    FileLocation directory = location_of(path.host.parent_path(), path.host.filename().string());
+    if (unlinkat(directory.directory_fd, directory.name.c_str(), AT_REMOVEDIR) != 0) {
+        return errno;
+    }
+    m_cache.forget(path.host);
+    m_cache.note_removed(path.host.parent_path(), path.host.filename().string());
+    return 0;
+}
+
+int DosFileSystem::change_directory(const ResolvedPath& path) {
+    struct stat status {};
+    if (!path.exists || stat(path.host.c_str(), &status) != 0) {
+        return ENOENT;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return ENOTDIR;
+    }
+    // The process follows, so that what it opens by relative names is the same.
+    if (chdir(path.host.c_str()) != 0) {
+        return errno;
+    }
+    m_current = path.host;
+    return 0;
+}
+
+LockedDirectory* DosFileSystem::hold_current_directory(std::string operation) {
+    release_held_directory();
+    auto held = std::make_unique<LockedDirectory>(current_directory(), operation);
+    if (!held->try_lock(operation)) {
+        return nullptr;
+    }
+    std::error_code error;
+    m_cache.hold(held->path(), error);
+    if (error) {
+        throw DosError(message_for_errno(error.value()), std::move(operation),
+                       held->path().string() + " could not be read: " + reason_for_errno(error.value()));
+    }
+    m_held = std::move(held);
+    return m_held.get();
+}
+
+void DosFileSystem::release_held_directory() {
+    m_cache.release_held();
+    m_held.reset();
+}
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+#include "platform/dos/dos_wildcard.h"
+
+#include "platform/core/cp437.h"
+
+namespace platform {
+
+namespace {
+
+struct Fields {
+    std::string_view name;
+    std::string_view extension;
+    bool has_dot = false;
+};
+
+Fields split_fields(std::string_view text) {
+    std::size_t dot = text.rfind('.');
+    if (dot == std::string_view::npos) {
+        return {text, {}, false};
+    }
+    return {text.substr(0, dot), text.substr(dot + 1), true};
+}
+
+// The fields are walked a character at a time: the name's character that
+// stands where the pattern's does (none past its end).
+bool field_matches(std::string_view pattern_field, std::string_view name_field) {
+    std::size_t in_name = 0;
+    for (std::size_t in_pattern = 0; in_pattern < pattern_field.size();) {
+        std::string_view pattern = utf8_character_at(pattern_field, in_pattern);
+        in_pattern += pattern.size();
+        if (pattern == "*") {
+            return true;
+        }
+        std::string_view name = utf8_character_at(name_field, in_name);
+        in_name += name.size();
+        if (pattern == "?") {
+            continue;  // any character, or the blank that pads a short field
+        }
+        if (name.empty() || !same_dos_name(pattern, name)) {
+            return false;
+        }
+    }
+    return in_name == name_field.size();  // no character of the name left over
+}
+
+std::string expand_field(std::string_view old_field, std::string_view pattern_field) {
+    std::string result;
+    std::size_t in_old = 0;
+    for (std::size_t in_pattern = 0; in_pattern < pattern_field.size();) {
+        std::string_view pattern = utf8_character_at(pattern_field, in_pattern);
+        in_pattern += pattern.size();
+        if (pattern == "*") {
+            result += old_field.substr(in_old);
+            break;
+        }
+        std::string_view old = utf8_character_at(old_field, in_old);
+        in_old += old.size();
+        result += pattern == "?" ? old : pattern;
+    }
+    return result;
+}
+
+}  // namespace
+
+bool has_wildcards(std::string_view name) {
+    return name.find_first_of("*?") != std::string_view::npos;
+}
+
+bool wildcard_matches(std::string_view pattern, std::string_view name) {
+    Fields pattern_fields = split_fields(pattern);
+    Fields name_fields = split_fields(name);
+    return field_matches(pattern_fields.name, name_fields.name) &&
+           field_matches(pattern_fields.extension, name_fields.extension);
+}
+
+std::string expand_rename_pattern(std::string_view old_name, std::string_view new_pattern) {
+    Fields old_fields = split_fields(old_name);
+    Fields pattern_fields = split_fields(new_pattern);
+    std::string result = expand_field(old_fields.name, pattern_fields.name);
+    std::string extension = expand_field(old_fields.extension, pattern_fields.extension);
+    if (!extension.empty()) {
+        result += '.';
+        result += extension;
+    }
+    return dos_upper(result);
+}
+
+}  // namespace platform

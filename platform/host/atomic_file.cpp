@@ -1,0 +1,145 @@
+#include "platform/host/atomic_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
+#include "platform/host/host_io.h"
+#include "platform/host/link_target.h"
+#include "platform/host/warning.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+AtomicFile::AtomicFile(const ResolvedPath& target, mode_t new_file_mode, std::string operation,
+                       ReplacedMode replaced_mode)
+    : m_description(describe_path(target)), m_operation(std::move(operation)) {
+    m_target = follow_links(target.host, m_operation, m_description);
+    m_target_name = m_target.filename().string();
+    fs::path directory = m_target.parent_path();
+    m_directory = FileDescriptor(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!m_directory.is_open()) {
+        int error_number = errno;
+        throw DosError(error_number == ENOENT ? messages::k_path_not_found : message_for_errno(error_number),
+                       m_operation, m_description + ": " + directory.string() + ": " + reason_for_errno(error_number));
+    }
+    mode_t mode = new_file_mode;
+    struct stat status {};
+    if (fstatat(m_directory.get(), m_target_name.c_str(), &status, 0) == 0) {
+        if (S_ISDIR(status.st_mode)) {
+            throw DosError(messages::k_path_file_access_error, m_operation, m_description + " is a directory");
+        }
+        if (replaced_mode == ReplacedMode::kept) {
+            mode = status.st_mode & 07777;
+        }
+    }
+    remove_stale_temporary_files(m_directory.get(), m_target_name);
+    if (int error_number = open_temporary_file(m_directory.get(), m_target_name, mode, m_temporary);
+        error_number != 0) {
+        fail(error_number);
+    }
+    watch_named_temporary();
+}
+
+AtomicFile::~AtomicFile() {
+    if (!m_committed) {
+        remove_temporary();
+    }
+}
+
+void AtomicFile::fail(int error_number) {
+    remove_temporary();
+    throw DosError(message_for_errno(error_number), m_operation, detail_with_reason(m_description, error_number));
+}
+
+// Runs in a signal handler: the context is the named temporary's host path,
+// whose buffer stays put while it is watched.
+void AtomicFile::unlink_on_signal(void* context) {
+    unlink(static_cast<const char*>(context));
+}
+
+void AtomicFile::watch_named_temporary() {
+    m_signal_cleanup.reset();
+    if (!m_temporary.name.empty()) {
+        m_temporary_host_path = (m_target.parent_path() / m_temporary.name).string();
+        m_signal_cleanup = std::make_unique<ScopedSignalCleanup>(&unlink_on_signal, m_temporary_host_path.data());
+    }
+}
+
+void AtomicFile::remove_temporary() {
+    m_signal_cleanup.reset();
+    m_temporary.fd.close();
+    if (!m_temporary.name.empty()) {
+        unlinkat(m_directory.get(), m_temporary.name.c_str(), 0);
+        m_temporary.name.clear();
+    }
+}
+
+void AtomicFile::write(std::span<const std::uint8_t> bytes) {
+    write_at(m_position, bytes);
+    m_position += bytes.size();
+}
+
+void AtomicFile::write(std::string_view bytes) {
+    write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+void AtomicFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    if (!m_temporary.fd.is_open()) {
+        throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is no longer open");
+    }
+    if (int error_number = write_fully_at(m_temporary.fd.get(), offset, bytes); error_number != 0) {
+        throw DosError(message_for_errno(error_number), m_operation, detail_with_reason(m_description, error_number));
+    }
+}
+
+void AtomicFile::commit() {
+    if (!m_temporary.fd.is_open()) {
+        throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is no longer open");
+    }
+    // On the disk before it takes the old file's place: a crash after the
+    // move must not leave an empty or partial file where the old one was.
+    if (fdatasync(m_temporary.fd.get()) != 0) {
+        fail(errno);
+    }
+    if (m_temporary.name.empty()) {
+        if (int error_number = name_temporary_file(m_directory.get(), m_target_name, m_temporary);
+            error_number != 0) {
+            fail(error_number);
+        }
+        watch_named_temporary();
+    }
+    if (renameat(m_directory.get(), m_temporary.name.c_str(), m_directory.get(), m_target_name.c_str()) != 0) {
+        fail(errno);
+    }
+    m_committed = true;
+    m_signal_cleanup.reset();
+    m_temporary.name.clear();
+    // The data is on the disk: a late error of the close loses nothing.
+    m_temporary.fd.close();
+    if (fsync(m_directory.get()) != 0) {
+        write_warning(m_target.parent_path().string() + " could not be synced after " + m_target_name +
+                      " was replaced (" + reason_for_errno(errno) +
+                      "): the new file is in place, but a crash of the system now could undo the change");
+    }
+}
+
+void replace_file(const ResolvedPath& target, std::span<const std::uint8_t> bytes, mode_t new_file_mode,
+                  std::string operation, ReplacedMode replaced_mode) {
+    AtomicFile file(target, new_file_mode, std::move(operation), replaced_mode);
+    file.write(bytes);
+    file.commit();
+}
+
+mode_t ordinary_new_file_mode() {
+    // The umask can only be read by setting it: put it straight back.
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace platform

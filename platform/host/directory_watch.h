@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/host/file_descriptor.h"
+
+namespace platform {
+
+// What a directory watch saw.
+struct DirectoryEvent {
+    enum class Kind {
+        file_complete,  // a file was closed after writing, or moved in
+        overflow,       // the kernel dropped events: look at the whole directory again
+        directory_gone  // the directory was removed or moved away; no more events come
+    };
+    Kind kind = Kind::file_complete;
+    std::string name;  // for file_complete: the file's name in the directory
+};
+
+// Watches one host directory (not its subdirectories) for files that are
+// complete: closed after writing (IN_CLOSE_WRITE) or moved in (IN_MOVED_TO).
+// Owns its inotify descriptor; events that come before construction are
+// not seen.
+class DirectoryWatch {
+public:
+    // Starts watching. Fails with "Path not found" when `directory` is no
+    // directory, naming it; `operation` says what the watch is for.
+    DirectoryWatch(const std::filesystem::path& directory, const std::string& operation);
+
+    // Waits until events come or `wake_descriptor` becomes readable (-1:
+    // events only), then returns the events waiting, in order: possibly none
+    // when woken. Directories moved in are left out.
+    std::vector<DirectoryEvent> wait_for_events(int wake_descriptor);
+
+private:
+    FileDescriptor m_inotify;
+    std::string m_operation;
+    std::string m_description;
+};
+
+}  // namespace platform

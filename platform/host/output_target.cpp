@@ -1,0 +1,139 @@
+#include "platform/host/output_target.h"
+
+#include <cerrno>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
+#include "platform/host/link_target.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a file of this mode is, in words; nothing for a regular file.
+std::optional<std::string_view> kind_of_non_regular(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return std::nullopt;
+    }
+    if (S_ISDIR(mode)) {
+        return "a directory";
+    }
+    if (S_ISCHR(mode)) {
+        return "a character device";
+    }
+    if (S_ISBLK(mode)) {
+        return "a block device";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO (named pipe)";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "no regular file";
+}
+
+// The file a path finally names, for comparing two paths that do not exist.
+fs::path comparable_path(const fs::path& path, const std::string& operation, const std::string& description) {
+    std::error_code error;
+    fs::path followed = follow_links(path, operation, description);
+    fs::path canonical = fs::weakly_canonical(followed, error);
+    return error ? followed.lexically_normal() : canonical;
+}
+
+FileIdentity identity_of(const struct stat& status) {
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+}  // namespace
+
+void ProtectedFiles::add(std::string_view role, const fs::path& host) {
+    if (host.empty()) {
+        return;
+    }
+    Held held{{std::string(role), host}, std::nullopt, {}};
+    if (struct stat status {}; stat(host.c_str(), &status) == 0) {
+        held.identity = identity_of(status);
+    } else {
+        const std::string description = std::string(role) + " " + host.string();
+        held.final_path = comparable_path(host, "checking " + std::string(role), description);
+    }
+    m_held.push_back(std::move(held));
+}
+
+const ProtectedFiles::File* ProtectedFiles::replaced_by(const fs::path& final_target,
+                                                        const std::optional<FileIdentity>& identity) const {
+    std::optional<fs::path> comparable_target;
+    for (const Held& held : m_held) {
+        if (held.identity) {
+            if (identity == held.identity) {
+                return &held.file;
+            }
+            continue;
+        }
+        // A file that was not there yet, such as an output still to be
+        // written, is the same file as what lies at its path.
+        if (!comparable_target) {
+            std::error_code error;
+            const fs::path canonical = fs::weakly_canonical(final_target, error);
+            comparable_target = error ? final_target.lexically_normal() : canonical;
+        }
+        if (*comparable_target == held.final_path) {
+            return &held.file;
+        }
+    }
+    return nullptr;
+}
+
+void check_output_target(const fs::path& target, std::string_view description_text,
+                         const ProtectedFiles& protected_files, std::string_view operation_text) {
+    const std::string operation(operation_text);
+    const std::string description(description_text);
+    // A dangling link is replaced by what it names: judge the end of the chain.
+    std::error_code error;
+    const fs::path absolute = fs::absolute(target, error);
+    const fs::path path = follow_links(error ? target : absolute, operation, description);
+    std::optional<struct stat> status;
+    if (struct stat found {}; stat(path.c_str(), &found) == 0) {
+        status = found;
+    }
+    if (status) {
+        if (auto kind = kind_of_non_regular(status->st_mode)) {
+            throw DosError(messages::k_path_file_access_error, operation,
+                           description + " is " + std::string(*kind) + ", not a regular file; an output "
+                                                                        "picture, key or image replaces a file");
+        }
+    }
+    if (const ProtectedFiles::File* file =
+            protected_files.replaced_by(path, status ? std::optional(identity_of(*status)) : std::nullopt)) {
+        throw DosError(messages::k_path_file_access_error, operation,
+                       description + " is " + file->role + " (" + file->host.string() +
+                           "), which this run needs and must keep; choose another path");
+    }
+    if (status && access(path.c_str(), W_OK) != 0) {
+        throw DosError(messages::k_path_file_access_error, operation, description + " is read-only for this user");
+    }
+    const fs::path directory = path.parent_path();
+    if (access(directory.c_str(), W_OK | X_OK) != 0) {
+        int error_number = errno;
+        if (error_number == ENOENT || error_number == ENOTDIR) {
+            throw DosError(messages::k_path_not_found, operation,
+                           description + ": the directory " + directory.string() + " does not exist");
+        }
+        throw DosError(messages::k_path_file_access_error, operation,
+                       description + ": this user may not create files in " + directory.string() + " (" +
+                           reason_for_errno(error_number) + ")");
+    }
+}
+
+void check_output_target(const ResolvedPath& target, const ProtectedFiles& protected_files,
+                         std::string_view operation) {
+    check_output_target(target.host, describe_path(target), protected_files, operation);
+}
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+#include "platform/host/file_descriptor.h"
+
+namespace platform {
+
+// A file being written beside the file it is to replace. Where the file
+// system allows, it has no name while it is written (O_TMPFILE), so that a
+// killed program leaves nothing; elsewhere it is named ".TARGET.XXXXXX"
+// (six letters or digits). Either way its writer holds an exclusive flock on
+// it for as long as it is open, which tells a live file from a stale one.
+struct TemporaryFile {
+    FileDescriptor fd;
+    std::string name;  // its name in the directory; empty while it has none
+};
+
+// Opens a temporary file for `target_name` in the directory `directory_fd`,
+// with mode `mode` exactly. Unnamed where the file system allows, else
+// named. Returns 0, or the errno of the failure.
+int open_temporary_file(int directory_fd, std::string_view target_name, mode_t mode, TemporaryFile& file);
+
+// The same, always named, as on a file system without unnamed files.
+int open_named_temporary_file(int directory_fd, std::string_view target_name, mode_t mode, TemporaryFile& file);
+
+// Gives an unnamed temporary file a unique name of the pattern, so that it can
+// be moved over its target (a name never replaces anything). Nothing to do
+// for a named one. Returns 0, or the errno of the failure.
+int name_temporary_file(int directory_fd, std::string_view target_name, TemporaryFile& file);
+
+// Whether `name` is of the pattern of temporary files for `target_name`.
+bool is_temporary_name_for(std::string_view name, std::string_view target_name);
+
+// Removes the temporary files for `target_name` that killed writers left in
+// the directory `directory_fd`: those of the exact pattern that no live
+// writer holds locked. Other files are never touched.
+void remove_stale_temporary_files(int directory_fd, std::string_view target_name);
+
+}  // namespace platform

@@ -1,0 +1,369 @@
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/video/display.h"
+#include "platform/host/raw_terminal.h"
+#include "platform/host/shared_library.h"
+#include "platform/video/backends/x_connection.h"
+
+namespace platform {
+
+namespace {
+
+// SDL2's functions, found in the library when a window is first asked for:
+// a run that opens no window never loads it.
+struct SdlLibrary {
+    decltype(&::SDL_CreateRGBSurfaceWithFormat) CreateRGBSurfaceWithFormat = nullptr;
+    decltype(&::SDL_CreateWindow) CreateWindow = nullptr;
+    decltype(&::SDL_Delay) Delay = nullptr;
+    decltype(&::SDL_DestroyWindow) DestroyWindow = nullptr;
+    decltype(&::SDL_FreeSurface) FreeSurface = nullptr;
+    decltype(&::SDL_GetDisplayUsableBounds) GetDisplayUsableBounds = nullptr;
+    decltype(&::SDL_GetWindowSurface) GetWindowSurface = nullptr;
+    decltype(&::SDL_GetWindowWMInfo) GetWindowWMInfo = nullptr;
+    decltype(&::SDL_InitSubSystem) InitSubSystem = nullptr;
+    decltype(&::SDL_PollEvent) PollEvent = nullptr;
+    decltype(&::SDL_QuitSubSystem) QuitSubSystem = nullptr;
+    decltype(&::SDL_SetHint) SetHint = nullptr;
+    decltype(&::SDL_UpdateWindowSurface) UpdateWindowSurface = nullptr;
+    decltype(&::SDL_UpperBlit) UpperBlit = nullptr;
+};
+
+// The functions, or nothing when the library or one of them is missing.
+// Loaded once.
+const SdlLibrary* load_sdl() {
+    static SharedLibrary library("libSDL2-2.0.so.0");
+    static SdlLibrary functions;
+    static bool found = library.is_loaded() &&
+                       library.find("SDL_CreateRGBSurfaceWithFormat", functions.CreateRGBSurfaceWithFormat) &&
+                       library.find("SDL_CreateWindow", functions.CreateWindow) &&
+                       library.find("SDL_Delay", functions.Delay) &&
+                       library.find("SDL_DestroyWindow", functions.DestroyWindow) &&
+                       library.find("SDL_FreeSurface", functions.FreeSurface) &&
+                       library.find("SDL_GetDisplayUsableBounds", functions.GetDisplayUsableBounds) &&
+                       library.find("SDL_GetWindowSurface", functions.GetWindowSurface) &&
+                       library.find("SDL_GetWindowWMInfo", functions.GetWindowWMInfo) &&
+                       library.find("SDL_InitSubSystem", functions.InitSubSystem) &&
+                       library.find("SDL_PollEvent", functions.PollEvent) &&
+                       library.find("SDL_QuitSubSystem", functions.QuitSubSystem) &&
+                       library.find("SDL_SetHint", functions.SetHint) &&
+                       library.find("SDL_UpdateWindowSurface", functions.UpdateWindowSurface) &&
+                       library.find("SDL_UpperBlit", functions.UpperBlit);
+    return found ? &functions : nullptr;
+}
+
+// The functions, for the backend that make_window_backend() made once it had
+// found them.
+const SdlLibrary& sdl() {
+    return *load_sdl();
+}
+
+using Clock = std::chrono::steady_clock;
+
+// A VGA monitor shows the 320 x 200 mode on a 4 : 3 tube: each column is
+// widened by a whole number, rows are stretched by nearest neighbour.
+constexpr int k_shown_height_per_scale = 240;
+constexpr int k_largest_scale = 3;
+// How often a busy run lets the window see its events.
+constexpr auto k_event_interval = std::chrono::milliseconds(2);
+// The BIOS keyboard buffer holds fifteen keys.
+constexpr int k_key_buffer_size = 15;
+
+bool graphical_display_named() {
+    auto named = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value != nullptr && *value != '\0';
+    };
+    return named("DISPLAY") || named("WAYLAND_DISPLAY");
+}
+
+// How often a wait for a key looks at the window's events.
+constexpr Uint32 k_wait_poll_ms = 10;
+
+class WindowBackend final : public DisplayBackend {
+public:
+    WindowBackend() = default;
+    ~WindowBackend() override {
+        close();
+        disconnect();
+    }
+    WindowBackend(const WindowBackend&) = delete;
+    WindowBackend& operator=(const WindowBackend&) = delete;
+
+    // Reaches the graphical display; false when there is none.
+    static bool connect() {
+        // The programs restore the host on signals themselves; SDL must not
+        // turn SIGINT and SIGTERM into window events.
+        sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // Only a desktop window will do, never a console framebuffer.
+        sdl().SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+        return sdl().InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+
+    bool open() override {
+        if (m_window != nullptr) {
+            return true;
+        }
+        if (!m_connected) {
+            m_connected = connect();
+            if (!m_connected) {
+                return false;
+            }
+        }
+        int scale = choose_scale();
+        m_width = k_screen_width * scale;
+        m_height = k_shown_height_per_scale * scale;
+        m_window = sdl().CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    m_width, m_height, SDL_WINDOW_SHOWN);
+        if (m_window == nullptr) {
+            return false;
+        }
+        watch_connection();
+        m_frame = sdl().CreateRGBSurfaceWithFormat(0, m_width, m_height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (m_frame == nullptr) {
+            close();
+            return false;
+        }
+        m_source_row.resize(static_cast<std::size_t>(m_height));
+        for (int row = 0; row < m_height; ++row) {
+            m_source_row[row] = row * k_screen_height / m_height;
+        }
+        m_pending_keys = 0;
+        return true;
+    }
+
+    void present(const VgaScreen& screen) override {
+        if (m_window == nullptr || m_lost) {
+            return;
+        }
+        draw_frame(screen);
+        show_frame();
+        handle_events();
+    }
+
+    bool poll_key() override {
+        if (m_lost) {
+            return false;
+        }
+        if (m_pending_keys == 0) {
+            auto now = Clock::now();
+            if (now - m_last_events < k_event_interval) {
+                return false;
+            }
+            handle_events();
+        }
+        return take_key();
+    }
+
+    bool wait_key(std::optional<std::chrono::milliseconds> timeout) override {
+        if (m_window == nullptr || m_lost) {
+            return false;
+        }
+        auto deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
+        handle_events();
+        // The user may be at the terminal the program was started from
+        // rather than at the window: a key typed there counts too.
+        std::optional<RawTerminalInput> terminal;
+        if (standard_streams_are_terminals()) {
+            terminal.emplace(STDIN_FILENO);
+        }
+        // Poll rather than SDL_WaitEventTimeout: the waiting call has SDL wake
+        // itself with an event sent over a second connection to the window,
+        // which can reach the X server after the window is gone, and Xlib
+        // ends the program on that error.
+        while (m_pending_keys == 0) {
+            // No key can come from a window that has gone with its server.
+            if (m_lost || (timeout && Clock::now() >= deadline)) {
+                return false;
+            }
+            if (terminal && terminal->read_key(std::chrono::milliseconds(k_wait_poll_ms))) {
+                return true;
+            }
+            if (!terminal) {
+                sdl().Delay(k_wait_poll_ms);
+            }
+            handle_events();
+        }
+        return take_key();
+    }
+
+    void flush_keys() override {
+        if (m_lost) {
+            return;
+        }
+        handle_events();
+        m_pending_keys = 0;
+        if (standard_streams_are_terminals()) {
+            tcflush(STDIN_FILENO, TCIFLUSH);
+        }
+    }
+
+    void close() override {
+        if (m_lost) {
+            // The connection is gone: SDL would only talk to a dead socket.
+            // The process ends soon; what SDL holds goes with it.
+            m_frame = nullptr;
+            m_window = nullptr;
+            m_connected = false;
+            return;
+        }
+        if (m_frame != nullptr) {
+            sdl().FreeSurface(m_frame);
+            m_frame = nullptr;
+        }
+        if (m_window != nullptr) {
+            sdl().DestroyWindow(m_window);
+            m_window = nullptr;
+            // Leave the window system now, not at exit: the window goes at
+            // once, and events still on their way for it (a close request
+            // sent twice, say) meet no connection that would answer them.
+            disconnect();
+        }
+    }
+
+    bool lost() const override { return m_lost; }
+
+private:
+    // Xlib would end the program when the X server goes away; it only notes
+    // the loss instead, and the run reports it.
+    void watch_connection() {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (sdl().GetWindowWMInfo(m_window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+            watch_x_connection(info.info.x11.display, &m_lost);
+        }
+    }
+
+    void disconnect() {
+        if (m_connected) {
+            sdl().QuitSubSystem(SDL_INIT_VIDEO);
+            m_connected = false;
+        }
+    }
+
+    static int choose_scale() {
+        SDL_Rect usable{};
+        if (sdl().GetDisplayUsableBounds(0, &usable) != 0) {
+            return 2;
+        }
+        // Leave a tenth of the height for the window's frame and the panels.
+        int fits = std::min(usable.w / k_screen_width, usable.h * 9 / 10 / k_shown_height_per_scale);
+        return std::clamp(fits, 1, k_largest_scale);
+    }
+
+    void draw_frame(const VgaScreen& screen) {
+        std::array<std::uint32_t, 256> colours{};
+        for (std::size_t index = 0; index < colours.size(); ++index) {
+            const PaletteRegister& entry = screen.palette()[index];
+            colours[index] = 0xFF000000u | (std::uint32_t{widen_component(entry.red)} << 16) |
+                             (std::uint32_t{widen_component(entry.green)} << 8) | widen_component(entry.blue);
+        }
+        int scale = m_width / k_screen_width;
+        auto* pixels = static_cast<std::uint8_t*>(m_frame->pixels);
+        int previous_source = -1;
+        for (int row = 0; row < m_height; ++row) {
+            auto* out = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(row) * m_frame->pitch);
+            int source = m_source_row[row];
+            if (source == previous_source) {
+                std::copy_n(out - m_frame->pitch / 4, m_width, out);
+                continue;
+            }
+            previous_source = source;
+            const std::uint8_t* in = screen.pixels().data() + source * k_screen_width;
+            for (int column = 0; column < k_screen_width; ++column) {
+                std::fill_n(out + column * scale, scale, colours[in[column]]);
+            }
+        }
+    }
+
+    void show_frame() {
+        SDL_Surface* surface = sdl().GetWindowSurface(m_window);
+        if (surface == nullptr) {
+            return;
+        }
+        sdl().UpperBlit(m_frame, nullptr, surface, nullptr);
+        sdl().UpdateWindowSurface(m_window);
+    }
+
+    void handle_events() {
+        m_last_events = Clock::now();
+        SDL_Event event;
+        while (sdl().PollEvent(&event) != 0) {
+            handle_event(event);
+        }
+    }
+
+    void handle_event(const SDL_Event& event) {
+        switch (event.type) {
+        case SDL_KEYDOWN:
+            if (!is_modifier(event.key.keysym.sym)) {
+                add_key();
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                // Closing the window is the user's way of saying "enough".
+                add_key();
+            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && m_window != nullptr) {
+                show_frame();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Shift, Ctrl, Alt and the lock keys alone put nothing in the keyboard
+    // buffer.
+    static bool is_modifier(SDL_Keycode key) {
+        switch (key) {
+        case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT:
+        case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR:
+        case SDLK_SCROLLLOCK: case SDLK_MODE:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void add_key() { m_pending_keys = std::min(m_pending_keys + 1, k_key_buffer_size); }
+
+    bool take_key() {
+        if (m_pending_keys == 0) {
+            return false;
+        }
+        --m_pending_keys;
+        return true;
+    }
+
+    SDL_Window* m_window = nullptr;
+    bool m_connected = true;  // the factory connects before it makes the backend
+    SDL_Surface* m_frame = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<int> m_source_row;
+    int m_pending_keys = 0;
+    Clock::time_point m_last_events{};
+    std::atomic<bool> m_lost{false};
+};
+
+}  // namespace
+
+std::unique_ptr<DisplayBackend> make_window_backend() {
+    if (!graphical_display_named() || load_sdl() == nullptr || !WindowBackend::connect()) {
+        return nullptr;
+    }
+    return std::make_unique<WindowBackend>();
+}
+
+}  // namespace platform

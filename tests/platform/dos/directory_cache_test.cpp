@@ -1,0 +1,133 @@
+// The listings behind case-insensitive lookups: current after our own
+// changes, after other processes' changes (also within the clock tick of a
+// reading), and trusted without a look only for the held directory.
+#include "platform/dos/directory_cache.h"
+
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "tests/support/scoped_temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DirectoryCache;
+using test_support::write_file;
+
+// The host names the cache gives for the DOS name `folded`, in sorted order.
+std::vector<std::string> names_for(DirectoryCache& cache, const fs::path& directory, std::string_view folded) {
+    std::error_code error;
+    std::vector<std::string> names;
+    for (const auto& entry : cache.entries_folding_to(directory, folded, error)) {
+        names.push_back(entry.name);
+    }
+    EXPECT_FALSE(error) << error.message();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Past the clock tick of the directory's last change.
+void after_a_tick() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+}
+
+TEST(DirectoryCache, ListingsFollowEveryChange) {
+    struct Case {
+        std::string_view name;
+        // Runs after the first lookup; `ours` is the cache itself, `dir` the
+        // directory that held A.IMG.
+        std::function<void(DirectoryCache& ours, const fs::path& dir)> change;
+        std::vector<std::string> a_img, b_img;  // what A.IMG and B.IMG then stand for
+    };
+    const Case cases[] = {
+        {"ours: a file added",
+         [](DirectoryCache& ours, const fs::path& dir) {
+             write_file(dir / "B.IMG", "b");
+             ours.note_added(dir, "B.IMG");
+         },
+         {"A.IMG"}, {"B.IMG"}},
+        {"ours: a rename",
+         [](DirectoryCache& ours, const fs::path& dir) {
+             fs::rename(dir / "A.IMG", dir / "B.IMG");
+             ours.note_renamed(dir, "A.IMG", "B.IMG");
+         },
+         {}, {"B.IMG"}},
+        {"ours: a removal",
+         [](DirectoryCache& ours, const fs::path& dir) {
+             fs::remove(dir / "A.IMG");
+             ours.note_removed(dir, "A.IMG");
+         },
+         {}, {}},
+        {"another process, within the tick of our reading",
+         [](DirectoryCache&, const fs::path& dir) { write_file(dir / "b.img", "b"); }, {"A.IMG"}, {"b.img"}},
+        {"another process, later",
+         [](DirectoryCache&, const fs::path& dir) {
+             after_a_tick();
+             fs::rename(dir / "A.IMG", dir / "a.img");
+         },
+         {"a.img"}, {}},
+        {"another process removes, later",
+         [](DirectoryCache&, const fs::path& dir) {
+             after_a_tick();
+             fs::remove(dir / "A.IMG");
+         },
+         {}, {}},
+        {"ours, then another process's a tick later",
+         [](DirectoryCache& ours, const fs::path& dir) {
+             write_file(dir / "B.IMG", "b");
+             ours.note_added(dir, "B.IMG");
+             after_a_tick();
+             fs::remove(dir / "A.IMG");
+         },
+         {}, {"B.IMG"}},
+        {"another process adds a name that differs only in case",
+         [](DirectoryCache&, const fs::path& dir) { write_file(dir / "a.img", "a"); }, {"A.IMG", "a.img"}, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        test_support::ScopedTempDir temp;
+        write_file(temp.path() / "A.IMG", "a");
+        DirectoryCache cache;
+        EXPECT_EQ(names_for(cache, temp.path(), "A.IMG"), std::vector<std::string>{"A.IMG"});
+        test.change(cache, temp.path());
+        EXPECT_EQ(names_for(cache, temp.path(), "A.IMG"), test.a_img);
+        EXPECT_EQ(names_for(cache, temp.path(), "B.IMG"), test.b_img);
+    }
+}
+
+// On purpose: the held directory is locked for the run and changed by us
+// alone, so its listing is not looked at again until it is let go.
+TEST(DirectoryCache, TheHeldListingIsTrustedUntilReleased) {
+    test_support::ScopedTempDir temp;
+    write_file(temp.path() / "A.IMG", "a");
+    DirectoryCache cache;
+    std::error_code error;
+    cache.hold(temp.path(), error);
+    ASSERT_FALSE(error);
+    after_a_tick();
+    write_file(temp.path() / "B.IMG", "made behind the cache's back");
+    EXPECT_TRUE(names_for(cache, temp.path(), "B.IMG").empty());
+    cache.note_removed(temp.path(), "A.IMG");
+    EXPECT_TRUE(names_for(cache, temp.path(), "A.IMG").empty()) << "our own changes still count";
+    cache.release_held();
+    EXPECT_EQ(names_for(cache, temp.path(), "B.IMG"), std::vector<std::string>{"B.IMG"});
+    EXPECT_EQ(names_for(cache, temp.path(), "A.IMG"), std::vector<std::string>{"A.IMG"})
+        << "read again once let go";
+}
+
+TEST(DirectoryCache, HoldingReadsTheListingAfresh) {
+    test_support::ScopedTempDir temp;
+    DirectoryCache cache;
+    EXPECT_TRUE(names_for(cache, temp.path(), "A.IMG").empty());
+    after_a_tick();
+    write_file(temp.path() / "A.IMG", "a");
+    std::error_code error;
+    cache.hold(temp.path(), error);
+    EXPECT_EQ(names_for(cache, temp.path(), "A.IMG"), std::vector<std::string>{"A.IMG"});
+    cache.hold(temp.path() / "missing", error);
+    EXPECT_EQ(error.value(), ENOENT);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// DOS wildcards: matching by name and extension field, and REN's positional
+// expansion of a new name.
+#include "platform/dos/dos_wildcard.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DosWildcard, MatchesTheNameAndTheExtensionFieldApart) {
+    struct Case {
+        std::string_view pattern;
+        std::string_view name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"kign*.IMG", "KIGNE517.IMG", true},
+        {"kign*.IMG", "kigne5.img", true},
+        {"kign*.IMG", "KIGN.IMG", true},
+        {"kign*.IMG", "LIGNE5.IMG", false},
+        {"kign*.IMG", "KIGNE5.IMGX", false},
+        {"kign*.IMG", "KIGNE5", false},
+        {"*.img", "LIGNE0.IMG", true},
+        {"*.img", "b.Img", true},
+        {"*.img", "IMG", false},
+        {"*.img", "x.img.bak", false},
+        {"*.*", "ANY.TXT", true},
+        {"*.*", "NOEXT", true},
+        {"*", "NOEXT", true},
+        {"*", "WITH.EXT", false},         // no dot: the extension must be empty
+        {"LIGNE?.IMG", "LIGNE5.IMG", true},
+        {"LIGNE?.IMG", "LIGNE.IMG", true},  // `?` also stands for the padding of a short field
+        {"LIGNE?.IMG", "LIGNE57.IMG", false},
+        {"?????.*", "AB.C", true},
+        {"A*B.TXT", "AXYZ.TXT", true},     // after `*` the field's pattern is done
+        {"*.T?T", "readme.txt", true},
+        {"*.T?T", "readme.tt", false},
+        {"LIGNE5.IMG", "ligne5.img", true},
+        {"holiday*.jpeg", "Holiday photo.JPEG", true},  // long host names, split at the last dot
+        {"*.gz", "archive.tar.gz", true},
+        {"caf?.txt", "caf\xC3\xA9.txt", true},  // one character, two bytes of UTF-8
+        {"caf?.txt", "caf\xC3\xA9\xC3\xA9.txt", false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.pattern) + " on " + std::string(test.name));
+        EXPECT_EQ(platform::wildcard_matches(test.pattern, test.name), test.matches);
+    }
+}
+
+TEST(DosWildcard, RenameExpandsPositionally) {
+    struct Case {
+        std::string_view old_name;
+        std::string_view pattern;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        {"KIGNE517.IMG", "lign*.IMG", "LIGNE517.IMG"},
+        {"kigne5.img", "lign*.IMG", "LIGNE5.IMG"},
+        {"KIGNE0.IMG", "lign*.IMG", "LIGNE0.IMG"},
+        {"LIGNE0.IMG", "KIGNE517.IMG", "KIGNE517.IMG"},  // no wildcard: the name as written, upper case
+        {"ABCDEF.TXT", "??X?.TXT", "ABXD.TXT"},       // `?` takes the old character at its place
+        {"AB.TXT", "????Z.TXT", "ABZ.TXT"},           // beyond the old field `?` takes nothing
+        {"ABCDEF.TXT", "X*.TXT", "XBCDEF.TXT"},       // `*` takes the rest from its own place
+        {"ABC.TXT", "*.BAK", "ABC.BAK"},
+        {"ABC.TXT", "*.?A?", "ABC.TAT"},
+        {"ABC.TXT", "*.*", "ABC.TXT"},
+        {"ABC.TXT", "*", "ABC"},                      // no extension in the pattern: none in the name
+        {"ABC", "*.TXT", "ABC.TXT"},
+        {"ABC.TXT", "*.", "ABC"},
+        {"readme.txt", "*.*", "README.TXT"},
+        {"caf\xC3\xA9.txt", "????X.*", "CAF\xC3\xA9X.TXT"},  // `?` takes a whole character
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.old_name) + " to " + std::string(test.pattern));
+        EXPECT_EQ(platform::expand_rename_pattern(test.old_name, test.pattern), test.expected);
+    }
+}
+
+TEST(DosWildcard, KnowsWildcards) {
+    EXPECT_TRUE(platform::has_wildcards("kign*.IMG"));
+    EXPECT_TRUE(platform::has_wildcards("LIGNE?.IMG"));
+    EXPECT_FALSE(platform::has_wildcards("LIGNE0.IMG"));
+}
+
+}  // namespace

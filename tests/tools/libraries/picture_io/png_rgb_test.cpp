@@ -1,0 +1,112 @@
+#include "tools/libraries/picture_io/png_rgb.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/dos_error.h"
+#include "tests/support/tools_fixtures.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+std::string string_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The encoder's output, read back with zlib and the filter rules alone.
+TEST(EncodePng, WritesEightBitRgbRowsTopFirst) {
+    tools::RgbImage image(320, 256);
+    for (std::size_t y = 0; y < 256; ++y) {
+        for (std::size_t x = 0; x < 320; ++x) {
+            image.set(x, y, tools::Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                                       static_cast<std::uint8_t>(x * y)});
+        }
+    }
+    const auto png = tools_fixtures::inspect_png(string_of(tools::encode_png(image)));
+    EXPECT_TRUE(png.crcs_good);
+    EXPECT_EQ(png.width, 320u);
+    EXPECT_EQ(png.height, 256u);
+    EXPECT_EQ(png.bit_depth, 8);
+    EXPECT_EQ(png.colour_type, 2);
+    EXPECT_EQ(png.interlace, 0);
+    EXPECT_TRUE(png.samples == string_of(image.rgb));
+    // Pixel (300, 2): red 300 mod 256 = 44, green 2, blue 600 mod 256 = 88.
+    const std::size_t offset = (2 * 320 + 300) * 3;
+    EXPECT_EQ(png.samples.substr(offset, 3), std::string("\x2c\x02\x58", 3));
+}
+
+// A 2 x 1 image of every colour type the reader turns into RGB.
+TEST(DecodePng, ReadsEveryColourTypeAsStoredEightBitRgb) {
+    struct Case {
+        std::string_view name;
+        tools_fixtures::PngFixture png;
+        Bytes rgb;
+    };
+    const Case cases[] = {
+        {"RGB", {2, 1, 8, 2, std::string("\x10\x20\x30\x40\x50\x60", 6), ""},
+         {0x10, 0x20, 0x30, 0x40, 0x50, 0x60}},
+        {"grey", {2, 1, 8, 0, std::string("\x00\xC8", 2), ""}, {0x00, 0x00, 0x00, 0xC8, 0xC8, 0xC8}},
+        {"palette", {2, 1, 8, 3, std::string("\x01\x00", 2), std::string("\x0A\x0B\x0C\xA0\xB0\xC0", 6)},
+         {0xA0, 0xB0, 0xC0, 0x0A, 0x0B, 0x0C}},
+        {"RGBA: alpha dropped, not blended",
+         {2, 1, 8, 6, std::string("\x10\x20\x30\x00\x40\x50\x60\x80", 8), ""},
+         {0x10, 0x20, 0x30, 0x40, 0x50, 0x60}},
+        {"16-bit RGB scaled to 8 bits",
+         {2, 1, 16, 2, std::string("\x10\x10\x20\x20\x30\x30\xFF\xFF\x00\x00\x80\x80", 12), ""},
+         {0x10, 0x20, 0x30, 0xFF, 0x00, 0x80}},
+        {"grey with alpha", {2, 1, 8, 4, std::string("\x33\xFF\x66\x00", 4), ""},
+         {0x33, 0x33, 0x33, 0x66, 0x66, 0x66}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto image = tools::decode_png(bytes_of(tools_fixtures::make_png(test.png)), "T.PNG");
+        EXPECT_EQ(image.width, 2u);
+        EXPECT_EQ(image.height, 1u);
+        EXPECT_EQ(image.rgb, test.rgb);
+    }
+}
+
+TEST(DecodePng, RefusesBrokenFiles) {
+    const std::string good = tools_fixtures::make_png({2, 1, 8, 2, std::string(6, '\x11'), ""});
+    std::string bad_crc = good;
+    bad_crc[29] = static_cast<char>(bad_crc[29] ^ 0x01);  // first byte of the IHDR CRC
+    struct Case {
+        std::string_view name;
+        std::string file;
+        std::string_view detail;
+    };
+    const Case cases[] = {
+        {"no signature", "GIF89a" + good.substr(6), "no PNG signature"},
+        {"empty", "", "no PNG signature"},
+        {"cut in the image data", good.substr(0, good.size() - 20), ""},
+        {"header CRC wrong", bad_crc, "CRC"},
+        {"wider than the widest image decoded (16384 pixels)",
+         tools_fixtures::make_png({16385, 1, 8, 0, std::string(16385, '\0'), ""}), ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        try {
+            tools::decode_png(bytes_of(test.file), "T.PNG");
+            ADD_FAILURE() << "accepted";
+        } catch (const platform::DosError& error) {
+            EXPECT_EQ(error.message_text(), "Unreadable PNG file");
+            EXPECT_EQ(error.operation(), "reading T.PNG");
+            EXPECT_FALSE(error.detail().empty());
+            EXPECT_NE(error.detail().find(test.detail), std::string::npos) << error.detail();
+        }
+    }
+}
+
+// What the encoder writes the decoder gives back unchanged.
+TEST(DecodePng, ReadsBackWhatTheEncoderWrote) {
+    tools::RgbImage image(7, 3);
+    for (std::size_t index = 0; index < image.rgb.size(); ++index) {
+        image.rgb[index] = static_cast<std::uint8_t>(index * 37 + 5);
+    }
+    const auto decoded = tools::decode_png(tools::encode_png(image), "T.PNG");
+    EXPECT_EQ(decoded.width, 7u);
+    EXPECT_EQ(decoded.height, 3u);
+    EXPECT_EQ(decoded.rgb, image.rgb);
+}
+
+}  // namespace

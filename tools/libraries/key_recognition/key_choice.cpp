@@ -1,0 +1,43 @@
+#include "tools/libraries/key_recognition/key_choice.h"
+
+#include <cstdio>
+
+#include "platform/core/dos_error.h"
+#include "tools/libraries/tool_support/tool_messages.h"
+
+namespace tools::key_recognition {
+
+namespace {
+
+std::string decimal(double value, int digits) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", digits, value);
+    return text;
+}
+
+}  // namespace
+
+KeyChoice choose_key(const KeyRecogniser& recogniser, std::span<const std::uint8_t> received,
+                     const KeyDirectory& directory) {
+    const Recognition recognition = recogniser.recognise(received, directory.keys);
+    const std::string& best_name = directory.names[recognition.best];
+    switch (recognition.verdict) {
+    case Verdict::key_found:
+        return {recognition.best,
+                "restored with " + best_name + " (margin " + decimal(recognition.margin, 1) + ")"};
+    case Verdict::same_under_every_key:
+        return {recognition.best, "restored with " + best_name + " (a flat picture: every key restores it alike)"};
+    case Verdict::no_key_fits:
+        break;
+    }
+    const std::string next =
+        recognition.runner_up
+            ? directory.names[*recognition.runner_up] + " (" +
+                  decimal(recognition.figures[*recognition.runner_up], 2) + ")"
+            : "a random key (" + decimal(recognition.nearest_wrong_figure, 2) + ")";
+    throw platform::DosError(messages::k_no_key_fits, "",
+                             "best " + best_name + " (" + decimal(recognition.figures[recognition.best], 2) +
+                                 "), next " + next);
+}
+
+}  // namespace tools::key_recognition

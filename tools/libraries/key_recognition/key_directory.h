@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "common/shuffle_key.h"
+
+namespace tools::key_recognition {
+
+// The keys a station holds, one file each, in the order of their file names.
+struct KeyDirectory {
+    std::vector<std::string> names;  // the file names, such as "PERSO.KEY"
+    std::vector<common::ShuffleKey> keys;    // keys[i] was read from names[i]
+};
+
+// Reads every file in `directory` that reads as a key, as picmend reads a key
+// (with the check of its inverse permutation), in byte order of the names.
+// Every other entry but a subdirectory is skipped with one line on `notes`
+// ("picshuffle: skipped NAME: why"): a file that is no key, one too large to
+// be one, one that is not a regular file, and a key the same as one read
+// before (two equal keys would stand level and neither be chosen). Fails
+// with "Path not found" when `directory` is no directory, and with "File
+// not found" when no file in it reads as a key.
+KeyDirectory read_key_directory(const std::filesystem::path& directory, std::ostream& notes);
+
+}  // namespace tools::key_recognition

@@ -1,0 +1,62 @@
+#include "tools/libraries/key_recognition/naturalness.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace tools::key_recognition {
+
+namespace picture = common::picture;
+
+namespace {
+
+// The middle of the line, kept 8 bytes from either end, so every offset stays
+// inside the line; 304 bytes, a multiple of the vector width.
+constexpr std::size_t k_margin_bytes = 8;
+constexpr std::size_t k_compared_bytes = picture::k_line_bytes - 2 * k_margin_bytes;
+static_assert(k_margin_bytes >= k_largest_offset);
+
+// Sum of absolute differences between byte x of `upper` and byte x + offset
+// of `lower`, over the middle of the line that every offset keeps inside it.
+std::uint32_t offset_difference(const std::uint8_t* upper, const std::uint8_t* lower, int offset) {
+    const std::uint8_t* a = upper + k_margin_bytes;
+    const std::uint8_t* b = lower + k_margin_bytes + offset;
+    std::uint32_t sum = 0;
+    for (std::size_t x = 0; x < k_compared_bytes; ++x) {
+        const int difference = int{a[x]} - int{b[x]};
+        sum += static_cast<std::uint32_t>(difference < 0 ? -difference : difference);
+    }
+    return sum;
+}
+
+}  // namespace
+
+double neighbour_difference(const ReceivedLines& lines, const common::ShuffleKey& key) {
+    std::uint64_t total = 0;
+    std::size_t counted = 0;
+    constexpr std::size_t pair_count = picture::k_line_count - picture::k_pixel_bytes;
+    for (std::size_t restored = 0; restored < pair_count; ++restored) {
+        const std::size_t below = restored + picture::k_pixel_bytes;
+        const std::size_t upper_line = key.destination[restored];
+        const std::size_t lower_line = key.destination[below];
+        // A flat line beside one that is not tells nothing of the key: an
+        // empty canvas row is unlike every picture row, whatever the key.
+        if (lines.is_flat(upper_line) != lines.is_flat(lower_line)) {
+            continue;
+        }
+        const std::uint8_t* upper = lines.line(upper_line, key.reversed[restored]).data();
+        const std::uint8_t* lower = lines.line(lower_line, key.reversed[below]).data();
+        std::uint32_t best = std::numeric_limits<std::uint32_t>::max();
+        for (int offset = -k_largest_offset; offset <= k_largest_offset; ++offset) {
+            best = std::min(best, offset_difference(upper, lower, offset));
+        }
+        total += best;
+        ++counted;
+    }
+    if (counted == 0) {
+        return 0.0;
+    }
+    return static_cast<double>(total) / static_cast<double>(counted * k_compared_bytes);
+}
+
+}  // namespace tools::key_recognition

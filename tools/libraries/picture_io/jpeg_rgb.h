@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "tools/libraries/picture_io/rgb_image.h"
+
+namespace tools {
+
+// Whether a file begins with the JPEG start-of-image marker FF D8 FF.
+bool has_jpeg_signature(std::span<const std::uint8_t> file);
+
+// Reads a baseline or progressive JPEG file (colour or grey) as 8-bit RGB,
+// upsampled by the decoder's fancy (smooth) upsampling. EXIF orientation is
+// not applied: the pixels come as stored. Fails with "Unreadable JPEG file"
+// (operation "reading `source`") and the decoder's reason; CMYK files are
+// refused, and so is a file that ends before its image does.
+RgbImage decode_jpeg(std::span<const std::uint8_t> file, std::string_view source);
+
+}  // namespace tools

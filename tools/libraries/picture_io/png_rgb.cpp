@@ -1,0 +1,164 @@
+#include "tools/libraries/picture_io/png_rgb.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <png.h>
+#include <string>
+
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
+#include "tools/libraries/tool_support/tool_messages.h"
+
+namespace tools {
+
+namespace {
+
+// libpng reports errors by calling back and jumping to the setjmp point. The
+// functions between that point and the jump hold only plain data, so the
+// jump skips no destructor; everything with one lives in the callers.
+
+struct PngIo {
+    const std::uint8_t* input = nullptr;
+    std::size_t input_size = 0;
+    std::size_t input_offset = 0;
+    std::vector<std::uint8_t>* output = nullptr;
+    char message[256] = {};
+};
+
+void on_error(png_structp png, png_const_charp message) {
+    auto* io = static_cast<PngIo*>(png_get_error_ptr(png));
+    std::snprintf(io->message, sizeof io->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+void read_bytes(png_structp png, png_bytep out, std::size_t count) {
+    auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
+    if (count > io->input_size - io->input_offset) {
+        png_error(png, "the file ends early");
+    }
+    std::memcpy(out, io->input + io->input_offset, count);
+    io->input_offset += count;
+}
+
+void write_bytes(png_structp png, png_bytep bytes, std::size_t count) {
+    auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
+    bool stored = true;
+    try {
+        io->output->insert(io->output->end(), bytes, bytes + count);
+    } catch (...) {
+        stored = false;
+    }
+    if (!stored) {
+        png_error(png, "out of memory");
+    }
+}
+
+void flush_nothing(png_structp) {}
+
+// Reads the header, sets up the conversion to 8-bit RGB, sizes `image` and
+// reads the pixels into it. False when libpng failed (the reason in `io`).
+bool read_png(PngIo& io, RgbImage& image, std::vector<png_bytep>& rows) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, on_error, on_warning);
+    if (png == nullptr) {
+        std::snprintf(io.message, sizeof io.message, "libpng could not start");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        std::snprintf(io.message, sizeof io.message, "libpng could not start");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_user_limits(png, k_max_image_side, k_max_image_side);
+    png_set_read_fn(png, &io, read_bytes);
+    png_read_info(png, info);
+    if (std::size_t{png_get_image_width(png, info)} * png_get_image_height(png, info) > k_max_image_pixels) {
+        png_error(png, "the image has more than 64 million pixels");
+    }
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const std::size_t width = png_get_image_width(png, info);
+    const std::size_t height = png_get_image_height(png, info);
+    if (png_get_rowbytes(png, info) != width * 3) {
+        png_error(png, "the pixels do not convert to 8-bit RGB");
+    }
+    image = RgbImage(width, height);
+    rows.resize(height);
+    for (std::size_t y = 0; y < height; ++y) {
+        rows[y] = image.pixel(0, y);
+    }
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+bool write_png(PngIo& io, const RgbImage& image) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, on_error, on_warning);
+    if (png == nullptr) {
+        std::snprintf(io.message, sizeof io.message, "libpng could not start");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(io.message, sizeof io.message, "libpng could not start");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &io, write_bytes, flush_nothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (std::size_t y = 0; y < image.height; ++y) {
+        png_write_row(png, image.pixel(0, y));
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_png(const RgbImage& image) {
+    std::vector<std::uint8_t> file;
+    PngIo io;
+    io.output = &file;
+    if (!write_png(io, image)) {
+        throw platform::DosError(platform::messages::k_out_of_memory, "writing the PNG image", io.message);
+    }
+    return file;
+}
+
+RgbImage decode_png(std::span<const std::uint8_t> file, std::string_view source) {
+    constexpr std::size_t k_signature_bytes = 8;
+    const std::string operation = "reading " + std::string(source);
+    if (file.size() < k_signature_bytes || png_sig_cmp(file.data(), 0, k_signature_bytes) != 0) {
+        throw platform::DosError(messages::k_unreadable_png, operation, "not a PNG file (no PNG signature)");
+    }
+    PngIo io;
+    io.input = file.data();
+    io.input_size = file.size();
+    RgbImage image;
+    std::vector<png_bytep> rows;
+    if (!read_png(io, image, rows)) {
+        throw platform::DosError(messages::k_unreadable_png, operation, io.message);
+    }
+    return image;
+}
+
+}  // namespace tools
