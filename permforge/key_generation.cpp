@@ -139,7 +139,8 @@ std::string KeyGeneration::existing_key_detail() const {
     const std::string& typed = m_key_path.dos;
     const std::size_t separator = typed.find_last_of("\\/:");
     const std::size_t name_start = separator == std::string::npos ? 0 : separator + 1;
-    const std::string existing = typed.substr(0, name_start) + platform::utf8_to_cp437(m_key_path.host.filename().string());
+    const std::string existing =
+        typed.substr(0, name_start) + platform::utf8_to_cp437(m_key_path.host.filename().string());
     std::string detail = existing == typed
                              ? platform::describe_path(m_key_path) + " exists"
                              : platform::cp437_to_utf8(typed) + " exists as " +

@@ -92,9 +92,9 @@ int run(platform::Console& console) {
         return report(console, platform::current_error(permforge::messages::k_generating_key));
     }
     // The key file is closed and in place (or an existing key was kept, as
-    // the user answered): the run has done its work. A
-    // screen that can no longer be written (a closed output, a full disk, a
-    // reader gone) loses the picture of the dialogue, not the key.
+    // the user answered): the run has done its work. A screen that can no
+    // longer be written (a closed output, a full disk, a reader gone) loses
+    // the picture of the dialogue, not the key.
     try {
         console.finish();
     } catch (const platform::DosError& error) {

@@ -371,9 +371,8 @@ TEST_F(PermforgeProgram, WhatTheUserMayNotWriteIsRefused) {
         unprivileged.standard_input_is_terminal = !c.asked.empty();
         ProcessResult result = test_support::run_process(test_support::program_path("permforge"), unprivileged);
         EXPECT_EQ(result.exit_status, 255);
-        EXPECT_EQ(result.standard_error.rfind(c.asked + "Path/File access error in permforge: creating the key file", 0),
-                  0u)
-            << result.standard_error;
+        const std::string report = "Path/File access error in permforge: creating the key file";
+        EXPECT_EQ(result.standard_error.rfind(c.asked + report, 0), 0u) << result.standard_error;
     }
     EXPECT_EQ(test_support::read_file(path("LOCKED.KEY")), "read-only key");
     EXPECT_TRUE(fs::is_empty(path("RO")));
@@ -672,7 +671,8 @@ TEST_F(PermforgeTerminal, AnExistingKeyIsReplacedOnlyWhenTheAnswerIsY) {
         } else {
             EXPECT_EQ(screen.row_text(2), c.echo.empty() ? asked.substr(0, asked.size() - 1) : asked + c.echo);
             if (!c.echo.empty()) {
-                EXPECT_EQ(screen.cell(2, static_cast<int>(asked.size()) + 1).foreground, 10) << "echoed in the name's colour";
+                EXPECT_EQ(screen.cell(2, static_cast<int>(asked.size()) + 1).foreground, 10)
+                    << "echoed in the name's colour";
             }
             EXPECT_EQ(screen.row_text(3), "");
             EXPECT_EQ(screen.cursor_row(), 3) << "the answer ends its row";
@@ -683,6 +683,22 @@ TEST_F(PermforgeTerminal, AnExistingKeyIsReplacedOnlyWhenTheAnswerIsY) {
         EXPECT_TRUE(program->terminal_is_canonical_with_echo());
         fs::remove(path(c.existing));
     }
+}
+
+// A key typed with the name, before the question could be seen (a second
+// Enter, a pasted line's rest, a y typed in haste), is no answer to it.
+TEST_F(PermforgeTerminal, AKeyTypedBeforeTheQuestionShowsIsNoAnswer) {
+    test_support::write_file(path("PERSO.KEY"), "the old key");
+    auto program = start();
+    ASSERT_TRUE(program->read_until("( ex: PERSO ) : ")) << program->output();
+    program->type("PERSO\ry");
+    ASSERT_TRUE(program->read_until("Replace it (Y/N)?")) << program->output();
+    EXPECT_TRUE(program->still_running_after(std::chrono::milliseconds(200))) << "the y typed ahead was dropped";
+    program->type("n");
+    ProcessResult result = program->wait();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(screen_of(result.standard_output).row_text(2), "PERSO.KEY" + k_question + "n");
+    EXPECT_EQ(test_support::read_file(path("PERSO.KEY")), "the old key");
 }
 
 TEST_F(PermforgeTerminal, AFatalErrorWaitsForAKey) {
