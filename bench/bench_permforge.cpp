@@ -63,12 +63,17 @@ std::size_t drain(int fd) {
     }
 }
 
-void finish(benchmark::State& state, pid_t pid) {
+// Waits for the run, then removes its key outside the timing: each run makes
+// a new key, as a run over an existing one would stop to ask.
+void finish(benchmark::State& state, pid_t pid, const fs::path& directory) {
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         state.SkipWithError("permforge failed");
     }
+    state.PauseTiming();
+    fs::remove(directory / "BENCH.KEY");
+    state.ResumeTiming();
 }
 
 void BM_permforge_to_pipe(benchmark::State& state) {
@@ -94,7 +99,7 @@ void BM_permforge_to_pipe(benchmark::State& state) {
         close(input[1]);
         shown = drain(output[0]);
         close(output[0]);
-        finish(state, pid);
+        finish(state, pid, directory.path());
     }
     state.counters["output_bytes"] = static_cast<double>(shown);
 }
@@ -115,7 +120,7 @@ void BM_permforge_to_terminal(benchmark::State& state) {
         platform::write_all(master, "BENCH\r");
         shown = drain(master);
         close(master);
-        finish(state, pid);
+        finish(state, pid, directory.path());
     }
     state.counters["output_bytes"] = static_cast<double>(shown);
 }

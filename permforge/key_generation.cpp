@@ -1,6 +1,9 @@
 #include "permforge/key_generation.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
 
 #include "common/number_text.h"
 #include "common/text_items.h"
@@ -33,7 +36,12 @@ RunOutcome KeyGeneration::run() {
     fill_value_pool();
     write_prompt();
     read_name();
+    resolve_key_file();
+    if (!confirm_replacement()) {
+        return RunOutcome::key_kept;
+    }
     create_key_file();
+    clear_question();
     draw_permutation();
     if (!check_duplicates()) {
         close_key_file();
@@ -94,23 +102,96 @@ void KeyGeneration::read_name() {
     }
 }
 
-void KeyGeneration::create_key_file() {
+void KeyGeneration::resolve_key_file() {
     std::string dos_path = m_name + std::string(messages::k_key_extension);
-    platform::ResolvedPath path;
     try {
-        path = m_files.resolve(dos_path, platform::NewNameCase::as_given);
+        m_key_path = m_files.resolve(dos_path, platform::NewNameCase::as_given);
     } catch (const platform::DosError& error) {
         if (!error.operation().empty()) {
             throw;
         }
         throw platform::DosError(error.message_text(), std::string(messages::k_creating_key_file), error.detail());
     }
+}
+
+bool KeyGeneration::key_file_exists() const {
+    if (!m_key_path.exists) {
+        return false;
+    }
+    struct stat status {};
+    if (stat(m_key_path.host.c_str(), &status) == 0) {
+        // A directory, a device, a FIFO or a socket is no key to lose:
+        // create_key_file() refuses to replace it.
+        return S_ISREG(status.st_mode);
+    }
+    const int error_number = errno;
+    if (error_number == ENOENT || error_number == ENOTDIR) {
+        return false;  // a link to nothing: no key stands there yet
+    }
+    // Whether a key is there cannot be told: never take it for absent.
+    throw platform::DosError(platform::message_for_errno(error_number), std::string(messages::k_creating_key_file),
+                             platform::detail_with_reason(platform::describe_path(m_key_path), error_number));
+}
+
+std::string KeyGeneration::existing_key_detail() const {
+    // The existing file's DOS name: the typed path with the host's spelling
+    // of its last name, which may differ in case.
+    const std::string& typed = m_key_path.dos;
+    const std::size_t separator = typed.find_last_of("\\/:");
+    const std::size_t name_start = separator == std::string::npos ? 0 : separator + 1;
+    const std::string existing =
+        typed.substr(0, name_start) + platform::utf8_to_cp437(m_key_path.host.filename().string());
+    std::string detail = existing == typed
+                             ? platform::describe_path(m_key_path) + " exists"
+                             : platform::cp437_to_utf8(typed) + " exists as " +
+                                   platform::describe_path(existing, m_key_path.host.native());
+    return detail + ", and standard input is no terminal to ask whether to replace it: a key is replaced only when "
+                    "the user answers Y";
+}
+
+bool KeyGeneration::confirm_replacement() {
+    if (!key_file_exists()) {
+        return true;
+    }
+    if (!m_console.can_ask()) {
+        throw platform::DosError(platform::messages::k_file_already_exists, std::string(messages::k_writing_key_file),
+                                 existing_key_detail());
+    }
+    // Asked on the row after the name, in the prompt's colours: the question
+    // in 7, the answer in 10.
+    const platform::ConsoleModel& screen = m_console.screen();
+    const std::uint64_t first_row = screen.scrolled_rows() + static_cast<std::uint64_t>(screen.cursor_row());
+    m_console.set_colour(k_text_colour, k_background);
+    m_console.write_text(m_key_path.dos + std::string(messages::k_replace_question), LineEnd::none);
+    m_console.set_colour(k_value_colour, k_background);
+    const std::optional<std::string> answer = m_console.read_answer();
+    // The answer ended its row: the question took the rows up to the cursor's.
+    m_question_rows.emplace(first_row, screen.scrolled_rows() + static_cast<std::uint64_t>(screen.cursor_row()) - 1);
+    return answer == "Y" || answer == "y";
+}
+
+void KeyGeneration::create_key_file() {
     // DOS refuses to replace a read-only file; the atomic move alone would
     // not. A device or a FIFO is no key file either.
-    platform::check_output_target(path, platform::ProtectedFiles(), std::string(messages::k_creating_key_file));
-    m_key_file.emplace(path);
+    platform::check_output_target(m_key_path, platform::ProtectedFiles(),
+                                  std::string(messages::k_creating_key_file));
+    m_key_file.emplace(m_key_path);
     m_key_file->write_line(common::k_key_title);
     m_key_file->write_line(common::k_mirror_heading);
+}
+
+void KeyGeneration::clear_question() {
+    if (!m_question_rows) {
+        return;
+    }
+    // The draw writes its rows from row 2 on, over the question's: the
+    // question goes first, so that no end of it stays beside a shorter row.
+    const std::uint64_t scrolled = m_console.screen().scrolled_rows();
+    m_console.set_colour(k_text_colour, k_background);
+    for (std::uint64_t row = std::max(m_question_rows->first, scrolled + 1); row <= m_question_rows->second; ++row) {
+        m_console.set_cursor(static_cast<int>(row - scrolled), 1);
+        m_console.write_text(std::string(platform::k_console_columns, ' '), LineEnd::none);
+    }
 }
 
 int KeyGeneration::draw_whole_number(int scale, int highest) {

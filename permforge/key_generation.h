@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/key_file.h"
 #include "common/picture_layout.h"
@@ -16,6 +18,7 @@ namespace permforge {
 enum class RunOutcome {
     complete,      // the key file holds a whole key
     check_failed,  // a check found a fault; the key file holds what came before it
+    key_kept,      // a key of that name exists and the answer kept it: nothing was written
 };
 
 // The percentage shown for progress value `x`: the whole part of x / 767 * 100,
@@ -26,8 +29,9 @@ constexpr int progress_percentage(int x) {
 
 // permforge's key generation state: the value pool, the line permutation,
 // the two flags, the name and the key file, with the platform pieces it was
-// given. One run asks for a name, draws a permutation and mirror flags,
-// checks the permutation twice, computes its inverse and writes the key file.
+// given. One run asks for a name, asks before it replaces a key of that
+// name, draws a permutation and mirror flags, checks the permutation twice,
+// computes its inverse and writes the key file.
 // Failures the run cannot go on from throw platform::DosError.
 class KeyGeneration {
 public:
@@ -46,7 +50,10 @@ private:
     void fill_value_pool();
     void write_prompt();
     void read_name();
+    void resolve_key_file();
+    bool confirm_replacement();
     void create_key_file();
+    void clear_question();
     void draw_permutation();
     bool check_duplicates();
     void write_mirror_flags();
@@ -56,6 +63,10 @@ private:
 
     // Colour 10 on 0, then the percentage of `x` in number text form and "%".
     void show_percentage(int x, platform::LineEnd line_end);
+    // Whether the key file's path names a key: a regular file, after links.
+    bool key_file_exists() const;
+    // Why an existing key is not replaced when standard input cannot be asked.
+    std::string existing_key_detail() const;
     // The whole part of `scale` times the next random number.
     int draw_whole_number(int scale, int highest);
 
@@ -69,6 +80,11 @@ private:
     bool m_draw_flag = false;
     bool m_presence_flag = false;
     std::string m_name;
+    platform::ResolvedPath m_key_path;
+    // The rows the question and its answer took, counted from the top of
+    // everything written (rows scrolled off included); nothing when no
+    // question was put.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> m_question_rows;
     std::optional<common::KeyFileWriter> m_key_file;
 };
 

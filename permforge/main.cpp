@@ -34,7 +34,11 @@ constexpr std::string_view k_usage =
     "and writes them with the inverse permutation to NAME.KEY, a DOS path taken\n"
     "from the current directory. DOS_DRIVE_<X> names the host directory that is\n"
     "the root of drive X (C defaults to $XDG_DATA_HOME/dos/c, ~/.local/share/dos/c).\n"
-    "Exit status: 0 complete, 1 a check of the key failed, 255 a fatal error.\n";
+    "A key that exists under that name is replaced only when the user answers Y to\n"
+    "the question permforge asks; with standard input not a terminal it is kept and\n"
+    "the run ends with a fatal error.\n"
+    "Exit status: 0 complete, 1 a check of the key failed or the existing key was kept,\n"
+    "255 a fatal error.\n";
 
 // --help and --version answer and end the program; any other argument is
 // ignored, as the program always ignored its arguments (a caller may pass
@@ -87,14 +91,16 @@ int run(platform::Console& console) {
     } catch (...) {
         return report(console, platform::current_error(permforge::messages::k_generating_key));
     }
-    // The key file is closed and in place: the run has done its work. A
-    // screen that can no longer be written (a closed output, a full disk, a
-    // reader gone) loses the picture of the dialogue, not the key.
+    // The key file is closed and in place (or an existing key was kept, as
+    // the user answered): the run has done its work. A screen that can no
+    // longer be written (a closed output, a full disk, a reader gone) loses
+    // the picture of the dialogue, not the key.
     try {
         console.finish();
     } catch (const platform::DosError& error) {
+        const bool kept = outcome == permforge::RunOutcome::key_kept;
         platform::write_warning(platform::cp437_to_utf8(key_name) + std::string(permforge::messages::k_key_extension) +
-                                " is written; the screen could not be: " +
+                                (kept ? " is kept as it was" : " is written") + "; the screen could not be: " +
                                 platform::fatal_report_line(error, "permforge"));
     }
     return outcome == permforge::RunOutcome::complete ? k_exit_complete : k_exit_check_failed;

@@ -14,6 +14,8 @@ inline constexpr std::string_view k_inverse_progress = "Calcul de la clef de d\x
 inline constexpr std::string_view k_percent_sign = "%";
 inline constexpr std::string_view k_duplicate_found = "erreur d\x82" "tect\x82" "e ";
 inline constexpr std::string_view k_value_missing = "Erreur d\x82" "tect\x82" "e ...";
+// Follows the key file's name when a key of that name exists.
+inline constexpr std::string_view k_replace_question = " exists. Replace it (Y/N)? ";
 
 // What the typed name is followed by to make the key file name.
 inline constexpr std::string_view k_key_extension = ".KEY";
@@ -23,6 +25,7 @@ inline constexpr std::string_view k_generating_key = "generating the key";
 inline constexpr std::string_view k_reading_key_name = "reading the key file name";
 inline constexpr std::string_view k_checking_key_name = "checking the key file name";
 inline constexpr std::string_view k_creating_key_file = "creating the key file";
+inline constexpr std::string_view k_writing_key_file = "writing the key file";
 inline constexpr std::string_view k_drawing_random_number = "drawing a random number";
 
 }  // namespace permforge::messages

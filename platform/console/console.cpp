@@ -72,6 +72,28 @@ bool Console::is_interactive() const {
     return m_backend->is_interactive();
 }
 
+bool Console::can_ask() const {
+    return m_backend->can_ask();
+}
+
+std::optional<std::string> Console::read_answer() {
+    m_backend->present(m_screen);
+    std::optional<std::string> typed = m_backend->read_answer(m_screen);
+    std::optional<std::string> answer;
+    if (typed) {
+        std::string text = text_as_utf8(*typed);
+        // A key that is no character (Enter, Escape and the sequences of the
+        // cursor and function keys) answers with no character.
+        const bool control = !text.empty() && (static_cast<unsigned char>(text.front()) < 0x20 || text.front() == 0x7F);
+        answer = control ? std::string() : std::string(utf8_character_at(text, 0));
+        m_screen.write(utf8_to_cp437(*answer));
+    }
+    m_screen.line_end();
+    m_backend->present(m_screen);
+    m_last_present = std::chrono::steady_clock::now();
+    return answer;
+}
+
 void Console::flush_and_wait_key() {
     m_backend->flush_and_wait_key(m_screen);
 }

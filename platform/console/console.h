@@ -29,6 +29,14 @@ public:
     virtual std::optional<std::string> read_line(const ConsoleModel& screen) = 0;
     // Whether keys can be waited for: neither input nor output is redirected.
     virtual bool is_interactive() const = 0;
+    // Whether a question can be put: standard input is a terminal, so that
+    // someone there types the answer.
+    virtual bool can_ask() const = 0;
+    // Reads what is typed in answer to a question: on a terminal that
+    // delivers keys one by one, the next key pressed once `screen` shows (keys
+    // typed before are dropped), as its bytes, not echoed; elsewhere one typed
+    // line as read_line() reads it. Nothing when the input ends first.
+    virtual std::optional<std::string> read_answer(const ConsoleModel& screen) = 0;
     // Discards keys typed ahead, shows `screen` and waits for one key press:
     // a key pressed once the screen can be seen is never discarded.
     virtual void flush_and_wait_key(const ConsoleModel& screen) = 0;
@@ -62,6 +70,15 @@ public:
     std::optional<std::string> read_line();
     // Whether the fatal error report waits for a key.
     bool is_interactive() const;
+    // Whether a question can be put to the user (standard input is a terminal).
+    bool can_ask() const;
+    // Reads the answer to a question that stands before the cursor: one key on
+    // a terminal, else the first character of a typed line. The answer is
+    // echoed in the current colour and the cursor moves to the next row,
+    // whatever the answer. It comes back as one UTF-8 character; empty for a
+    // key or a line that holds none (Enter, a cursor key, an empty line);
+    // nothing when the input ends first (Ctrl-D).
+    std::optional<std::string> read_answer();
     // Shows the screen, discards keys typed ahead and waits for one key.
     void flush_and_wait_key();
     // Shows the final screen and gives the terminal back. Call once, at the end.

@@ -49,6 +49,12 @@ public:
 
     bool is_interactive() const override { return false; }
 
+    bool can_ask() const override { return m_input_is_terminal; }
+
+    // The terminal's own line editing delivers whole lines: the answer is a
+    // line, typed and ended with Enter, its prompt on the prompt stream.
+    std::optional<std::string> read_answer(const ConsoleModel& screen) override { return read_line(screen); }
+
     void flush_and_wait_key(const ConsoleModel& screen) override { present(screen); }
 
     void finish(const ConsoleModel& screen) override {

@@ -137,6 +137,31 @@ public:
 
     bool is_interactive() const override { return m_input_is_terminal && m_output_is_terminal; }
 
+    bool can_ask() const override { return m_input_is_terminal; }
+
+    std::optional<std::string> read_answer(const ConsoleModel& screen) override {
+        if (!m_input_is_terminal) {
+            return read_line(screen);
+        }
+        // Only a key pressed once the question shows answers it: what was
+        // typed before (a second Enter, the rest of a pasted line) is dropped.
+        RawTerminalInput& keys = raw_keys();
+        keys.discard_typed_ahead();
+        m_editor.clear();
+        for (;;) {
+            show_editing(screen);
+            std::optional<std::string> typed = keys.read_typed(k_resize_check_interval);
+            if (!typed) {
+                continue;  // looked at again: the window may have changed size
+            }
+            constexpr char k_control_d = '\x04';
+            if (typed->empty() || typed->front() == k_control_d) {
+                return std::nullopt;  // hung up, or Ctrl-D: the input has ended
+            }
+            return typed;
+        }
+    }
+
     void flush_and_wait_key(const ConsoleModel& screen) override {
         if (!is_interactive()) {
             present(screen);

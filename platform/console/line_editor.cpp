@@ -168,6 +168,13 @@ std::string LineEditor::before_cursor() const {
     return text;
 }
 
+void LineEditor::clear() {
+    m_characters.clear();
+    m_cursor = 0;
+    m_waiting.clear();
+    m_state = State::editing;
+}
+
 std::string LineEditor::next_line() {
     std::string text = line();
     m_characters.clear();

@@ -43,6 +43,9 @@ public:
     void end_input() { m_state = State::input_ended; }
     // Drops keys typed ahead that wait for the next line.
     void discard_typed_ahead() { m_waiting.clear(); }
+    // Drops the line being edited and the keys waiting: editing begins
+    // afresh, as if nothing had been typed.
+    void clear();
 
 private:
     // Runs the key at the start of m_waiting; returns its length, or 0 when

@@ -18,6 +18,7 @@ inline constexpr std::string_view k_input_past_end = "Input past end of file";
 inline constexpr std::string_view k_overflow = "Overflow";
 inline constexpr std::string_view k_illegal_function_call = "Illegal function call";
 inline constexpr std::string_view k_out_of_memory = "Out of memory";
+inline constexpr std::string_view k_file_already_exists = "File already exists";
 
 // Said of a name or a path after the character it holds that code page 437,
 // and so DOS, has no place for.

@@ -84,6 +84,20 @@ ProcessOptions permforge_options(const fs::path& directory) {
     return options;
 }
 
+// The same over an existing key: typed at a terminal, which asks before the
+// key is replaced, and answered Y.
+ProcessOptions permforge_replacing_options(const fs::path& directory) {
+    ProcessOptions options = permforge_options(directory);
+    options.standard_input = "PERSO\ny\n";
+    options.standard_input_is_terminal = true;
+    return options;
+}
+
+// What permforge writes to standard error before a report when standard
+// input is a terminal: its prompt and its question.
+const std::string k_permforge_asked =
+    "Entrer le Nom du fichier clef (.KEY) a creer ( ex: PERSO ) : PERSO.KEY exists. Replace it (Y/N)? ";
+
 TEST(DurableReplacement, AFailedFlushBeforeTheMoveIsFatalAndKeepsTheOldFile) {
     {
         SCOPED_TRACE("picmend");
@@ -105,9 +119,10 @@ TEST(DurableReplacement, AFailedFlushBeforeTheMoveIsFatalAndKeepsTheOldFile) {
         test_support::ScopedTempDir directory;
         write_file(directory.path() / "PERSO.KEY", "the old key");
         ProcessResult result = run_with_fault(test_support::program_path("permforge"), "fdatasync:error=EIO",
-                                              permforge_options(directory.path()));
+                                              permforge_replacing_options(directory.path()));
         EXPECT_EQ(result.exit_status, 255);
-        EXPECT_EQ(result.standard_error.rfind("Path/File access error in permforge", 0), 0u) << result.standard_error;
+        EXPECT_EQ(result.standard_error.rfind(k_permforge_asked + "Path/File access error in permforge", 0), 0u)
+            << result.standard_error;
         EXPECT_EQ(read_file(directory.path() / "PERSO.KEY"), "the old key");
         EXPECT_TRUE(temporaries_in(directory.path()).empty());
     }
@@ -214,8 +229,10 @@ TEST(DurableReplacement, AReplacedKeyIsItsOwnersOnly) {
     write_file(directory.path() / "PERSO.KEY", "an old key, readable by all");
     chmod((directory.path() / "PERSO.KEY").c_str(), 0644);
     ProcessResult result = test_support::run_process(test_support::program_path("permforge"),
-                                                     permforge_options(directory.path()));
+                                                     permforge_replacing_options(directory.path()));
     EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+    EXPECT_EQ(result.standard_error, k_permforge_asked);
+    EXPECT_EQ(fs::file_size(directory.path() / "PERSO.KEY"), 9913u) << "replaced";
     struct stat status {};
     ASSERT_EQ(stat((directory.path() / "PERSO.KEY").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);

@@ -78,9 +78,16 @@ protected:
         int drawn = 0;
     };
 
-    Run run(std::vector<std::string> lines, std::vector<double> numbers) {
+    // `answers`, when given, answer the questions a terminal would let the
+    // run put; without them no question can be put.
+    Run run(std::vector<std::string> lines, std::vector<double> numbers,
+            std::optional<std::vector<std::optional<std::string>>> answers = std::nullopt) {
         Run result;
-        platform::Console console(std::make_unique<ScriptedConsoleBackend>(std::move(lines), result.record));
+        auto backend = std::make_unique<ScriptedConsoleBackend>(std::move(lines), result.record);
+        if (answers) {
+            backend->answer_questions(std::move(*answers));
+        }
+        platform::Console console(std::move(backend));
         ScriptedRandomSource random(std::move(numbers));
         platform::DosFileSystem files(m_drives);
         permforge::KeyGeneration generation(console, random, files);
@@ -147,6 +154,7 @@ TEST_F(KeyGenerationTest, ConstantSourcesGiveTheKeysTheyMust) {
         EXPECT_EQ(bytes.size(), 9913u);
         EXPECT_EQ(bytes, expected_key(c.flags, c.permutation));
         EXPECT_EQ(result.drawn, 1536) << "768 numbers for the permutation, 768 for the flags";
+        fs::remove(path("MYKEY.KEY"));
     }
 }
 
@@ -242,6 +250,7 @@ TEST_F(KeyGenerationTest, ChecksThatFailShowWhereAndKeepTheShortKey) {
         EXPECT_EQ(result.screen.last_written_row(), 4);
         EXPECT_EQ(key("SHORT.KEY"), c.key);
         EXPECT_EQ(result.drawn, c.drawn);
+        fs::remove(path("SHORT.KEY"));
     }
 }
 
@@ -325,20 +334,111 @@ TEST_F(KeyGenerationTest, RedoFromStartAsksAgainWithoutThePrompt) {
     EXPECT_EQ(key("MYKEY.KEY").size(), 9913u);
 }
 
-TEST_F(KeyGenerationTest, AnExistingKeyIsReplacedWhateverTheCaseOfItsName) {
+TEST_F(KeyGenerationTest, AnExistingKeyIsReplacedWhateverTheCaseOfItsNameOnceTheAnswerIsY) {
     test_support::write_file(path("Perso.key"), "old key");
     chmod(path("Perso.key").c_str(), 0640);
-    Run first = run({"PERSO"}, {0.0});
+    Run first = run({"PERSO"}, {0.0}, {{"y"}});
     ASSERT_EQ(first.error, std::nullopt);
     EXPECT_EQ(directory_names(), std::vector<std::string>{"Perso.key"});
     EXPECT_EQ(key("Perso.key"), expected_key(std::vector<int>(768, 0), counting(0, 1)));
-    Run second = run({"perso"}, {0.999});
+    Run second = run({"perso"}, {0.999}, {{"Y"}});
     ASSERT_EQ(second.error, std::nullopt);
     EXPECT_EQ(directory_names(), std::vector<std::string>{"Perso.key"});
     EXPECT_EQ(key("Perso.key"), expected_key(std::vector<int>(768, 1), counting(767, -1)));
     struct stat status{};
     stat(path("Perso.key").c_str(), &status);
     EXPECT_EQ(status.st_mode & 0777, 0600u) << "a replaced key is its owner's only, whatever the old mode";
+    ASSERT_EQ(second.record.screens_at_questions.size(), 1u);
+    EXPECT_EQ(second.record.screens_at_questions[0].row_text(2), "perso.KEY exists. Replace it (Y/N)?")
+        << "the key named as typed";
+}
+
+TEST_F(KeyGenerationTest, TheQuestionStandsOnTheRowAfterTheNameAndOnlyYOrYReplaces) {
+    const std::string question = "PERSO.KEY exists. Replace it (Y/N)? ";
+    const std::string asked = question.substr(0, question.size() - 1);  // a row's text has no trailing blank
+    struct Case {
+        std::string_view name;
+        std::optional<std::string> answer;  // as the backend gives it
+        permforge::RunOutcome outcome;
+        std::string row_2;  // at the end
+    };
+    const Case cases[] = {
+        {"y", "y", permforge::RunOutcome::complete, "Generation d'une clef de cryptage : 100 %"},
+        {"Y", "Y", permforge::RunOutcome::complete, "Generation d'une clef de cryptage : 100 %"},
+        {"the first character of a line", "yes", permforge::RunOutcome::complete,
+         "Generation d'une clef de cryptage : 100 %"},
+        {"n", "n", permforge::RunOutcome::key_kept, question + "n"},
+        {"another letter", "o", permforge::RunOutcome::key_kept, question + "o"},
+        {"a blank before the y", " y", permforge::RunOutcome::key_kept, asked},
+        {"Enter alone", "\r", permforge::RunOutcome::key_kept, asked},
+        {"a cursor key", "\x1b[A", permforge::RunOutcome::key_kept, asked},
+        {"the input ended", std::nullopt, permforge::RunOutcome::key_kept, asked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::write_file(path("PERSO.KEY"), "the old key");
+        Run result = run({"PERSO"}, {0.0}, {{c.answer}});
+        ASSERT_EQ(result.error, std::nullopt) << result.error_detail;
+        EXPECT_EQ(result.outcome, c.outcome);
+        ASSERT_EQ(result.record.screens_at_questions.size(), 1u);
+        const platform::ConsoleModel& asking = result.record.screens_at_questions[0];
+        EXPECT_EQ(asking.row_text(1), k_prompt + "PERSO");
+        EXPECT_EQ(asking.row_text(2), asked);
+        EXPECT_EQ(asking.cursor_row(), 2);
+        EXPECT_EQ(asking.cursor_column(), static_cast<int>(question.size()) + 1);
+        EXPECT_EQ(asking.cell(2, 1).foreground, 7) << "the question in the prompt's colour";
+        EXPECT_EQ(asking.foreground(), 10) << "the answer in the name's";
+        EXPECT_EQ(result.screen.row_text(2), c.row_2);
+        if (c.outcome == permforge::RunOutcome::complete) {
+            EXPECT_EQ(key("PERSO.KEY"), expected_key(std::vector<int>(768, 0), counting(0, 1)));
+            EXPECT_EQ(result.screen.last_written_row(), 5);
+        } else {
+            EXPECT_EQ(key("PERSO.KEY"), "the old key");
+            EXPECT_EQ(result.drawn, 0) << "nothing drawn";
+            EXPECT_EQ(result.screen.last_written_row(), 2);
+            EXPECT_EQ(result.screen.cursor_row(), 3) << "the answer ends its row";
+            EXPECT_EQ(result.screen.cursor_column(), 1);
+        }
+        EXPECT_EQ(directory_names(), std::vector<std::string>{"PERSO.KEY"});
+    }
+}
+
+// The draw writes its rows over the question's: a question longer than the
+// progress row would otherwise leave its end beside it.
+TEST_F(KeyGenerationTest, NoEndOfALongQuestionStaysBesideTheProgress) {
+    struct Case {
+        std::string_view name;
+        std::string typed, file;
+        int question_row;
+    };
+    const Case cases[] = {
+        {"on row 2", "KEYS\\WINTER\\F4XYZ", "KEYS/WINTER/F4XYZ.KEY", 2},
+        {"after a name that took two rows", "KEYS\\CORRESPONDENTS\\F4XYZ", "KEYS/CORRESPONDENTS/F4XYZ.KEY", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(path(c.file).parent_path());
+        test_support::write_file(path(c.file), "the old key");
+        Run result = run({c.typed}, {0.0}, {{"y"}});
+        ASSERT_EQ(result.error, std::nullopt) << result.error_detail;
+        ASSERT_EQ(result.record.screens_at_questions.size(), 1u);
+        EXPECT_EQ(result.record.screens_at_questions[0].row_text(c.question_row),
+                  c.typed + ".KEY exists. Replace it (Y/N)?");
+        EXPECT_EQ(result.screen.row_text(2), "Generation d'une clef de cryptage : 100 %");
+        EXPECT_EQ(result.screen.row_text(3), "Anti-bugger : 100 %");
+        EXPECT_EQ(result.screen.row_text(6), "");
+        EXPECT_EQ(key(c.file).size(), 9913u);
+    }
+}
+
+TEST_F(KeyGenerationTest, WithoutAWayToAskAnExistingKeyIsAFatalErrorAndKept) {
+    test_support::write_file(path("PERSO.KEY"), "the old key");
+    Run result = run({"PERSO"}, {0.0});
+    EXPECT_EQ(result.error, "File already exists");
+    EXPECT_EQ(result.drawn, 0);
+    EXPECT_TRUE(result.record.screens_at_questions.empty()) << "nothing asked";
+    EXPECT_EQ(key("PERSO.KEY"), "the old key");
+    EXPECT_EQ(directory_names(), std::vector<std::string>{"PERSO.KEY"});
 }
 
 TEST_F(KeyGenerationTest, ANewKeyFileIsForItsOwnerOnly) {
@@ -354,7 +454,7 @@ TEST_F(KeyGenerationTest, AFatalErrorLeavesAnExistingKeyUntouched) {
     // A broken source fails the run after the key file was begun.
     std::vector<double> numbers(100, 0.0);
     numbers.push_back(std::nan(""));
-    Run result = run({"PERSO"}, numbers);
+    Run result = run({"PERSO"}, numbers, {{"y"}});
     EXPECT_EQ(result.error, "Illegal function call");
     EXPECT_EQ(key("PERSO.KEY"), "the old key");
     EXPECT_EQ(directory_names(), std::vector<std::string>{"PERSO.KEY"}) << "no temporary file left behind";

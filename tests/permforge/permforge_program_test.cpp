@@ -27,6 +27,7 @@ using test_support::ProcessOptions;
 using test_support::ProcessResult;
 
 const std::string k_prompt = "Entrer le Nom du fichier clef (.KEY) a creer ( ex: PERSO ) : ";
+const std::string k_question = " exists. Replace it (Y/N)? ";  // after the key's name
 const std::vector<std::string> k_progress_rows = {
     "Generation d'une clef de cryptage : 100 %",
     "Anti-bugger : 100 %",
@@ -241,23 +242,109 @@ TEST_F(PermforgeProgram, AScreenThatCannotBeWrittenAfterTheKeyIsNoFailure) {
     }
 }
 
-TEST_F(PermforgeProgram, RunningTwiceReplacesTheFirstKey) {
+// A key replaced is every picture shuffled with it lost: with no terminal to
+// ask on, a key of that name, found whatever its case, is never replaced.
+TEST_F(PermforgeProgram, WithoutATerminalToAskAnExistingKeyIsKept) {
     ASSERT_EQ(run("PERSO\n").exit_status, 0);
-    std::string first = test_support::read_file(path("PERSO.KEY"));
-    ASSERT_EQ(run("perso\n").exit_status, 0);
-    EXPECT_EQ(names(), std::set<std::string>{"PERSO.KEY"}) << "found whatever its case";
-    std::string second = test_support::read_file(path("PERSO.KEY"));
-    expect_complete_key(second);
-    EXPECT_NE(first, second) << "a new random key";
+    const std::string first = test_support::read_file(path("PERSO.KEY"));
+    fs::remove(path("PERSO.KEY"));
+    fs::create_directory(path("KEYS"));
+    const std::string host = m_directory.path().string() + "/";
+    struct Case {
+        std::string_view name;
+        std::string existing;  // the file, as the host spells it
+        std::string typed;
+        std::string described;  // how the report names the key
+    };
+    const Case cases[] = {
+        {"typed as the file is spelt", "PERSO.KEY", "PERSO", "PERSO.KEY (" + host + "PERSO.KEY) exists"},
+        {"typed in another case", "PERSO.KEY", "perso", "perso.KEY exists as PERSO.KEY (" + host + "PERSO.KEY)"},
+        {"a file of another case", "perso.KEY", "PERSO", "PERSO.KEY exists as perso.KEY (" + host + "perso.KEY)"},
+        {"an extension of another case", "PERSO.key", "PERSO",
+         "PERSO.KEY exists as PERSO.key (" + host + "PERSO.key)"},
+        {"in a directory", "KEYS/Perso.KEY", "KEYS\\PERSO",
+         "KEYS\\PERSO.KEY exists as KEYS\\Perso.KEY (" + host + "KEYS/Perso.KEY)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::write_file(path(c.existing), first);
+        ProcessResult result = run(c.typed + "\n");
+        EXPECT_EQ(result.exit_status, 255);
+        const std::string report = "File already exists in permforge: writing the key file: " + c.described +
+                                   ", and standard input is no terminal to ask whether to replace it: a key is "
+                                   "replaced only when the user answers Y";
+        EXPECT_EQ(result.standard_error, report + "\n");
+        std::vector<std::string> lines = lines_of(result.standard_output);
+        ASSERT_GE(lines.size(), 3u) << result.standard_output;
+        EXPECT_EQ(lines[0], k_prompt + c.typed);
+        EXPECT_EQ(lines[1], "") << "the report's line break";
+        EXPECT_EQ(lines[2], report.substr(0, 80)) << "the report on the screen";
+        EXPECT_EQ(result.standard_output.find("Replace it"), std::string::npos) << "nothing asked";
+        EXPECT_EQ(result.standard_output.find("Generation"), std::string::npos) << "nothing drawn";
+        EXPECT_EQ(test_support::read_file(path(c.existing)), first);
+        EXPECT_EQ(names(), (std::set<std::string>{"KEYS", c.existing.substr(0, c.existing.find('/'))}))
+            << "no temporary file";
+        fs::remove(path(c.existing));
+    }
+    // A link to a key stands for the key.
+    test_support::write_file(path("PERSO.KEY"), first);
+    fs::create_symlink("PERSO.KEY", path("LINK.KEY"));
+    ProcessResult linked = run("LINK\n");
+    EXPECT_EQ(linked.exit_status, 255);
+    EXPECT_EQ(linked.standard_error.rfind("File already exists in permforge: writing the key file: LINK.KEY (", 0), 0u)
+        << linked.standard_error;
+    EXPECT_EQ(test_support::read_file(path("PERSO.KEY")), first);
+    EXPECT_TRUE(fs::is_symlink(path("LINK.KEY")));
+}
+
+// With standard output redirected, the question goes to standard error
+// like the prompt, and the terminal's own line editing gives the answer as
+// a line: its first character answers.
+TEST_F(PermforgeProgram, WithATerminalOnStandardInputALineAnswersTheQuestion) {
+    struct Case {
+        std::string_view name;
+        std::string answer_line;  // typed after the name
+        int status;
+        std::string question_row;  // on the final screen; empty when the draw came
+    };
+    const std::string asked = "PERSO.KEY" + k_question;
+    const Case cases[] = {
+        {"yes", "yes\n", 0, ""},
+        {"Y", "Y\n", 0, ""},
+        {"no", "no\n", 1, asked + "n"},
+        {"an empty line", "\n", 1, asked.substr(0, asked.size() - 1)},
+        {"the input ends", "", 1, asked.substr(0, asked.size() - 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::write_file(path("PERSO.KEY"), "the old key");
+        ProcessOptions terminal = options("PERSO\n" + c.answer_line);
+        terminal.standard_input_is_terminal = true;
+        ProcessResult result = test_support::run_process(test_support::program_path("permforge"), terminal);
+        EXPECT_EQ(result.exit_status, c.status);
+        EXPECT_EQ(result.standard_error, k_prompt + asked) << "the prompt and the question, nothing else";
+        std::vector<std::string> expected{k_prompt + "PERSO"};
+        if (c.status == 0) {
+            expected.insert(expected.end(), k_progress_rows.begin(), k_progress_rows.end());
+            expect_complete_key(test_support::read_file(path("PERSO.KEY")));
+        } else {
+            expected.push_back(c.question_row);
+            EXPECT_EQ(test_support::read_file(path("PERSO.KEY")), "the old key");
+        }
+        EXPECT_EQ(lines_of(result.standard_output), expected);
+        EXPECT_EQ(names(), std::set<std::string>{"PERSO.KEY"});
+    }
 }
 
 TEST_F(PermforgeProgram, AFatalErrorLeavesAnExistingKeyUntouched) {
     test_support::write_file(path("PERSO.KEY"), "the old key");
-    ProcessOptions limited = options("PERSO\n");
+    ProcessOptions limited = options("PERSO\ny\n");  // its replacement confirmed
+    limited.standard_input_is_terminal = true;
     limited.file_size_limit = 5000;  // the key cannot be written whole
     ProcessResult result = test_support::run_process(test_support::program_path("permforge"), limited);
     EXPECT_EQ(result.exit_status, 255);
-    EXPECT_EQ(result.standard_error.rfind("Disk full in permforge", 0), 0u) << result.standard_error;
+    EXPECT_EQ(result.standard_error.rfind(k_prompt + "PERSO.KEY" + k_question + "Disk full in permforge", 0), 0u)
+        << result.standard_error;
     EXPECT_EQ(test_support::read_file(path("PERSO.KEY")), "the old key");
     EXPECT_EQ(names(), std::set<std::string>{"PERSO.KEY"}) << "no temporary file left behind";
 }
@@ -270,14 +357,22 @@ TEST_F(PermforgeProgram, WhatTheUserMayNotWriteIsRefused) {
     struct Case {
         std::string_view name;
         std::string input;
+        std::string asked;  // the prompts on standard error when standard input is a terminal
     };
-    for (const Case& c : {Case{"a read-only key file", "LOCKED\n"}, Case{"a read-only directory", "RO\\PERSO\n"}}) {
+    const Case cases[] = {
+        // DOS refuses to replace it, even once the user said so.
+        {"a read-only key file, its replacement confirmed", "LOCKED\ny\n", k_prompt + "LOCKED.KEY" + k_question},
+        {"a read-only directory", "RO\\PERSO\n", ""},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProcessOptions unprivileged = options(c.input);
         unprivileged.as_unprivileged_user = true;
+        unprivileged.standard_input_is_terminal = !c.asked.empty();
         ProcessResult result = test_support::run_process(test_support::program_path("permforge"), unprivileged);
         EXPECT_EQ(result.exit_status, 255);
-        EXPECT_EQ(result.standard_error.rfind("Path/File access error in permforge", 0), 0u) << result.standard_error;
+        const std::string report = "Path/File access error in permforge: creating the key file";
+        EXPECT_EQ(result.standard_error.rfind(c.asked + report, 0), 0u) << result.standard_error;
     }
     EXPECT_EQ(test_support::read_file(path("LOCKED.KEY")), "read-only key");
     EXPECT_TRUE(fs::is_empty(path("RO")));
@@ -513,6 +608,97 @@ TEST_F(PermforgeTerminal, KeysAreReadRawBeforeThePromptCanBeSeen) {
     EXPECT_EQ(screen_of(result.standard_output).row_text(1), k_prompt + "MYKEY") << result.standard_output;
     EXPECT_EQ(names(), std::set<std::string>{"MYKEY.KEY"});
     EXPECT_TRUE(program.terminal_is_canonical_with_echo());
+}
+
+// The question stands on the row after the name, before the draw: one key
+// answers it, Y or y replacing the key. Any other key keeps it, as it was,
+// and the run ends there; the screen shows the dialogue up to the answer.
+TEST_F(PermforgeTerminal, AnExistingKeyIsReplacedOnlyWhenTheAnswerIsY) {
+    ASSERT_EQ(run("OLD\n").exit_status, 0);
+    const std::string old_key = test_support::read_file(path("OLD.KEY"));
+    fs::remove(path("OLD.KEY"));
+    const std::string asked = "PERSO.KEY" + k_question;
+    struct Case {
+        std::string_view name;
+        std::string existing;  // as the host spells it
+        std::string answer;    // typed
+        int status;
+        std::string echo;  // shown after the question when the key is kept
+    };
+    const Case cases[] = {
+        {"y", "PERSO.KEY", "y", 0, ""},
+        {"Y, the key found in another case", "perso.KEY", "Y", 0, ""},
+        {"y, the extension in another case", "PERSO.key", "y", 0, ""},
+        {"n", "PERSO.KEY", "n", 1, "n"},
+        {"another letter, the key found in another case", "perso.KEY", "x", 1, "x"},
+        {"Enter", "PERSO.KEY", "\r", 1, ""},
+        {"a cursor key", "PERSO.KEY", "\x1b[A", 1, ""},
+        {"Ctrl-D", "PERSO.KEY", "\x04", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::write_file(path(c.existing), old_key);
+        auto program = start();
+        ASSERT_TRUE(program->read_until("( ex: PERSO ) : ")) << program->output();
+        program->type("PERSO\r");
+        ASSERT_TRUE(program->read_until("Replace it (Y/N)?")) << program->output();
+        ASSERT_TRUE(program->still_running_after(std::chrono::milliseconds(100))) << "it waits for the answer";
+        test_support::VtScreen asking = screen_of(program->output());
+        EXPECT_EQ(asking.row_text(1), k_prompt + "PERSO");
+        EXPECT_EQ(asking.row_text(2), asked.substr(0, asked.size() - 1));
+        EXPECT_EQ(asking.row_text(3), "") << "nothing drawn yet";
+        EXPECT_EQ(asking.cell(2, 1).foreground, 7) << "the question in the prompt's colour";
+        EXPECT_EQ(asking.cursor_row(), 2);
+        EXPECT_EQ(asking.cursor_column(), static_cast<int>(asked.size()) + 1);
+        EXPECT_TRUE(asking.cursor_visible());
+        program->type(c.answer);
+        ProcessResult result = program->wait();
+        EXPECT_EQ(result.exit_status, c.status);
+        test_support::VtScreen screen = screen_of(result.standard_output);
+        EXPECT_EQ(screen.row_text(1), k_prompt + "PERSO");
+        if (c.status == 0) {
+            // The rest of the dialogue as on any run, the question's row taken by the draw.
+            for (int row = 2; row <= 5; ++row) {
+                EXPECT_EQ(screen.row_text(row), k_progress_rows[static_cast<std::size_t>(row - 2)]);
+            }
+            EXPECT_EQ(screen.row_text(6), "");
+            const std::string key = test_support::read_file(path(c.existing));
+            expect_complete_key(key);
+            EXPECT_NE(key, old_key) << "a new random key";
+            struct stat status{};
+            ASSERT_EQ(stat(path(c.existing).c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0777, 0600u);
+        } else {
+            EXPECT_EQ(screen.row_text(2), c.echo.empty() ? asked.substr(0, asked.size() - 1) : asked + c.echo);
+            if (!c.echo.empty()) {
+                EXPECT_EQ(screen.cell(2, static_cast<int>(asked.size()) + 1).foreground, 10)
+                    << "echoed in the name's colour";
+            }
+            EXPECT_EQ(screen.row_text(3), "");
+            EXPECT_EQ(screen.cursor_row(), 3) << "the answer ends its row";
+            EXPECT_EQ(screen.cursor_column(), 1);
+            EXPECT_EQ(test_support::read_file(path(c.existing)), old_key) << "byte for byte";
+        }
+        EXPECT_EQ(names(), std::set<std::string>{c.existing}) << "the spelling kept; no temporary file";
+        EXPECT_TRUE(program->terminal_is_canonical_with_echo());
+        fs::remove(path(c.existing));
+    }
+}
+
+// A key typed with the name, before the question could be seen (a second
+// Enter, a pasted line's rest, a y typed in haste), is no answer to it.
+TEST_F(PermforgeTerminal, AKeyTypedBeforeTheQuestionShowsIsNoAnswer) {
+    test_support::write_file(path("PERSO.KEY"), "the old key");
+    auto program = start();
+    ASSERT_TRUE(program->read_until("( ex: PERSO ) : ")) << program->output();
+    program->type("PERSO\ry");
+    ASSERT_TRUE(program->read_until("Replace it (Y/N)?")) << program->output();
+    EXPECT_TRUE(program->still_running_after(std::chrono::milliseconds(200))) << "the y typed ahead was dropped";
+    program->type("n");
+    ProcessResult result = program->wait();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(screen_of(result.standard_output).row_text(2), "PERSO.KEY" + k_question + "n");
+    EXPECT_EQ(test_support::read_file(path("PERSO.KEY")), "the old key");
 }
 
 TEST_F(PermforgeTerminal, AFatalErrorWaitsForAKey) {

@@ -128,12 +128,32 @@ ProcessResult run_process(const fs::path& program, const ProcessOptions& options
         close(out_pipe[0]);
         out_pipe[0] = -1;
     }
+    int terminal = -1;  // the keyboard side of a terminal on standard input
+    int terminal_input = -1;
+    if (options.standard_input_is_terminal) {
+        if (openpty(&terminal, &terminal_input, nullptr, nullptr, nullptr) != 0) {
+            throw std::runtime_error("openpty failed");
+        }
+        fcntl(terminal, F_SETFD, FD_CLOEXEC);
+        fcntl(terminal_input, F_SETFD, FD_CLOEXEC);
+        termios settings{};
+        tcgetattr(terminal_input, &settings);
+        settings.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        tcsetattr(terminal_input, TCSANOW, &settings);
+        // Typed ahead: the line discipline keeps the lines until they are read.
+        const std::string typed = options.standard_input.value_or("") + "\x04";
+        if (write(terminal, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
+            throw std::runtime_error("typing on the terminal failed");
+        }
+    }
     pid_t pid = fork();
     if (pid < 0) {
         throw std::runtime_error("fork failed");
     }
     if (pid == 0) {
-        if (options.standard_input) {
+        if (terminal_input >= 0) {
+            dup2(terminal_input, 0);
+        } else if (options.standard_input) {
             dup2(in_pipe[0], 0);
         } else {
             int null_fd = open("/dev/null", O_RDONLY);
@@ -156,6 +176,9 @@ ProcessResult run_process(const fs::path& program, const ProcessOptions& options
     close(in_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);
+    if (terminal_input >= 0) {
+        close(terminal_input);
+    }
     if (options.standard_output != StandardOutput::pipe && out_pipe[0] >= 0) {
         close(out_pipe[0]);
         out_pipe[0] = -1;
@@ -165,7 +188,7 @@ ProcessResult run_process(const fs::path& program, const ProcessOptions& options
     std::string input = options.standard_input.value_or("");
     std::size_t written = 0;
     int in_fd = in_pipe[1];
-    if (!options.standard_input) {
+    if (!options.standard_input || options.standard_input_is_terminal) {
         close(in_fd);
         in_fd = -1;
     }
@@ -220,6 +243,9 @@ ProcessResult run_process(const fs::path& program, const ProcessOptions& options
     int status = 0;
     waitpid(pid, &status, 0);
     fill_status(result, status);
+    if (terminal >= 0) {
+        close(terminal);
+    }
     return result;
 }
 

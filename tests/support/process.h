@@ -27,6 +27,10 @@ struct ProcessOptions {
     std::vector<std::string> unset_environment;               // removed
     std::filesystem::path working_directory;                  // empty: the test's own
     std::optional<std::string> standard_input;                // nothing: /dev/null
+    // Standard input is a pseudo-terminal in line mode, without echo, on
+    // which `standard_input` is typed ahead, then Ctrl-D (the input's end);
+    // standard output and standard error stay as they are.
+    bool standard_input_is_terminal = false;
     StandardOutput standard_output = StandardOutput::pipe;
     bool as_unprivileged_user = false;                        // via setpriv, as nobody
     std::optional<unsigned long> file_size_limit;             // RLIMIT_FSIZE in bytes

@@ -78,6 +78,24 @@ TEST(PlainConsole, APromptStreamGetsWhatStandsBeforeEachRead) {
     EXPECT_EQ(plain.output(), "Name : A,B\nRedo from start\nMYKEY\n");
 }
 
+// A terminal's own line editing delivers the answer as a line: its first
+// character answers, the question goes to the prompt stream like a prompt.
+TEST(PlainConsole, AnAnswerIsTheFirstCharacterOfTheNextLine) {
+    PlainConsole plain("PERSO\nyes please\nno\n", true);
+    Console& console = *plain.console;
+    EXPECT_FALSE(console.can_ask()) << "a file is no terminal";
+    console.write_text("Name : ", LineEnd::none);
+    EXPECT_EQ(console.read_line(), "PERSO");
+    console.write_text("Sure? ", LineEnd::none);
+    EXPECT_EQ(console.read_answer(), "y");
+    EXPECT_EQ(plain.prompt(), "Name : Sure? ");
+    console.write_text("Again? ", LineEnd::none);
+    EXPECT_EQ(console.read_answer(), "n");
+    EXPECT_EQ(console.read_answer(), std::nullopt) << "the input has ended";
+    console.finish();
+    EXPECT_EQ(plain.output(), "Name : PERSO\nSure? y\nAgain? n\n");
+}
+
 TEST(PlainConsole, InputThatEndsGivesNothing) {
     PlainConsole plain("", false);
     EXPECT_EQ(plain.console->read_line(), std::nullopt);

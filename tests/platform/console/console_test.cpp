@@ -73,6 +73,49 @@ TEST(Console, WaitsForAKeyOnlyThroughTheBackendAndFinishesOnce) {
     EXPECT_EQ(record.finishes, 1);
 }
 
+// What a backend gives in answer (a key's bytes, or a typed line) becomes
+// one character, echoed after the question.
+TEST(Console, AnAnswerIsTheFirstCharacterOfWhatWasTypedAndEndsItsRow) {
+    struct Case {
+        std::string_view name;
+        std::optional<std::string> typed;
+        std::optional<std::string> answer;
+        std::string row;  // the question's row afterwards
+    };
+    const Case cases[] = {
+        {"a letter", "y", "y", "Sure? y"},
+        {"a line", "Yes, replace", "Y", "Sure? Y"},
+        {"a character in UTF-8", "\xC3\xA9", "\xC3\xA9", "Sure? \x82"},
+        {"a byte that is no UTF-8, as code page 437", "\x82t\x82", "\xC3\xA9", "Sure? \x82"},
+        {"a character outside code page 437", "\xE2\x82\xAC", "\xE2\x82\xAC", "Sure? ?"},
+        {"an empty line", "", "", "Sure?"},
+        {"Enter", "\r", "", "Sure?"},
+        {"a cursor key", "\x1b[A", "", "Sure?"},
+        {"Delete", "\x7f", "", "Sure?"},
+        {"the input ended", std::nullopt, std::nullopt, "Sure?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedConsoleBackend::Record record;
+        auto backend = std::make_unique<ScriptedConsoleBackend>(std::vector<std::string>{}, record);
+        EXPECT_FALSE(backend->can_ask());
+        backend->answer_questions({c.typed});
+        Console console(std::move(backend));
+        EXPECT_TRUE(console.can_ask());
+        console.set_colour(7, 0);
+        console.write_text("Sure? ", LineEnd::none);
+        console.set_colour(10, 0);
+        EXPECT_EQ(console.read_answer(), c.answer);
+        ASSERT_EQ(record.screens_at_questions.size(), 1u);
+        EXPECT_EQ(record.screens_at_questions[0].row_text(1), "Sure?") << "the question was shown";
+        const platform::ConsoleModel& screen = console.screen();
+        EXPECT_EQ(screen.row_text(1), c.row);
+        EXPECT_EQ(screen.cell(1, 7).foreground, c.row.size() > 5 ? 10 : 7) << "the echo in the current colour";
+        EXPECT_EQ(screen.cursor_row(), 2) << "whatever the answer";
+        EXPECT_EQ(screen.cursor_column(), 1);
+    }
+}
+
 TEST(PlainScreenText, RowsOneToTheLastWrittenTrimmedInUtf8) {
     platform::ConsoleModel screen;
     screen.write("first   ");

@@ -136,4 +136,23 @@ TEST(LineEditor, TypedAheadKeysCanBeDropped) {
     EXPECT_EQ(editor.line(), "BC") << "B was taken already; only what waits is dropped";
 }
 
+TEST(LineEditor, ClearingDropsTheLineBegunAndEveryKeyWaiting) {
+    struct Case {
+        std::string_view name;
+        std::string typed;
+    };
+    for (const Case& c : {Case{"a line begun after Enter", "A\rBC"}, Case{"a line ended and more waiting", "A\rB\rC"},
+                          Case{"the input ended", "A\x04B"}, Case{"a key cut short", keys({"A\r", "\x1b["})}}) {
+        SCOPED_TRACE(c.name);
+        LineEditor editor;
+        editor.take(c.typed);
+        editor.clear();
+        EXPECT_EQ(editor.state(), State::editing);
+        EXPECT_EQ(editor.line(), "");
+        editor.take("D");
+        EXPECT_EQ(editor.line(), "D") << "nothing typed before comes back";
+        EXPECT_EQ(editor.before_cursor(), "D");
+    }
+}
+
 }  // namespace
