@@ -28,23 +28,30 @@ std::string hex_byte(std::uint8_t value) {
     throw platform::DosError(messages::k_unsupported_tga, "reading " + std::string(source), what);
 }
 
-// Calls `visit(offset, x, y)` for every pixel (x, y) of a width x height
-// image in the order a TGA file stores them, its rows in `order`; `offset`
-// is where its three bytes begin among the stored pixels, which must hold
-// `pixel_bytes`.
+// Calls `visit(offset, y)` for every row y of a width x height image in the
+// order a TGA file stores them, its rows in `order`; `offset` is where the
+// row begins among the stored pixels, which must hold `pixel_bytes`.
 template <typename Visit>
-void for_each_stored_pixel(std::size_t pixel_bytes, std::size_t width, std::size_t height, RowOrder order,
-                           Visit visit) {
+void for_each_stored_row(std::size_t pixel_bytes, std::size_t width, std::size_t height, RowOrder order,
+                         Visit visit) {
     if (pixel_bytes != width * height * 3) {
         throw std::invalid_argument("TGA pixels: width * height * 3 bytes");
     }
-    std::size_t offset = 0;
+    if (width == 0) {
+        return;
+    }
     for (std::size_t stored_row = 0; stored_row < height; ++stored_row) {
-        const std::size_t y = order == RowOrder::top_first ? stored_row : height - 1 - stored_row;
-        for (std::size_t x = 0; x < width; ++x) {
-            visit(offset, x, y);
-            offset += 3;
-        }
+        visit(stored_row * width * 3, order == RowOrder::top_first ? stored_row : height - 1 - stored_row);
+    }
+}
+
+// Copies `count` pixels of three bytes, the first and the third of each
+// swapped: B, G, R becomes R, G, B, and back.
+void copy_swapping_red_and_blue(const std::uint8_t* from, std::uint8_t* to, std::size_t count) {
+    for (std::size_t pixel = 0; pixel < count; ++pixel, from += 3, to += 3) {
+        to[0] = from[2];
+        to[1] = from[1];
+        to[2] = from[0];
     }
 }
 
@@ -59,23 +66,16 @@ RowOrder tga_row_order(std::uint8_t descriptor, std::string_view source) {
 }
 
 void write_tga_pixels(const RgbImage& image, RowOrder order, std::span<std::uint8_t> pixels) {
-    for_each_stored_pixel(pixels.size(), image.width, image.height, order,
-                          [&](std::size_t offset, std::size_t x, std::size_t y) {
-                              const std::uint8_t* pixel = image.pixel(x, y);
-                              pixels[offset] = pixel[2];
-                              pixels[offset + 1] = pixel[1];
-                              pixels[offset + 2] = pixel[0];
-                          });
+    for_each_stored_row(pixels.size(), image.width, image.height, order, [&](std::size_t offset, std::size_t y) {
+        copy_swapping_red_and_blue(image.pixel(0, y), pixels.data() + offset, image.width);
+    });
 }
 
 RgbImage read_tga_pixels(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height,
                          RowOrder order) {
     RgbImage image(width, height);
-    for_each_stored_pixel(pixels.size(), width, height, order, [&](std::size_t offset, std::size_t x, std::size_t y) {
-        std::uint8_t* pixel = image.pixel(x, y);
-        pixel[0] = pixels[offset + 2];
-        pixel[1] = pixels[offset + 1];
-        pixel[2] = pixels[offset];
+    for_each_stored_row(pixels.size(), width, height, order, [&](std::size_t offset, std::size_t y) {
+        copy_swapping_red_and_blue(pixels.data() + offset, image.pixel(0, y), width);
     });
     return image;
 }
