@@ -65,28 +65,31 @@ LineTiming find_line_timing(const FrequencyTrack& track, const SstvMode& mode, d
     const double rate = track.rate_hz();
     const std::vector<double> sums = sync_likeness_sums(track);
     const auto steps = static_cast<std::ptrdiff_t>(sums.size());
-    // Step m of the likeness covers [m - 1, m) / rate, so the box of the
-    // sync that starts at step `start` runs over sums[start + length] -
-    // sums[start] and begins at time start / rate.
     const std::optional<double> sync_offset = segment_start_s(mode, Segment::sync);
     const auto sync_part = std::find_if(mode.line.begin(), mode.line.end(),
                                         [](const LineSegment& part) { return part.segment == Segment::sync; });
     const double sync_s = sync_part->duration_s;
     const auto porch = std::next(sync_part);
     const double porch_s = porch == mode.line.end() ? 0 : porch->duration_s;
-    const auto sync_steps = static_cast<std::ptrdiff_t>(std::lround(sync_s * rate));
+    // A line is placed by the end of its sync, where it meets its porch: in
+    // every mode a step from 1,200 to 1,500 Hz, whatever the picture holds
+    // (before the sync lies a separator in Martin, a blue level in Scottie,
+    // and the VIS code's stop bit before the first line of Martin). The
+    // detector is the likeness over the second half of the sync less that
+    // over the porch: its peak falls as steeply on either side of the end,
+    // so the smoothing of the demodulator does not move it.
+    const auto inside_steps = static_cast<std::ptrdiff_t>(std::lround(sync_s * rate / 2));
     const auto porch_steps = static_cast<std::ptrdiff_t>(std::lround(porch_s * rate));
-    // The box is a fraction of a step longer or shorter than the sync: its
-    // best place is then half that much early.
-    const double rounding_s = (static_cast<double>(sync_steps) / rate - sync_s) / 2;
+    // Step m of the likeness covers [m - 1, m) / rate, so the box of
+    // `length` steps from step `start` on runs over sums[start + length] -
+    // sums[start] and covers [start, start + length) / rate.
     const auto box = [&](std::ptrdiff_t start, std::ptrdiff_t length) {
         const std::ptrdiff_t from = std::clamp<std::ptrdiff_t>(start, 0, steps - 1);
         const std::ptrdiff_t to = std::clamp<std::ptrdiff_t>(start + length, 0, steps - 1);
         return sums[static_cast<std::size_t>(to)] - sums[static_cast<std::size_t>(from)];
     };
-    // A sync beside its porch: the sync's likeness less the porch's.
-    const auto score = [&](std::ptrdiff_t start) { return box(start, sync_steps) - box(start + sync_steps, porch_steps); };
-    const double best_score = static_cast<double>(sync_steps + porch_steps);
+    const auto score = [&](std::ptrdiff_t end) { return box(end - inside_steps, inside_steps) - box(end, porch_steps); };
+    const double best_score = static_cast<double>(inside_steps + porch_steps);
 
     const double nominal_period_s = line_duration_s(mode);
     const double first_expected_s = picture_start_s + mode.lead_sync_s + sync_offset.value_or(0);
@@ -100,8 +103,8 @@ LineTiming find_line_timing(const FrequencyTrack& track, const SstvMode& mode, d
         } else if (found.size() == 1) {
             expected_s = found[0].start_s + (static_cast<double>(line) - found[0].line) * nominal_period_s;
         }
-        const auto centre = static_cast<std::ptrdiff_t>(std::lround(expected_s * rate));
-        if (centre - search < 1 || centre + search + sync_steps + porch_steps >= steps) {
+        const auto centre = static_cast<std::ptrdiff_t>(std::lround((expected_s + sync_s) * rate));
+        if (centre - search - inside_steps < 1 || centre + search + porch_steps >= steps) {
             continue;
         }
         std::ptrdiff_t best = centre - search;
@@ -116,12 +119,12 @@ LineTiming find_line_timing(const FrequencyTrack& track, const SstvMode& mode, d
         if (best_value < k_least_score * best_score) {
             continue;
         }
-        // The peak between steps, from a parabola through its neighbours.
+        // The peak between steps, from a triangle through its neighbours.
         const double before = score(best - 1);
         const double after = score(best + 1);
-        const double curvature = before - 2 * best_value + after;
-        const double shift = curvature < 0 ? std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5) : 0.0;
-        found.push_back({static_cast<double>(line), (static_cast<double>(best) + shift) / rate - rounding_s});
+        const double fall = best_value - std::min(before, after);
+        const double shift = fall > 0 ? std::clamp((after - before) / (2 * fall), -0.5, 0.5) : 0.0;
+        found.push_back({static_cast<double>(line), (static_cast<double>(best) + shift) / rate - sync_s});
     }
 
     // Leave out the syncs far from the line through the others, and fit
