@@ -16,8 +16,11 @@ namespace {
 // A frequency further than this from the expected tone counts as this far,
 // so that noise bursts and clicks cannot outweigh a whole header.
 constexpr double k_worst_miss_hz = 300;
-// A header whose mean miss is larger is not one.
-constexpr double k_largest_mean_miss_hz = 150;
+// A header with a part whose mean miss is larger is not one: each part
+// must be there, the short break too.
+constexpr double k_largest_mean_miss_hz = 100;
+// A bit of the VIS code must lie this close to its tone.
+constexpr double k_bit_tolerance_hz = 80;
 
 // The tones the header is matched on, up to the VIS code's first data bit.
 std::array<Tone, 4> header_tones() {
@@ -43,10 +46,11 @@ struct MissSums {
 };
 
 // Where, in cells of `cell_s`, the header best matches among the cells
-// [first, last], and its mean miss there.
+// [first, last], its mean miss there and the largest mean miss of a part.
 struct Match {
     std::size_t cell = 0;
     double mean_miss_hz = std::numeric_limits<double>::infinity();
+    double worst_part_hz = std::numeric_limits<double>::infinity();
 };
 
 Match best_match(const std::vector<double>& frequencies, double cell_s, std::size_t first, std::size_t last) {
@@ -60,13 +64,16 @@ Match best_match(const std::vector<double>& frequencies, double cell_s, std::siz
     Match best;
     for (std::size_t cell = first; cell <= last && cell + total <= frequencies.size(); ++cell) {
         double miss = 0;
+        double worst_part = 0;
         std::size_t at = cell;
         for (std::size_t i = 0; i < lengths.size(); ++i) {
-            miss += sums.miss(header_tones()[i].frequency_hz, at, lengths[i]);
+            const double part = sums.miss(header_tones()[i].frequency_hz, at, lengths[i]);
+            miss += part;
+            worst_part = std::max(worst_part, part / static_cast<double>(lengths[i]));
             at += lengths[i];
         }
         if (miss / static_cast<double>(total) < best.mean_miss_hz) {
-            best = {cell, miss / static_cast<double>(total)};
+            best = {cell, miss / static_cast<double>(total), worst_part};
         }
     }
     return best;
@@ -91,7 +98,7 @@ std::optional<VisHeader> find_vis_header(const FrequencyTrack& track) {
     constexpr double k_cell_s = 0.001;
     const auto cells = static_cast<std::size_t>(track.duration_s() / k_cell_s);
     const Match coarse = best_match(cell_frequencies(track, 0, k_cell_s, cells), k_cell_s, 0, cells);
-    if (coarse.mean_miss_hz > k_largest_mean_miss_hz) {
+    if (coarse.worst_part_hz > k_largest_mean_miss_hz) {
         return std::nullopt;
     }
     const double step_s = 1 / track.rate_hz();
@@ -108,18 +115,25 @@ std::optional<VisHeader> find_vis_header(const FrequencyTrack& track) {
     VisHeader header;
     header.start_s = from_s + static_cast<double>(fine.cell) * step_s;
     const double first_bit_s = header.start_s + header_s;
+    // The middle two thirds of each bit, clear of its neighbours.
+    const auto bit_frequency_hz = [&](std::size_t bit) {
+        const double bit_start_s = first_bit_s + static_cast<double>(bit) * k_vis_bit_s;
+        return track.mean_frequency_hz(bit_start_s + k_vis_bit_s / 6, bit_start_s + 5 * k_vis_bit_s / 6);
+    };
     unsigned ones = 0;
     for (std::size_t bit = 0; bit <= k_vis_data_bits; ++bit) {
-        // The middle two thirds of the bit, clear of its neighbours.
-        const double bit_start_s = first_bit_s + static_cast<double>(bit) * k_vis_bit_s;
-        const double frequency = track.mean_frequency_hz(bit_start_s + k_vis_bit_s / 6, bit_start_s + 5 * k_vis_bit_s / 6);
-        const bool one = frequency < (k_vis_one_hz + k_vis_zero_hz) / 2;
+        const double frequency = bit_frequency_hz(bit);
+        const bool one = std::abs(frequency - k_vis_one_hz) < k_bit_tolerance_hz;
+        if (!one && std::abs(frequency - k_vis_zero_hz) >= k_bit_tolerance_hz) {
+            return std::nullopt;
+        }
         ones += one ? 1 : 0;
         if (one && bit < k_vis_data_bits) {
             header.code = static_cast<std::uint8_t>(header.code | (1U << bit));
         }
     }
-    if (ones % 2 != 0) {
+    const bool stop_bit = std::abs(bit_frequency_hz(k_vis_data_bits + 1) - k_sync_hz) < k_bit_tolerance_hz;
+    if (ones % 2 != 0 || !stop_bit) {
         return std::nullopt;
     }
     header.end_s = first_bit_s + static_cast<double>(k_vis_data_bits + 2) * k_vis_bit_s;
