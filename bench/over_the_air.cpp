@@ -62,11 +62,13 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The fitted PSNR of `picture` received through every condition, in order.
-// Adds the time of each modulation and reception to `timings`.
+// The times of every modulation and clean reception of a picture.
 struct Timings {
     std::vector<double> modulate_s, receive_s;
 };
+
+// The fitted PSNR of `picture` received through every condition, in order;
+// the timing errors sample the one clean reception again.
 
 std::vector<double> psnr_through_conditions(const RgbImage& picture, const channel::SstvMode& mode,
                                             const std::vector<Condition>& all, std::mt19937& engine, Timings& timings) {
