@@ -38,6 +38,7 @@ struct Condition {
     std::string name;
     channel::TimingErrors errors;
     std::optional<double> snr_db;  // white noise at this SNR, or none
+    double clock_ppm = 0;          // how fast the receiving sound card's clock runs
 };
 
 std::vector<Condition> conditions() {
@@ -49,6 +50,10 @@ std::vector<Condition> conditions() {
         {"scans offset 0 / 1 / 2 px", {.scan_offset_px = {0, 1, 2}}, std::nullopt},
         {"1.5 px late", {.phase_px = 1.5}, std::nullopt},
         {"SNR 20 dB, 2 px late", {.phase_px = 2}, 20.0},
+        // The channel alone, without timing errors.
+        {"SNR 20 dB", {}, 20.0},
+        {"SNR 10 dB", {}, 10.0},
+        {"sound card clock 200 ppm fast", {}, std::nullopt, 200},
     };
 }
 
@@ -82,9 +87,12 @@ std::vector<double> psnr_through_conditions(const RgbImage& picture, const chann
     std::vector<double> figures;
     for (const Condition& condition : all) {
         std::optional<channel::Reception> reception;
-        if (condition.snr_db) {
-            reception = channel::receive(channel::with_white_noise(audio, *condition.snr_db, engine),
-                                         channel::k_audio_sample_rate_hz, condition.errors);
+        if (condition.snr_db || condition.clock_ppm != 0) {
+            std::vector<float> received = channel::with_sample_clock_off(audio, condition.clock_ppm);
+            if (condition.snr_db) {
+                received = channel::with_white_noise(received, *condition.snr_db, engine);
+            }
+            reception = channel::receive(received, channel::k_audio_sample_rate_hz, condition.errors);
         } else {
             reception = channel::receive(clean_track, condition.errors);
         }
