@@ -8,8 +8,9 @@
 #include "tools/libraries/picture_io/rgb_image.h"
 
 // The sending station: an image as the audio of an SSTV transmission. Its
-// rows go out top first, row y as the y-th line; the image's bottom row is
-// the picture's first stored row, so stored row r travels as line 255 - r.
+// rows go out top first, row y as the y-th line. An image maps to a picture
+// bottom row first, so the picture's stored row r (its lines 3r + p, plane p
+// blue, green, red) travels as the (255 - r)-th line.
 namespace tools::radio_channel {
 
 // The sample rate of the audio the channel carries.
