@@ -179,7 +179,9 @@ TEST_F(ReceiverTimingErrors, ErrorsAddUp) {
 
 TEST(NoisyChannel, NoiseLowersThePsnrButKeepsThePicture) {
     const std::vector<float> audio = modulate(photo(), scottie_2());
-    const double clean_psnr = psnr_db(photo(), receive(audio, k_audio_sample_rate_hz)->image);
+    const std::optional<Reception> clean = receive(audio, k_audio_sample_rate_hz);
+    ASSERT_TRUE(clean.has_value());
+    const double clean_psnr = psnr_db(photo(), clean->image);
     struct Case {
         double snr_db;
         double least_psnr_db;  // measured 31.1 and 21.5
