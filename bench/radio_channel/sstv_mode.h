@@ -40,7 +40,7 @@ inline constexpr Tone k_calibration_header[] = {
 inline constexpr double k_vis_bit_s = 0.030;
 inline constexpr std::size_t k_vis_data_bits = 7;
 
-// What a part of a line sends.
+// What a segment of a line sends.
 enum class Segment {
     sync,   // the line's sync pulse
     black,  // a porch or a separator, at black

@@ -16,7 +16,7 @@ namespace {
 // A frequency further than this from the expected tone counts as this far,
 // so that noise bursts and clicks cannot outweigh a whole header.
 constexpr double k_worst_miss_hz = 300;
-// A header with a part whose mean miss is larger is not one: each part
+// A header with a tone whose mean miss is larger is not one: each tone
 // must be there, the short break too.
 constexpr double k_largest_mean_miss_hz = 100;
 // A bit of the VIS code must lie this close to its tone.
@@ -46,7 +46,7 @@ struct MissSums {
 };
 
 // Where, in cells of `cell_s`, the header best matches among the cells
-// [first, last], its mean miss there and the largest mean miss of a part.
+// [first, last], its mean miss there and the largest mean miss of a tone.
 struct Match {
     std::size_t cell = 0;
     double mean_miss_hz = std::numeric_limits<double>::infinity();
@@ -67,9 +67,9 @@ Match best_match(const std::vector<double>& frequencies, double cell_s, std::siz
         double worst_part = 0;
         std::size_t at = cell;
         for (std::size_t i = 0; i < lengths.size(); ++i) {
-            const double part = sums.miss(header_tones()[i].frequency_hz, at, lengths[i]);
-            miss += part;
-            worst_part = std::max(worst_part, part / static_cast<double>(lengths[i]));
+            const double tone_miss = sums.miss(header_tones()[i].frequency_hz, at, lengths[i]);
+            miss += tone_miss;
+            worst_part = std::max(worst_part, tone_miss / static_cast<double>(lengths[i]));
             at += lengths[i];
         }
         if (miss / static_cast<double>(total) < best.mean_miss_hz) {

@@ -9,7 +9,7 @@ TEST(SstvMode, LinesLastWhatTheirPartsAddUpTo) {
     struct Case {
         const SstvMode& mode;
         std::uint8_t vis_code;
-        double line_ms;  // the sum of the parts, worked out by hand
+        double line_ms;  // the sum of the segments, worked out by hand
     };
     const Case cases[] = {
         {martin_1(), 44, 4.862 + 4 * 0.572 + 3 * 146.432},   // 446.446

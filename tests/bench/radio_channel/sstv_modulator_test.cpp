@@ -78,7 +78,7 @@ TEST(SstvModulator, AMartin1LineOfOneColourHoldsEachToneItsSamples) {
     const std::vector<float> audio = fm_audio(line, 48000);
     const double green = 1500 + 128 * 800.0 / 255;  // 1,901.57 Hz
     const double blue = 1500 + 64 * 800.0 / 255;    // 1,700.78 Hz
-    // The parts end at 4.862, 5.434, 151.866, 152.438, 298.870, 299.442,
+    // The segments end at 4.862, 5.434, 151.866, 152.438, 298.870, 299.442,
     // 445.874 and 446.446 ms: at 48 samples a millisecond after samples
     // 233.376, 260.832, 7289.568, 7317.024, 14345.76, 14373.216, 21401.952
     // and 21429.408, so the samples 0 to 233, 234 to 260, ... fall in each.

@@ -14,7 +14,7 @@
 namespace tools::radio_channel {
 namespace {
 
-// A photograph to send: fine detail and smooth parts, as pictures have.
+// A photograph to send: fine detail and smooth areas, as pictures have.
 const RgbImage& photo() {
     static const RgbImage picture = pictures_of_photograph(photographs_in(k_photograph_directory).front()).front();
     return picture;
