@@ -78,7 +78,7 @@ ByteFile::ByteFile(const FileLocation& location, std::string description, bool e
     struct stat status {};
     if (fstat(m_fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         bool directory = S_ISDIR(status.st_mode);
-        m_fd.close();
+        static_cast<void>(m_fd.close());
         throw DosError(messages::k_path_file_access_error, m_operation,
                        m_description + (directory ? " is a directory" : " is not a regular file"));
     }
@@ -88,13 +88,13 @@ void ByteFile::read(std::span<std::uint8_t> out) {
     if (!m_fd.is_open()) {
         throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is not open");
     }
-    std::size_t count = 0;
-    if (int error_number = read_fully_at(m_fd.get(), m_position, out, count); error_number != 0) {
-        throw DosError(message_for_errno(error_number), m_operation,
-                       detail_with_reason(m_description, error_number));
+    Result<std::size_t> count = read_fully_at(m_fd.get(), m_position, out);
+    if (!count) {
+        throw DosError(message_for_errno(count.error().value()), m_operation,
+                       detail_with_reason(m_description, count.error().value()));
     }
-    std::fill(out.begin() + static_cast<std::ptrdiff_t>(count), out.end(), std::uint8_t{0});
-    m_position += count;
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(*count), out.end(), std::uint8_t{0});
+    m_position += *count;
 }
 
 void ByteFile::read_at(std::uint64_t offset, std::span<std::uint8_t> out) {
@@ -118,12 +118,12 @@ void ByteFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> byte
     if (!m_fd.is_open()) {
         throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is not open");
     }
-    if (int error_number = write_fully_at(m_fd.get(), offset, bytes); error_number != 0) {
-        std::string_view message = message_for_errno(error_number);
+    if (std::error_code error = write_fully_at(m_fd.get(), offset, bytes)) {
+        std::string_view message = message_for_errno(error.value());
         if (message == messages::k_disk_full) {
-            m_fd.close();  // DOS closes a file that the disk could not take
+            static_cast<void>(m_fd.close());  // DOS closes a file that the disk could not take
         }
-        throw DosError(message, m_operation, detail_with_reason(m_description, error_number));
+        throw DosError(message, m_operation, detail_with_reason(m_description, error.value()));
     }
 }
 
@@ -138,9 +138,9 @@ std::uint64_t ByteFile::length() const {
 
 void ByteFile::close() {
     // EINTR from close leaves the data written: nothing was lost.
-    if (int error_number = m_fd.close(); error_number != 0 && error_number != EINTR) {
-        throw DosError(message_for_errno(error_number), m_operation,
-                       detail_with_reason(m_description, error_number));
+    if (std::error_code error = m_fd.close(); error && error.value() != EINTR) {
+        throw DosError(message_for_errno(error.value()), m_operation,
+                       detail_with_reason(m_description, error.value()));
     }
 }
 

@@ -57,7 +57,7 @@ bool DirectoryCache::read_listing(const fs::path& directory, Listing& listing, s
     }
     DirectoryStream stream(directory);
     if (!stream.is_open()) {
-        error.assign(stream.error(), std::generic_category());
+        error = stream.error();
         return false;
     }
     listing.names.clear();
@@ -68,9 +68,9 @@ bool DirectoryCache::read_listing(const fs::path& directory, Listing& listing, s
     // A read that failed part way is no listing: a name it missed would be
     // taken for absent (and the work directory's check for files of the
     // user's would pass them by).
-    if (stream.error() != 0) {
+    if (stream.error()) {
         listing.names.clear();
-        error.assign(stream.error(), std::generic_category());
+        error = stream.error();
         return false;
     }
     auto now = std::chrono::system_clock::now().time_since_epoch();

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <sys/types.h>
+#include <system_error>
 
 #include "platform/core/dos_path.h"
 #include "platform/host/file_descriptor.h"
@@ -52,7 +53,7 @@ public:
     void commit();
 
 private:
-    [[noreturn]] void fail(int error_number);
+    [[noreturn]] void fail(std::error_code error);
     void remove_temporary();
     void watch_named_temporary();
     static void unlink_on_signal(void* context);

@@ -34,11 +34,11 @@ std::string read_whole_file(const ResolvedPath& path, const std::string& operati
     std::size_t held = 0;
     for (;;) {
         auto room = std::span(reinterpret_cast<std::uint8_t*>(bytes.data()) + held, bytes.size() - held);
-        std::size_t count = 0;
-        if (int error_number = read_fully_at(file.get(), held, room, count); error_number != 0) {
-            throw failure(error_number);
+        Result<std::size_t> count = read_fully_at(file.get(), held, room);
+        if (!count) {
+            throw failure(count.error().value());
         }
-        held += count;
+        held += *count;
         if (held < bytes.size()) {
             bytes.resize(held);
             return bytes;
