@@ -290,7 +290,7 @@ void RunState::clean_up() {
     m_work_directory.reset();
     // The picture is restored either way; what the host kept the clean-up
     // from removing is said, so that the user can remove it.
-    if (deleted.host_error != 0) {
+    if (deleted.host_error) {
         platform::write_warning("the picture is restored, but line files were left in " + work_directory.string() +
                                 ": " + deleted.reason);
     } else if (!returned.succeeded) {
@@ -298,7 +298,8 @@ void RunState::clean_up() {
         platform::write_warning("the picture is restored, but the work directory " + work_directory.string() +
                                 " was left: its parent could not be entered again (" +
                                 returned.why() + ")");
-    } else if (removed.host_error != 0 && removed.host_error != ENOTEMPTY && removed.host_error != EEXIST) {
+    } else if (removed.host_error && removed.host_error != std::errc::directory_not_empty &&
+               removed.host_error != std::errc::file_exists) {
         platform::write_warning("the picture is restored, but the work directory " + work_directory.string() +
                                 " was left: " + removed.reason);
     }

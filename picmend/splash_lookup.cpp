@@ -23,8 +23,12 @@ std::optional<std::filesystem::path> find_in_directory(platform::DosFileSystem& 
     if (is_file(exact)) {
         return exact;
     }
-    int error = 0;
-    for (const platform::DirectoryEntry& entry : file_system.entries_of(directory, error)) {
+    // A directory that cannot be read holds no splash picture for us.
+    platform::Result<std::vector<platform::DirectoryEntry>> entries = file_system.entries_of(directory);
+    if (!entries) {
+        return std::nullopt;
+    }
+    for (const platform::DirectoryEntry& entry : *entries) {
         if (platform::same_dos_name(entry.name, host_name) && is_file(directory / entry.name)) {
             return directory / entry.name;
         }

@@ -40,12 +40,12 @@ constexpr std::size_t k_longest_command_line = 124;
 using Arguments = std::span<const std::string>;
 
 CommandOutcome failure(std::string_view message, std::string_view argument = {}) {
-    return {false, std::string(message) + std::string(argument), 0, {}};
+    return {false, std::string(message) + std::string(argument), {}, {}};
 }
 
 // A failure the host gave a reason for.
-CommandOutcome host_failure(std::string_view message, int error_number) {
-    return {false, std::string(message), error_number, reason_for_errno(error_number)};
+CommandOutcome host_failure(std::string_view message, std::error_code error) {
+    return {false, std::string(message), error, reason_for_errno(error.value())};
 }
 
 bool is_separator(char c) {
@@ -88,11 +88,16 @@ NameInDirectory split_argument(DosFileSystem& file_system, const std::string& ar
 }
 
 // The files (not directories) in `directory` that match `pattern`, in name
-// order, read once before anything is changed.
-std::vector<std::string> matching_files(DosFileSystem& file_system, const fs::path& directory,
-                                        std::string_view pattern, int& error) {
+// order, read once before anything is changed; the error when the directory
+// could not be read.
+Result<std::vector<std::string>> matching_files(DosFileSystem& file_system, const fs::path& directory,
+                                                std::string_view pattern) {
+    Result<std::vector<DirectoryEntry>> entries = file_system.entries_of(directory);
+    if (!entries) {
+        return entries.error();
+    }
     std::vector<std::string> names;
-    for (const DirectoryEntry& entry : file_system.entries_of(directory, error)) {
+    for (const DirectoryEntry& entry : *entries) {
         if (!entry.is_directory && wildcard_matches(pattern, entry.name)) {
             names.push_back(entry.name);
         }
@@ -102,29 +107,29 @@ std::vector<std::string> matching_files(DosFileSystem& file_system, const fs::pa
 }
 
 // The files one argument of REN or DEL stands for: the one file it names, or
-// every file its wildcards match; `error` is set when the directory could
-// not be read.
-std::vector<std::string> files_named(DosFileSystem& file_system, const std::string& argument,
-                                     NameInDirectory& where, int& error) {
+// every file its wildcards match; the error when the directory could not be
+// read.
+Result<std::vector<std::string>> files_named(DosFileSystem& file_system, const std::string& argument,
+                                             NameInDirectory& where) {
     std::size_t cut = argument.find_last_of("\\/:");
     if (has_wildcards(cut == std::string::npos ? argument : argument.substr(cut + 1))) {
         where = split_argument(file_system, argument);
-        return matching_files(file_system, where.directory, where.name, error);
+        return matching_files(file_system, where.directory, where.name);
     }
     if (DosFileSystem::is_name_alone(argument)) {
         std::optional<DirectoryEntry> entry = file_system.entry_named(argument);
         if (!entry || entry->is_directory) {
-            return {};
+            return std::vector<std::string>{};
         }
         where.directory = file_system.current_directory();
-        return {entry->name};
+        return std::vector<std::string>{entry->name};
     }
     ResolvedPath path = file_system.resolve(argument, NewNameCase::as_given);
     if (!path.exists || path.is_directory) {
-        return {};
+        return std::vector<std::string>{};
     }
     where.directory = path.host.parent_path();
-    return {path.host.filename().string()};
+    return std::vector<std::string>{path.host.filename().string()};
 }
 
 std::optional<CommandOutcome> check_count(Arguments arguments, std::size_t count) {
@@ -147,8 +152,8 @@ CommandOutcome make_directory(DosFileSystem& file_system, Arguments arguments) {
         return *refusal;
     }
     ResolvedPath path = file_system.resolve(arguments[0], NewNameCase::upper);
-    if (int error_number = file_system.make_directory(path); error_number != 0) {
-        return host_failure(k_unable_to_create_directory, error_number);
+    if (std::error_code error = file_system.make_directory(path)) {
+        return host_failure(k_unable_to_create_directory, error);
     }
     return {};
 }
@@ -161,8 +166,8 @@ CommandOutcome change_directory(DosFileSystem& file_system, Arguments arguments)
         return *refusal;
     }
     ResolvedPath path = file_system.resolve(arguments[0], NewNameCase::as_given);
-    if (int error_number = file_system.change_directory(path); error_number != 0) {
-        return host_failure(k_invalid_directory, error_number);
+    if (std::error_code error = file_system.change_directory(path)) {
+        return host_failure(k_invalid_directory, error);
     }
     return {};
 }
@@ -179,32 +184,32 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
         return failure(k_invalid_parameter, new_pattern);
     }
     NameInDirectory where;
-    int read_error = 0;
-    std::vector<std::string> old_names = files_named(file_system, arguments[0], where, read_error);
-    if (read_error != 0) {
-        return host_failure(k_duplicate_or_not_found, read_error);
+    Result<std::vector<std::string>> old_names = files_named(file_system, arguments[0], where);
+    if (!old_names) {
+        return host_failure(k_duplicate_or_not_found, old_names.error());
     }
-    if (old_names.empty()) {
+    if (old_names->empty()) {
         return failure(k_duplicate_or_not_found);
     }
     // The matches were collected first: a renamed file is not matched again.
     std::string pattern = cp437_to_utf8(new_pattern);
-    int first_error = 0;
-    for (const std::string& old_name : old_names) {
+    std::error_code first_error;
+    for (const std::string& old_name : *old_names) {
         std::string new_name = expand_rename_pattern(old_name, pattern);
-        int error_number = new_name.empty() || new_name == "." || new_name == ".."
-                               ? EINVAL
-                               : file_system.rename_file(where.directory, old_name, new_name);
-        if (first_error == 0) {
-            first_error = error_number;
+        std::error_code error = new_name.empty() || new_name == "." || new_name == ".."
+                                    ? std::make_error_code(std::errc::invalid_argument)
+                                    : file_system.rename_file(where.directory, old_name, new_name);
+        if (!first_error) {
+            first_error = error;
         }
     }
-    if (first_error == 0) {
+    if (!first_error) {
         return {};
     }
     // A name in the way is what DOS says; any other refusal keeps its reason.
-    return first_error == EEXIST || first_error == EINVAL ? failure(k_duplicate_or_not_found)
-                                                          : host_failure(k_duplicate_or_not_found, first_error);
+    return first_error == std::errc::file_exists || first_error == std::errc::invalid_argument
+               ? failure(k_duplicate_or_not_found)
+               : host_failure(k_duplicate_or_not_found, first_error);
 }
 
 CommandOutcome delete_files(DosFileSystem& file_system, Arguments arguments) {
@@ -212,28 +217,27 @@ CommandOutcome delete_files(DosFileSystem& file_system, Arguments arguments) {
         return *refusal;
     }
     NameInDirectory where;
-    int read_error = 0;
-    std::vector<std::string> names = files_named(file_system, arguments[0], where, read_error);
-    if (read_error != 0) {
-        return host_failure(k_file_not_found, read_error);
+    Result<std::vector<std::string>> names = files_named(file_system, arguments[0], where);
+    if (!names) {
+        return host_failure(k_file_not_found, names.error());
     }
-    if (names.empty()) {
+    if (names->empty()) {
         return failure(k_file_not_found);
     }
-    int first_error = 0;
+    std::error_code first_error;
     std::vector<std::string> left;
-    for (const std::string& name : names) {
-        if (int error_number = file_system.remove_file(where.directory, name); error_number != 0) {
-            first_error = first_error == 0 ? error_number : first_error;
+    for (const std::string& name : *names) {
+        if (std::error_code error = file_system.remove_file(where.directory, name)) {
+            first_error = first_error ? first_error : error;
             left.push_back(name);
         }
     }
-    if (first_error == 0) {
+    if (!first_error) {
         return {};
     }
     CommandOutcome outcome = host_failure(k_access_denied, first_error);
-    outcome.reason = reason_for_errno(first_error) + " (" + std::to_string(left.size()) + " left, such as " +
-                     (where.directory / left.front()).string() + ")";
+    outcome.reason = reason_for_errno(first_error.value()) + " (" + std::to_string(left.size()) +
+                     " left, such as " + (where.directory / left.front()).string() + ")";
     return outcome;
 }
 
@@ -248,8 +252,8 @@ CommandOutcome remove_directory(DosFileSystem& file_system, Arguments arguments)
     if (path.host == file_system.current_directory()) {
         return failure(k_attempt_to_remove_current, arguments[0]);
     }
-    if (int error_number = file_system.remove_directory(path); error_number != 0) {
-        return host_failure(k_cannot_remove_directory, error_number);
+    if (std::error_code error = file_system.remove_directory(path)) {
+        return host_failure(k_cannot_remove_directory, error);
     }
     return {};
 }

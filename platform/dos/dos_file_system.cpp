@@ -156,8 +156,7 @@ std::optional<DirectoryEntry> DosFileSystem::find_entry(const fs::path& director
     std::string folded = dos_upper(name);
     // A listing at hand answers at once; otherwise the exact spelling is
     // tried before the directory is read.
-    std::error_code error;
-    std::optional<std::vector<DirectoryEntry>> entries = m_cache.held_entries_folding_to(directory, folded, error);
+    std::optional<std::vector<DirectoryEntry>> entries = m_cache.held_entries_folding_to(directory, folded);
     if (!entries) {
         fs::path candidate = directory / name;
         struct stat status {};
@@ -171,11 +170,13 @@ std::optional<DirectoryEntry> DosFileSystem::find_entry(const fs::path& director
             fail(message_for_errno(error_number),
                  describe_path(dos_path, candidate.string()) + ": " + reason_for_errno(error_number));
         }
-        entries = m_cache.entries_folding_to(directory, folded, error);
-        if (error) {
-            fail(error.value() == ENOENT ? messages::k_path_not_found : message_for_errno(error.value()),
-                 describe_path(dos_path, directory.string()) + ": " + reason_for_errno(error.value()));
+        Result<std::vector<DirectoryEntry>> read = m_cache.entries_folding_to(directory, folded);
+        if (!read) {
+            const int error_number = read.error().value();
+            fail(error_number == ENOENT ? messages::k_path_not_found : message_for_errno(error_number),
+                 describe_path(dos_path, directory.string()) + ": " + reason_for_errno(error_number));
         }
+        entries = std::move(*read);
     }
     auto exact = std::find_if(entries->begin(), entries->end(),
                               [&](const DirectoryEntry& entry) { return entry.name == name; });
@@ -254,11 +255,8 @@ ResolvedPath DosFileSystem::resolve(std::string_view dos_path, NewNameCase new_n
     return result;
 }
 
-std::vector<DirectoryEntry> DosFileSystem::entries_of(const fs::path& directory, int& error) {
-    std::error_code failure;
-    std::vector<DirectoryEntry> entries = m_cache.all_entries(directory, failure);
-    error = failure.value();
-    return entries;
+Result<std::vector<DirectoryEntry>> DosFileSystem::entries_of(const fs::path& directory) {
+    return m_cache.all_entries(directory);
 }
 
 // The held directory's files are reached through its descriptor, never
@@ -331,84 +329,85 @@ ByteFile DosFileSystem::open_byte_file_named(std::string_view dos_name, NewNameC
     return file;
 }
 
-int DosFileSystem::rename_file(const fs::path& directory, const std::string& old_name, const std::string& new_name) {
+std::error_code DosFileSystem::rename_file(const fs::path& directory, const std::string& old_name,
+                                           const std::string& new_name) {
     if (new_name == old_name) {
-        return EEXIST;  // DOS refuses a file's very own name as a duplicate
+        return errno_code(EEXIST);  // DOS refuses a file's very own name as a duplicate
     }
-    std::error_code error;
-    for (const auto& existing : m_cache.entries_folding_to(directory, dos_upper(new_name), error)) {
-        if (existing.name != old_name) {
-            return EEXIST;
+    Result<std::vector<DirectoryEntry>> existing = m_cache.entries_folding_to(directory, dos_upper(new_name));
+    if (!existing) {
+        return existing.error();
+    }
+    for (const DirectoryEntry& entry : *existing) {
+        if (entry.name != old_name) {
+            return errno_code(EEXIST);
         }
-    }
-    if (error) {
-        return error.value();
     }
     FileLocation from = location_of(directory, old_name);
     FileLocation to = location_of(directory, new_name);
     // The kernel refuses to replace a file that appeared since the look.
     if (renameat2(from.directory_fd, from.name.c_str(), to.directory_fd, to.name.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno != EINVAL && errno != ENOSYS) {
-            return errno;
+            return errno_code(errno);
         }
         // A file system without RENAME_NOREPLACE: look, then rename.
         struct stat status {};
         if (fstatat(to.directory_fd, to.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-            return EEXIST;
+            return errno_code(EEXIST);
         }
         if (renameat(from.directory_fd, from.name.c_str(), to.directory_fd, to.name.c_str()) != 0) {
-            return errno;
+            return errno_code(errno);
         }
     }
     m_cache.note_renamed(directory, old_name, new_name);
-    return 0;
+    return {};
 }
 
-int DosFileSystem::remove_file(const fs::path& directory, const std::string& name) {
+std::error_code DosFileSystem::remove_file(const fs::path& directory, const std::string& name) {
     FileLocation file = location_of(directory, name);
     if (unlinkat(file.directory_fd, file.name.c_str(), 0) != 0) {
-        return errno;
+        return errno_code(errno);
     }
     m_cache.note_removed(directory, name);
-    return 0;
+    return {};
 }
 
-int DosFileSystem::make_directory(const ResolvedPath& path) {
+std::error_code DosFileSystem::make_directory(const ResolvedPath& path) {
     if (path.exists) {
-        return EEXIST;
+        return errno_code(EEXIST);
     }
     FileLocation directory = location_of(path.host.parent_path(), path.host.filename().string());
     if (mkdirat(directory.directory_fd, directory.name.c_str(), 0777) != 0) {
-        return errno;
+        return errno_code(errno);
     }
     m_cache.note_added(path.host.parent_path(), path.host.filename().string(), true);
-    return 0;
+    return {};
 }
 
-int DosFileSystem::remove_directory(const ResolvedPath& path) {
+std::error_code DosFileSystem::remove_directory(const ResolvedPath& path) {
     FileLocation directory = location_of(path.host.parent_path(), path.host.filename().string());
     if (unlinkat(directory.directory_fd, directory.name.c_str(), AT_REMOVEDIR) != 0) {
-        return errno;
+        return errno_code(errno);
     }
     m_cache.forget(path.host);
     m_cache.note_removed(path.host.parent_path(), path.host.filename().string());
-    return 0;
+    return {};
 }
 
-int DosFileSystem::change_directory(const ResolvedPath& path) {
+std::error_code DosFileSystem::change_directory(const ResolvedPath& path) {
     struct stat status {};
     if (!path.exists || stat(path.host.c_str(), &status) != 0) {
-        return ENOENT;
+        return errno_code(ENOENT);
     }
     if (!S_ISDIR(status.st_mode)) {
-        return ENOTDIR;
+        return errno_code(ENOTDIR);
     }
     // The process follows, so that what it opens by relative names is the same.
     if (chdir(path.host.c_str()) != 0) {
-        return errno;
+        return errno_code(errno);
     }
     m_current = path.host;
-    return 0;
+    return {};
 }
 
 LockedDirectory* DosFileSystem::hold_current_directory(std::string operation) {
@@ -417,9 +416,7 @@ LockedDirectory* DosFileSystem::hold_current_directory(std::string operation) {
     if (!held->try_lock(operation)) {
         return nullptr;
     }
-    std::error_code error;
-    m_cache.hold(held->path(), error);
-    if (error) {
+    if (std::error_code error = m_cache.hold(held->path())) {
         throw DosError(message_for_errno(error.value()), std::move(operation),
                        held->path().string() + " could not be read: " + reason_for_errno(error.value()));
     }

@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "platform/core/result.h"
 #include "platform/dos/byte_file.h"
 #include "platform/dos/directory_cache.h"
 #include "platform/host/directory_stream.h"
@@ -54,8 +56,8 @@ public:
     const DriveMap& drives() const { return m_drives; }
 
     // The entries of the host directory `directory`, read through the
-    // listing; nothing, and `error` set, when it cannot be read.
-    std::vector<DirectoryEntry> entries_of(const std::filesystem::path& directory, int& error);
+    // listing, or the error when it cannot be read.
+    Result<std::vector<DirectoryEntry>> entries_of(const std::filesystem::path& directory);
 
     // Opens `path` with byte access (see ByteFile); a file it creates is
     // added to the listing. In the held directory the file is opened through
@@ -81,22 +83,22 @@ public:
 
     // Renames `old_name` to `new_name` in the host directory `directory`,
     // never replacing a file that bears the new name in any case (a file may
-    // take its own name in another case). Returns 0, EEXIST when a file is
-    // in the way, or the errno of the host's refusal.
-    int rename_file(const std::filesystem::path& directory, const std::string& old_name,
-                    const std::string& new_name);
+    // take its own name in another case). Returns EEXIST when a file is in
+    // the way, the error of the host's refusal, or no error.
+    [[nodiscard]] std::error_code rename_file(const std::filesystem::path& directory, const std::string& old_name,
+                                              const std::string& new_name);
 
-    // Removes the file `name` of the host directory `directory`; 0 or the errno.
-    int remove_file(const std::filesystem::path& directory, const std::string& name);
+    // Removes the file `name` of the host directory `directory`; the error, if any.
+    [[nodiscard]] std::error_code remove_file(const std::filesystem::path& directory, const std::string& name);
 
-    // Makes the directory `path` (which must not exist yet); 0 or the errno.
-    int make_directory(const ResolvedPath& path);
+    // Makes the directory `path` (which must not exist yet); the error, if any.
+    [[nodiscard]] std::error_code make_directory(const ResolvedPath& path);
 
-    // Removes the empty directory `path`; 0 or the errno.
-    int remove_directory(const ResolvedPath& path);
+    // Removes the empty directory `path`; the error, if any.
+    [[nodiscard]] std::error_code remove_directory(const ResolvedPath& path);
 
-    // Makes the directory `path` the current directory; 0 or the errno.
-    int change_directory(const ResolvedPath& path);
+    // Makes the directory `path` the current directory; the error, if any.
+    [[nodiscard]] std::error_code change_directory(const ResolvedPath& path);
 
     // Holds the current directory for this run: opens it (never through a
     // symbolic link) and locks it against other runs (see LockedDirectory).
