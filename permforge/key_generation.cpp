@@ -95,7 +95,7 @@ void KeyGeneration::read_name() {
 }
 
 void KeyGeneration::create_key_file() {
-    std::string dos_path = m_name + std::string(messages::k_key_extension);
+    const platform::DosPath dos_path = platform::parse_dos_path(m_name + std::string(messages::k_key_extension));
     platform::ResolvedPath path;
     try {
         path = m_files.resolve(dos_path, platform::NewNameCase::as_given);

@@ -178,7 +178,8 @@ void RunState::open_pictures_and_read_key() {
 }
 
 platform::ByteFile RunState::open_line_file(int line_index, std::string_view operation) {
-    return m_pieces.file_system.open_byte_file_named(line_file_name(line_index), platform::NewNameCase::upper,
+    return m_pieces.file_system.open_byte_file_named(platform::parse_dos_path(line_file_name(line_index)),
+                                                     platform::NewNameCase::upper,
                                                      platform::ByteAccess::read_write_create, std::string(operation));
 }
 

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/core/cp437.h"
+#include "platform/core/dos_path.h"
 
 namespace picmend {
 namespace {
@@ -54,14 +55,16 @@ std::optional<platform::ResolvedPath> find_splash_picture(std::string_view name,
                                                           platform::DosFileSystem& fs,
                                                           const std::filesystem::path& program_directory) {
     const std::string file_name = splash_file_name(name);
-    platform::ResolvedPath here = fs.resolve(file_name, platform::NewNameCase::upper);
+    const platform::DosPath path = platform::parse_dos_path(file_name);
+    platform::ResolvedPath here = fs.resolve(path, platform::NewNameCase::upper);
     if (here.exists && is_file(here.host)) {
         return here;
     }
     if (has_directory_part(file_name) || program_directory.empty()) {
         return std::nullopt;
     }
-    const std::string host_name = platform::cp437_to_utf8(file_name);
+    // A name alone, then: no directory part.
+    const std::string& host_name = path.names().front().host;
     const std::filesystem::path places[] = {
         program_directory,
         (program_directory / ".." / "share" / "picmend").lexically_normal(),

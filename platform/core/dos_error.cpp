@@ -63,8 +63,9 @@ std::string fatal_report_line(const DosError& error, std::string_view program) {
     return line;
 }
 
-std::string describe_path(std::string_view dos_path, std::string_view host_path) {
-    std::string text = cp437_to_utf8(dos_path);
+namespace {
+
+std::string described(std::string text, std::string_view host_path) {
     if (!host_path.empty() && host_path != text) {
         text.reserve(text.size() + host_path.size() + 3);
         text += " (";
@@ -74,8 +75,18 @@ std::string describe_path(std::string_view dos_path, std::string_view host_path)
     return text;
 }
 
+}  // namespace
+
+std::string describe_path(std::string_view dos_path, std::string_view host_path) {
+    return described(cp437_to_utf8(dos_path), host_path);
+}
+
 std::string describe_path(const ResolvedPath& path) {
     return describe_path(path.dos, path.host.native());
+}
+
+std::string describe_path(const DosPath& path, std::string_view host_path) {
+    return described(path.shown(), host_path);
 }
 
 std::string_view message_for_errno(int error_number) {

@@ -47,6 +47,9 @@ std::string fatal_report_line(const DosError& error, std::string_view program);
 std::string describe_path(std::string_view dos_path, std::string_view host_path);
 // The same for a resolved path: its DOS path and its host path.
 std::string describe_path(const ResolvedPath& path);
+// The same for a parsed path, shown as its UTF-8 text, and the host path
+// it leads to (empty: none).
+std::string describe_path(const DosPath& path, std::string_view host_path);
 
 // Maps a host errno from a file operation to its DOS message text: ENOENT to
 // "File not found", ENOTDIR to "Path not found", ENOSPC, EDQUOT and EFBIG to

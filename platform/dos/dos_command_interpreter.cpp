@@ -52,39 +52,18 @@ bool is_separator(char c) {
     return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
 }
 
-// A file name argument split into the directory it names and its last name,
-// which may hold wildcards.
-struct NameInDirectory {
-    fs::path directory;
-    std::string name;  // UTF-8, as the host has it or as given
-};
-
-NameInDirectory split_argument(DosFileSystem& file_system, const std::string& argument) {
-    std::size_t cut = argument.find_last_of("\\/");
-    std::string directory_part;
-    std::string name;
-    if (cut != std::string::npos) {
-        directory_part = argument.substr(0, cut + 1);
-        name = argument.substr(cut + 1);
-    } else if (starts_with_drive(argument)) {
-        directory_part = argument.substr(0, 2);
-        name = argument.substr(2);
-    } else {
-        name = argument;
+// The host directory that the directory part of an argument names (the
+// current directory when it names none), which must be a directory.
+fs::path directory_of(DosFileSystem& file_system, const DosPath& directory_part) {
+    if (directory_part.text().empty()) {
+        return file_system.current_directory();
     }
-    NameInDirectory result;
-    if (directory_part.empty()) {
-        result.directory = file_system.current_directory();
-    } else {
-        ResolvedPath directory = file_system.resolve(directory_part, NewNameCase::as_given);
-        struct stat status {};
-        if (!directory.exists || stat(directory.host.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-            throw DosError(messages::k_path_not_found, {}, describe_path(directory.dos, directory.host.string()));
-        }
-        result.directory = directory.host;
+    ResolvedPath directory = file_system.resolve(directory_part, NewNameCase::as_given);
+    struct stat status {};
+    if (!directory.exists || stat(directory.host.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        throw DosError(messages::k_path_not_found, {}, describe_path(directory_part, directory.host.string()));
     }
-    result.name = cp437_to_utf8(name);
-    return result;
+    return directory.host;
 }
 
 // The files (not directories) in `directory` that match `pattern`, in name
@@ -106,30 +85,30 @@ Result<std::vector<std::string>> matching_files(DosFileSystem& file_system, cons
     return names;
 }
 
-// The files one argument of REN or DEL stands for: the one file it names, or
-// every file its wildcards match; the error when the directory could not be
-// read.
+// The files one argument of REN or DEL stands for, in the host directory
+// `directory` it names: the one file it names, or every file its wildcards
+// match; the error when the directory could not be read.
 Result<std::vector<std::string>> files_named(DosFileSystem& file_system, const std::string& argument,
-                                             NameInDirectory& where) {
-    std::size_t cut = argument.find_last_of("\\/:");
-    if (has_wildcards(cut == std::string::npos ? argument : argument.substr(cut + 1))) {
-        where = split_argument(file_system, argument);
-        return matching_files(file_system, where.directory, where.name);
+                                             fs::path& directory) {
+    const DosPath path = parse_dos_path(argument, PathText::cp437, LastName::pattern);
+    if (path.pattern()) {
+        directory = directory_of(file_system, path);
+        return matching_files(file_system, directory, path.pattern()->host);
     }
-    if (DosFileSystem::is_name_alone(argument)) {
-        std::optional<DirectoryEntry> entry = file_system.entry_named(argument);
+    if (path.is_name_alone()) {
+        std::optional<DirectoryEntry> entry = file_system.entry_named(path);
         if (!entry || entry->is_directory) {
             return std::vector<std::string>{};
         }
-        where.directory = file_system.current_directory();
+        directory = file_system.current_directory();
         return std::vector<std::string>{entry->name};
     }
-    ResolvedPath path = file_system.resolve(argument, NewNameCase::as_given);
-    if (!path.exists || path.is_directory) {
+    ResolvedPath resolved = file_system.resolve(path, NewNameCase::as_given);
+    if (!resolved.exists || resolved.is_directory) {
         return std::vector<std::string>{};
     }
-    where.directory = path.host.parent_path();
-    return std::vector<std::string>{path.host.filename().string()};
+    directory = resolved.host.parent_path();
+    return std::vector<std::string>{resolved.host.filename().string()};
 }
 
 std::optional<CommandOutcome> check_count(Arguments arguments, std::size_t count) {
@@ -183,8 +162,8 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
         return failure(k_invalid_parameter, new_pattern);
     }
-    NameInDirectory where;
-    Result<std::vector<std::string>> old_names = files_named(file_system, arguments[0], where);
+    fs::path directory;
+    Result<std::vector<std::string>> old_names = files_named(file_system, arguments[0], directory);
     if (!old_names) {
         return host_failure(k_duplicate_or_not_found, old_names.error());
     }
@@ -198,7 +177,7 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
         std::string new_name = expand_rename_pattern(old_name, pattern);
         std::error_code error = new_name.empty() || new_name == "." || new_name == ".."
                                     ? std::make_error_code(std::errc::invalid_argument)
-                                    : file_system.rename_file(where.directory, old_name, new_name);
+                                    : file_system.rename_file(directory, old_name, new_name);
         if (!first_error) {
             first_error = error;
         }
@@ -216,8 +195,8 @@ CommandOutcome delete_files(DosFileSystem& file_system, Arguments arguments) {
     if (auto refusal = check_count(arguments, 1)) {
         return *refusal;
     }
-    NameInDirectory where;
-    Result<std::vector<std::string>> names = files_named(file_system, arguments[0], where);
+    fs::path directory;
+    Result<std::vector<std::string>> names = files_named(file_system, arguments[0], directory);
     if (!names) {
         return host_failure(k_file_not_found, names.error());
     }
@@ -227,7 +206,7 @@ CommandOutcome delete_files(DosFileSystem& file_system, Arguments arguments) {
     std::error_code first_error;
     std::vector<std::string> left;
     for (const std::string& name : *names) {
-        if (std::error_code error = file_system.remove_file(where.directory, name)) {
+        if (std::error_code error = file_system.remove_file(directory, name)) {
             first_error = first_error ? first_error : error;
             left.push_back(name);
         }
@@ -237,7 +216,7 @@ CommandOutcome delete_files(DosFileSystem& file_system, Arguments arguments) {
     }
     CommandOutcome outcome = host_failure(k_access_denied, first_error);
     outcome.reason = reason_for_errno(first_error.value()) + " (" + std::to_string(left.size()) +
-                     " left, such as " + (where.directory / left.front()).string() + ")";
+                     " left, such as " + (directory / left.front()).string() + ")";
     return outcome;
 }
 

@@ -23,12 +23,11 @@ namespace platform {
 // remove, make and remove a directory, change the current directory), so
 // that the listings behind its case-insensitive lookups stay current.
 //
-// DOS paths have an optional drive letter and colon, `\` or `/` between
-// names, and are relative to the current directory unless they begin with
-// `\` or `/`. A rooted path without a drive is taken on the current drive
-// (the mapped drive whose root holds the current directory), or as a host
-// absolute path when no drive holds it. Bytes are code page 437 and become
-// UTF-8 host names. Existing names are found whatever their case on the host.
+// DOS paths (see DosPath) are parsed once, then walked here: relative to the
+// current directory unless rooted. A rooted path without a drive is taken on
+// the current drive (the mapped drive whose root holds the current
+// directory), or as a host absolute path when no drive holds it. Existing
+// names are found whatever their case on the host.
 //
 // The current directory is the process's when the file system is first
 // asked for it; from then on only change_directory() changes it (and the
@@ -40,14 +39,17 @@ class DosFileSystem {
 public:
     explicit DosFileSystem(DriveMap drives);
 
-    // Resolves `dos_path`. Every directory on the way must exist ("Path not
-    // found"); the last component may be missing, and is then spelt as
-    // `new_name_case` says. Fails with "Bad file name or number" for an empty
-    // path, "Bad file name" for wildcards, control characters or `"<>|`,
-    // "Device unavailable" for an unmapped drive or a mapping that names no
-    // directory (naming its DOS_DRIVE_ variable), and with a message naming
-    // both spellings when two host names differ only in case and neither is
-    // the exact spelling.
+    // Resolves `path`. Every directory on the way must exist ("Path not
+    // found"); the last name may be missing, and is then spelt as
+    // `new_name_case` says. Fails first with the path's refusal, if it has
+    // one: "Bad file name or number" for an empty path, "Bad file name" for
+    // wildcards, control characters, `"<>|` or a character outside code page
+    // 437; then with "Device unavailable" for an unmapped drive or a mapping
+    // that names no directory (naming its DOS_DRIVE_ variable), and with a
+    // message naming both spellings when two host names differ only in case
+    // and neither is the exact spelling.
+    ResolvedPath resolve(const DosPath& path, NewNameCase new_name_case);
+    // The same for a path's code page 437 text, parsed by parse_dos_path().
     ResolvedPath resolve(std::string_view dos_path, NewNameCase new_name_case);
 
     // The host directory of the current directory.
@@ -64,21 +66,16 @@ public:
     // its descriptor, never through a symbolic link.
     ByteFile open_byte_file(const ResolvedPath& path, ByteAccess access, std::string operation);
 
-    // Whether `dos_path` is a name alone: no drive, no directory, neither "."
-    // nor "..".
-    static bool is_name_alone(std::string_view dos_path);
+    // The entry that `name`, a name alone (see DosPath::is_name_alone), stands
+    // for in the current directory, found (and refused) as resolve() finds
+    // it; nothing when the directory holds no such name.
+    std::optional<DirectoryEntry> entry_named(const DosPath& name);
 
-    // The entry that the name alone `dos_name` stands for in the current
-    // directory, found (and refused) as resolve() finds it; nothing when the
-    // directory holds no such name.
-    std::optional<DirectoryEntry> entry_named(std::string_view dos_name);
-
-    // Opens the file that the DOS name `dos_name` (a name alone, with no
-    // drive or directory) stands for in the current directory, as
-    // open_byte_file(resolve(dos_name, new_name_case), ...) would. In the held
-    // directory, the work directory's many line files, it is found in the
-    // listing and opened by its name, with no host path made for it.
-    ByteFile open_byte_file_named(std::string_view dos_name, NewNameCase new_name_case, ByteAccess access,
+    // Opens the file that `name` stands for, as open_byte_file(resolve(name,
+    // new_name_case), ...) would. A name alone in the held directory, as the
+    // work directory's many line files are, is found in the listing and
+    // opened by its name, with no host path made for it.
+    ByteFile open_byte_file_named(const DosPath& name, NewNameCase new_name_case, ByteAccess access,
                                   std::string operation);
 
     // Renames `old_name` to `new_name` in the host directory `directory`,
@@ -111,12 +108,11 @@ public:
 
 private:
     FileLocation location_of(const std::filesystem::path& directory, const std::string& name) const;
-    std::filesystem::path start_of(std::string_view dos_path, std::string_view& rest,
-                                   std::optional<std::filesystem::path>& floor);
-    std::optional<DirectoryEntry> find_entry(const std::filesystem::path& directory, const std::string& name,
-                                             std::string_view dos_path);
-    std::filesystem::path drive_root(char letter, std::string_view dos_path) const;
-    std::filesystem::path floor_of(const std::filesystem::path& directory, std::string_view dos_path) const;
+    std::filesystem::path start_of(const DosPath& path, std::optional<std::filesystem::path>& floor);
+    std::optional<DirectoryEntry> find_entry(const std::filesystem::path& directory, const DosPath::Name& name,
+                                             const DosPath& path);
+    std::filesystem::path drive_root(char letter, const DosPath& path) const;
+    std::filesystem::path floor_of(const std::filesystem::path& directory, const DosPath& path) const;
 
     DriveMap m_drives;
     DirectoryCache m_cache;

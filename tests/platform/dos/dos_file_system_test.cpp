@@ -127,7 +127,8 @@ TEST(DosFileSystem, ANameAloneOpensTheFileThatResolvingItFinds) {
             std::string failure;
             try {
                 file_system
-                    .open_byte_file_named(c.name, c.new_name_case, platform::ByteAccess::read_write_create, "writing")
+                    .open_byte_file_named(platform::parse_dos_path(c.name), c.new_name_case,
+                                          platform::ByteAccess::read_write_create, "writing")
                     .write_at(0, std::array<std::uint8_t, 1>{'y'});
             } catch (const platform::DosError& error) {
                 failure = error.message_text();
