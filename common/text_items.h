@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/core/dos_path.h"
 
 namespace common {
 
@@ -18,6 +21,9 @@ public:
     // ("reading the key file") and `source` names the file in error details
     // (the DOS path and the host path).
     TextItemReader(std::string text, std::string operation, std::string source);
+    // The same for the text of the file `file`, which errors name by its DOS
+    // path and host path.
+    TextItemReader(std::string text, std::string operation, const platform::ResolvedPath& file);
 
     // The next string item. "Input past end of file" when the text ends
     // before an item starts.
@@ -42,7 +48,7 @@ private:
     std::string m_text;
     std::size_t m_position = 0;
     std::string m_operation;
-    std::string m_source;
+    std::function<std::string()> m_source;  // puts the source into words for an error
     std::size_t m_item_number = 0;
     std::size_t m_item_start = 0;
 };

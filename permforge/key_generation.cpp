@@ -96,15 +96,8 @@ void KeyGeneration::read_name() {
 
 void KeyGeneration::create_key_file() {
     const platform::DosPath dos_path = platform::parse_dos_path(m_name + std::string(messages::k_key_extension));
-    platform::ResolvedPath path;
-    try {
-        path = m_files.resolve(dos_path, platform::NewNameCase::as_given);
-    } catch (const platform::DosError& error) {
-        if (!error.operation().empty()) {
-            throw;
-        }
-        throw platform::DosError(error.message_text(), std::string(messages::k_creating_key_file), error.detail());
-    }
+    const platform::ResolvedPath path =
+        m_files.resolve(dos_path, platform::NewNameCase::as_given, messages::k_creating_key_file);
     // DOS refuses to replace a read-only file; the atomic move alone would
     // not. A device or a FIFO is no key file either.
     platform::check_output_target(path, {}, std::string(messages::k_creating_key_file));

@@ -80,9 +80,7 @@ private:
     platform::ByteFile open_line_file(int line_index, std::string_view operation);
     void write_line_file(int line_index, const std::array<std::uint8_t, k_line_bytes>& bytes);
     void read_line_file(int line_index, std::array<std::uint8_t, k_line_bytes>& bytes);
-    platform::ResolvedPath resolve_run_path(const std::string& dos_path, const ConfigurationItem& item,
-                                            std::string_view operation);
-    void noting_item(const ConfigurationItem& item, const std::function<void()>& step) const;
+    platform::ResolvedPath resolve_run_path(const platform::DosPath& dos_path, std::string_view operation);
     void run_checked(const std::string& command, std::string_view operation);
 
     RunPieces m_pieces;

@@ -34,6 +34,20 @@ DosError::DosError(std::string_view message_text, std::string operation, std::st
       m_operation(std::move(operation)),
       m_detail(std::move(detail)) {}
 
+namespace {
+
+std::string noted(std::string detail, std::string_view message_text, const PathNote& note) {
+    if (note) {
+        detail += note(message_text);
+    }
+    return detail;
+}
+
+}  // namespace
+
+DosError::DosError(std::string_view message_text, std::string operation, std::string detail, const PathNote& note)
+    : DosError(message_text, std::move(operation), noted(std::move(detail), message_text, note)) {}
+
 DosError current_error(std::string_view operation) {
     try {
         throw;

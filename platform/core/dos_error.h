@@ -16,6 +16,9 @@ namespace platform {
 class DosError : public std::runtime_error {
 public:
     DosError(std::string_view message_text, std::string operation, std::string detail = {});
+    // The same for a failure about a path: `note`, when set, adds its words
+    // for `message_text` at the end of the detail.
+    DosError(std::string_view message_text, std::string operation, std::string detail, const PathNote& note);
 
     // The fixed message text, such as "File not found".
     const std::string& message_text() const { return m_message_text; }

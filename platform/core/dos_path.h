@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,12 @@ enum class PathText { cp437, utf8 };
 // What the last name of a path may be: a name, or, in an argument of REN or
 // DEL, a pattern whose wildcards stand for the names it matches.
 enum class LastName { name, pattern };
+
+// What whoever gave a path adds at the end of a report of a failure about it
+// (where the path was written, what to write there): told the failure's
+// message text, the words to add, or none. Asked only when a failure is
+// reported, so that nothing is put into words on success.
+using PathNote = std::function<std::string(std::string_view message_text)>;
 
 // Why the DOS rules refuse the text of a path. The path is parsed all the
 // same; the refusal is reported when the path is first used.
@@ -76,6 +83,11 @@ public:
     // nor "..".
     bool is_name_alone() const;
 
+    // What the giver of the path adds to reports about it (none: nothing);
+    // the path resolved carries it on.
+    const PathNote& note() const { return m_note; }
+    void set_note(PathNote note) { m_note = std::move(note); }
+
 private:
     friend DosPath parse_dos_path(std::string_view text, PathText written_in, LastName last_name);
 
@@ -87,6 +99,7 @@ private:
     std::vector<Name> m_names;
     std::optional<PathRefusal> m_refusal;
     std::optional<Name> m_pattern;
+    PathNote m_note;
 };
 
 // Parses the text of a DOS path, once, into its drive, rootedness and names,
@@ -108,6 +121,7 @@ struct ResolvedPath {
     std::filesystem::path host;    // absolute host path
     bool exists = false;           // whether the last component exists on the host
     bool is_directory = false;     // whether it is a directory (not a link to one)
+    PathNote note = {};            // what the path's giver adds to reports about it
 };
 
 }  // namespace platform

@@ -22,38 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void fail(std::string_view message_text, std::string detail) {
-    throw DosError(message_text, {}, std::move(detail));
-}
-
-// Reports why the DOS rules refuse `path`'s text, as the first thing any use
-// of it says.
-void report_refusal(const DosPath& path) {
-    if (!path.refusal()) {
-        return;
-    }
-    const PathRefusal& refusal = *path.refusal();
-    std::string_view what;
-    switch (refusal.kind) {
-    case PathRefusal::Kind::empty:
-        fail(messages::k_bad_file_name_or_number, "the path is empty");
-    case PathRefusal::Kind::outside_cp437:
-        fail(messages::k_bad_file_name, "\"" + path.shown() + "\": the path holds " + refusal.character +
-                                            std::string(messages::k_outside_cp437));
-    case PathRefusal::Kind::control_character:
-        what = "a control character";
-        break;
-    case PathRefusal::Kind::wildcard:
-        what = "a wildcard";
-        break;
-    case PathRefusal::Kind::reserved_character:
-        what = "a character that no file name may hold";
-        break;
-    }
-    fail(messages::k_bad_file_name, describe_path(path, {}) + ": the path holds " + std::string(what) +
-                                        " at position " + std::to_string(refusal.position));
-}
-
 // The default root of drive C as a user would write it: "~/.local/share/dos/c".
 std::string shown_default_root(const fs::path& root) {
     const char* home = std::getenv("HOME");
@@ -72,28 +40,73 @@ std::string shown_default_root(const fs::path& root) {
 
 }  // namespace
 
+// A failure met while a path is walked is reported where it is met, for the
+// operation the path is walked for, with the words the path's note adds.
+struct DosFileSystem::Report {
+    const DosPath* path = nullptr;  // none: the current directory alone is asked for
+    std::string_view operation;
+
+    [[noreturn]] void fail(std::string_view message_text, std::string detail) const {
+        throw DosError(message_text, std::string(operation), std::move(detail),
+                       path != nullptr ? path->note() : PathNote());
+    }
+
+    // Why the DOS rules refuse the path's text, if they do: the first thing
+    // any use of the path says.
+    void refusal() const {
+        if (!path->refusal()) {
+            return;
+        }
+        const PathRefusal& refusal = *path->refusal();
+        std::string_view what;
+        switch (refusal.kind) {
+        case PathRefusal::Kind::empty:
+            fail(messages::k_bad_file_name_or_number, "the path is empty");
+        case PathRefusal::Kind::outside_cp437:
+            fail(messages::k_bad_file_name, "\"" + path->shown() + "\": the path holds " + refusal.character +
+                                                std::string(messages::k_outside_cp437));
+        case PathRefusal::Kind::control_character:
+            what = "a control character";
+            break;
+        case PathRefusal::Kind::wildcard:
+            what = "a wildcard";
+            break;
+        case PathRefusal::Kind::reserved_character:
+            what = "a character that no file name may hold";
+            break;
+        }
+        fail(messages::k_bad_file_name, describe_path(*path, {}) + ": the path holds " + std::string(what) +
+                                            " at position " + std::to_string(refusal.position));
+    }
+};
+
 DosFileSystem::DosFileSystem(DriveMap drives) : m_drives(std::move(drives)) {}
 
 const fs::path& DosFileSystem::current_directory() {
+    return current_directory(Report{});
+}
+
+const fs::path& DosFileSystem::current_directory(const Report& report) {
     if (!m_current) {
         std::error_code error;
         fs::path current = fs::current_path(error);
         if (error) {
-            fail(message_for_errno(error.value()) == messages::k_file_not_found ? messages::k_path_not_found
-                                                                                : message_for_errno(error.value()),
-                 "the current directory is gone (" + error.message() + ")");
+            report.fail(message_for_errno(error.value()) == messages::k_file_not_found
+                            ? messages::k_path_not_found
+                            : message_for_errno(error.value()),
+                        "the current directory is gone (" + error.message() + ")");
         }
         m_current = std::move(current);
     }
     return *m_current;
 }
 
-fs::path DosFileSystem::drive_root(char letter, const DosPath& path) const {
+fs::path DosFileSystem::drive_root(char letter, const Report& report) const {
     std::string variable = DriveMap::variable_name(letter);
-    std::string where = describe_path(path, {}) + ": ";
+    std::string where = describe_path(*report.path, {}) + ": ";
     std::optional<fs::path> root = m_drives.root(letter);
     if (!root) {
-        fail(messages::k_device_unavailable, where + "drive " + std::string(1, letter) + " has no host directory; " +
+        report.fail(messages::k_device_unavailable, where + "drive " + std::string(1, letter) + " has no host directory; " +
                                                  variable + " is unset: set it to the directory that is to be the "
                                                  "drive's root");
     }
@@ -102,42 +115,45 @@ fs::path DosFileSystem::drive_root(char letter, const DosPath& path) const {
     if (!exists || !S_ISDIR(status.st_mode)) {
         std::string what = exists ? "which is not a directory" : "which does not exist";
         if (letter == 'C' && m_drives.drive_c_is_default()) {
-            fail(messages::k_device_unavailable, where + variable + " is unset; drive C defaults to " +
+            report.fail(messages::k_device_unavailable, where + variable + " is unset; drive C defaults to " +
                                                      shown_default_root(*root) + ", " + what + ": create it (mkdir -p " +
                                                      root->string() + ") or set " + variable);
         }
-        fail(messages::k_device_unavailable, where + variable + " names " + root->string() + ", " + what);
+        report.fail(messages::k_device_unavailable, where + variable + " names " + root->string() + ", " + what);
     }
     std::error_code error;
     fs::path real = fs::canonical(*root, error);
     return error ? *root : real;
 }
 
-fs::path DosFileSystem::floor_of(const fs::path& directory, const DosPath& path) const {
+fs::path DosFileSystem::floor_of(const fs::path& directory, const Report& report) const {
     std::optional<char> drive = m_drives.drive_holding(directory);
-    return drive ? drive_root(*drive, path) : directory.root_path();
+    return drive ? drive_root(*drive, report) : directory.root_path();
 }
 
 // Where a path starts: the root of its drive ("C:NAME" is taken from the root
 // of drive C, like "C:\NAME"), the root of the current drive for a rooted
 // path, else the current directory. `floor`, where ".." stops, is set when
 // it is already known.
-fs::path DosFileSystem::start_of(const DosPath& path, std::optional<fs::path>& floor) {
+fs::path DosFileSystem::start_of(const Report& report, std::optional<fs::path>& floor) {
+    const DosPath& path = *report.path;
     if (path.drive()) {
-        floor = drive_root(*path.drive(), path);
+        floor = drive_root(*path.drive(), report);
         return *floor;
     }
     if (path.rooted()) {
-        floor = floor_of(current_directory(), path);
+        floor = floor_of(current_directory(report), report);
         return *floor;
     }
-    return current_directory();
+    return current_directory(report);
 }
 
-// The entry of `directory` that the DOS name `name` of `path` stands for: the
-// exact spelling wins; one other spelling is taken; two others are no answer.
+// The entry of `directory` that the DOS name `name` of the path stands for:
+// the exact spelling wins; one other spelling is taken; two others are no
+// answer.
 std::optional<DirectoryEntry> DosFileSystem::find_entry(const fs::path& directory, const DosPath::Name& name,
-                                                        const DosPath& path) {
+                                                        const Report& report) {
+    const DosPath& path = *report.path;
     // A listing at hand answers at once; otherwise the exact spelling is
     // tried before the directory is read.
     std::optional<std::vector<DirectoryEntry>> entries = m_cache.held_entries_folding_to(directory, name.folded);
@@ -148,17 +164,17 @@ std::optional<DirectoryEntry> DosFileSystem::find_entry(const fs::path& director
             return DirectoryEntry{name.host, S_ISDIR(status.st_mode)};
         }
         if (int error_number = errno; error_number == ENOTDIR) {
-            fail(messages::k_path_not_found,
-                 describe_path(path, candidate.string()) + ": " + directory.string() + " is not a directory");
+            report.fail(messages::k_path_not_found,
+                        describe_path(path, candidate.string()) + ": " + directory.string() + " is not a directory");
         } else if (error_number != ENOENT) {
-            fail(message_for_errno(error_number),
-                 describe_path(path, candidate.string()) + ": " + reason_for_errno(error_number));
+            report.fail(message_for_errno(error_number),
+                        describe_path(path, candidate.string()) + ": " + reason_for_errno(error_number));
         }
         Result<std::vector<DirectoryEntry>> read = m_cache.entries_folding_to(directory, name.folded);
         if (!read) {
             const int error_number = read.error().value();
-            fail(error_number == ENOENT ? messages::k_path_not_found : message_for_errno(error_number),
-                 describe_path(path, directory.string()) + ": " + reason_for_errno(error_number));
+            report.fail(error_number == ENOENT ? messages::k_path_not_found : message_for_errno(error_number),
+                        describe_path(path, directory.string()) + ": " + reason_for_errno(error_number));
         }
         entries = std::move(*read);
     }
@@ -178,23 +194,25 @@ std::optional<DirectoryEntry> DosFileSystem::find_entry(const fs::path& director
         names.push_back(entry.name);
     }
     std::sort(names.begin(), names.end());
-    fail(messages::k_path_file_access_error,
-         describe_path(path, (directory / name.host).string()) + ": the DOS name " + name.host + " fits both \"" +
-             names[0] + "\" and \"" + names[1] + "\" in " + directory.string() +
-             "; DOS names do not tell case apart, so rename one of them");
+    report.fail(messages::k_path_file_access_error,
+                describe_path(path, (directory / name.host).string()) + ": the DOS name " + name.host +
+                    " fits both \"" + names[0] + "\" and \"" + names[1] + "\" in " + directory.string() +
+                    "; DOS names do not tell case apart, so rename one of them");
 }
 
 ResolvedPath DosFileSystem::resolve(std::string_view dos_path, NewNameCase new_name_case) {
     return resolve(parse_dos_path(dos_path), new_name_case);
 }
 
-ResolvedPath DosFileSystem::resolve(const DosPath& path, NewNameCase new_name_case) {
-    report_refusal(path);
+ResolvedPath DosFileSystem::resolve(const DosPath& path, NewNameCase new_name_case, std::string_view operation) {
+    const Report report{&path, operation};
+    report.refusal();
     std::optional<fs::path> floor;  // where ".." stops: found when first needed
-    fs::path at = start_of(path, floor);  // the host directory reached so far
+    fs::path at = start_of(report, floor);  // the host directory reached so far
 
     ResolvedPath result;
     result.dos = path.text();
+    result.note = path.note();
     result.exists = true;  // a path that ends in no name names a directory
     result.is_directory = true;
     const std::vector<DosPath::Name>& names = path.names();
@@ -206,14 +224,14 @@ ResolvedPath DosFileSystem::resolve(const DosPath& path, NewNameCase new_name_ca
         if (name.cp437 == "..") {
             if (!floor) {
                 // No drive given and not rooted: the path starts at the current directory.
-                floor = floor_of(current_directory(), path);
+                floor = floor_of(current_directory(report), report);
             }
             if (at != *floor) {
                 at = at.parent_path();
             }
             continue;
         }
-        std::optional<DirectoryEntry> found = find_entry(at, name, path);
+        std::optional<DirectoryEntry> found = find_entry(at, name, report);
         if (index + 1 == names.size()) {
             // The last name: found as the host spells it, or a new name.
             bool upper = !found && new_name_case == NewNameCase::upper;
@@ -229,8 +247,8 @@ ResolvedPath DosFileSystem::resolve(const DosPath& path, NewNameCase new_name_ca
         bool leads_on = found && (found->is_directory ||
                                   (stat(candidate.c_str(), &status) == 0 && S_ISDIR(status.st_mode)));
         if (!leads_on) {
-            fail(messages::k_path_not_found, describe_path(path, candidate.string()) + ": " +
-                                                 (found ? "not a directory" : "no such directory"));
+            report.fail(messages::k_path_not_found, describe_path(path, candidate.string()) + ": " +
+                                                        (found ? "not a directory" : "no such directory"));
         }
         at = std::move(candidate);
     }
@@ -278,11 +296,12 @@ ByteFile DosFileSystem::open_byte_file(const ResolvedPath& path, ByteAccess acce
 
 std::optional<DirectoryEntry> DosFileSystem::entry_named(const DosPath& name) {
     // What resolve() does for a name alone, kept to the name.
-    report_refusal(name);
+    const Report report{&name, {}};
+    report.refusal();
     if (!name.is_name_alone()) {
-        fail(messages::k_bad_file_name, describe_path(name, {}) + " is no name alone");
+        report.fail(messages::k_bad_file_name, describe_path(name, {}) + " is no name alone");
     }
-    return find_entry(current_directory(), name.names().front(), name);
+    return find_entry(current_directory(report), name.names().front(), report);
 }
 
 ByteFile DosFileSystem::open_byte_file_named(const DosPath& dos_name, NewNameCase new_name_case,
@@ -300,7 +319,7 @@ ByteFile DosFileSystem::open_byte_file_named(const DosPath& dos_name, NewNameCas
         host += '/';
     }
     host += name;
-    ByteFile file(FileLocation{m_held->fd(), name, Links::never_followed}, describe_path(dos_name, host),
+    ByteFile file(FileLocation{m_held->fd(), name, Links::never_followed}, dos_name.text(), std::move(host),
                   found.has_value(), access, std::move(operation));
     if (file.created()) {
         m_cache.note_added(m_held->path(), name);

@@ -47,8 +47,10 @@ public:
     // 437; then with "Device unavailable" for an unmapped drive or a mapping
     // that names no directory (naming its DOS_DRIVE_ variable), and with a
     // message naming both spellings when two host names differ only in case
-    // and neither is the exact spelling.
-    ResolvedPath resolve(const DosPath& path, NewNameCase new_name_case);
+    // and neither is the exact spelling. A failure is reported for
+    // `operation`, with the words the path's note adds; the resolved path
+    // carries the note on.
+    ResolvedPath resolve(const DosPath& path, NewNameCase new_name_case, std::string_view operation = {});
     // The same for a path's code page 437 text, parsed by parse_dos_path().
     ResolvedPath resolve(std::string_view dos_path, NewNameCase new_name_case);
 
@@ -107,12 +109,16 @@ public:
     void release_held_directory();
 
 private:
+    // What a failure met on the way is reported with.
+    struct Report;
+
+    const std::filesystem::path& current_directory(const Report& report);
     FileLocation location_of(const std::filesystem::path& directory, const std::string& name) const;
-    std::filesystem::path start_of(const DosPath& path, std::optional<std::filesystem::path>& floor);
+    std::filesystem::path start_of(const Report& report, std::optional<std::filesystem::path>& floor);
     std::optional<DirectoryEntry> find_entry(const std::filesystem::path& directory, const DosPath::Name& name,
-                                             const DosPath& path);
-    std::filesystem::path drive_root(char letter, const DosPath& path) const;
-    std::filesystem::path floor_of(const std::filesystem::path& directory, const DosPath& path) const;
+                                             const Report& report);
+    std::filesystem::path drive_root(char letter, const Report& report) const;
+    std::filesystem::path floor_of(const std::filesystem::path& directory, const Report& report) const;
 
     DriveMap m_drives;
     DirectoryCache m_cache;

@@ -17,21 +17,24 @@ namespace fs = std::filesystem;
 
 AtomicFile::AtomicFile(const ResolvedPath& target, mode_t new_file_mode, std::string operation,
                        ReplacedMode replaced_mode)
-    : m_description(describe_path(target)), m_operation(std::move(operation)) {
-    m_target = follow_links(target.host, m_operation, m_description);
+    : m_dos(target.dos), m_host(target.host.native()), m_operation(std::move(operation)) {
+    // A failure to set the file up is the path's: its note adds its words.
+    const PathNote& note = target.note;
+    m_target = follow_links(target, m_operation, note);
     m_target_name = m_target.filename().string();
     fs::path directory = m_target.parent_path();
     m_directory = FileDescriptor(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!m_directory.is_open()) {
         int error_number = errno;
         throw DosError(error_number == ENOENT ? messages::k_path_not_found : message_for_errno(error_number),
-                       m_operation, m_description + ": " + directory.string() + ": " + reason_for_errno(error_number));
+                       m_operation, description() + ": " + directory.string() + ": " + reason_for_errno(error_number),
+                       note);
     }
     mode_t mode = new_file_mode;
     struct stat status {};
     if (fstatat(m_directory.get(), m_target_name.c_str(), &status, 0) == 0) {
         if (S_ISDIR(status.st_mode)) {
-            throw DosError(messages::k_path_file_access_error, m_operation, m_description + " is a directory");
+            throw DosError(messages::k_path_file_access_error, m_operation, description() + " is a directory", note);
         }
         if (replaced_mode == ReplacedMode::kept) {
             mode = status.st_mode & 07777;
@@ -40,7 +43,7 @@ AtomicFile::AtomicFile(const ResolvedPath& target, mode_t new_file_mode, std::st
     remove_stale_temporary_files(m_directory.get(), m_target_name);
     Result<TemporaryFile> temporary = open_temporary_file(m_directory.get(), m_target_name, mode);
     if (!temporary) {
-        fail(temporary.error());
+        fail(temporary.error(), note);
     }
     m_temporary = std::move(*temporary);
     watch_named_temporary();
@@ -52,9 +55,14 @@ AtomicFile::~AtomicFile() {
     }
 }
 
-void AtomicFile::fail(std::error_code error) {
+std::string AtomicFile::description() const {
+    return describe_path(m_dos, m_host);
+}
+
+void AtomicFile::fail(std::error_code error, const PathNote& note) {
     remove_temporary();
-    throw DosError(message_for_errno(error.value()), m_operation, detail_with_reason(m_description, error.value()));
+    throw DosError(message_for_errno(error.value()), m_operation, detail_with_reason(description(), error.value()),
+                   note);
 }
 
 // Runs in a signal handler: the context is the named temporary's host path,
@@ -91,16 +99,16 @@ void AtomicFile::write(std::string_view bytes) {
 
 void AtomicFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     if (!m_temporary.fd.is_open()) {
-        throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is no longer open");
+        throw DosError(messages::k_bad_file_name_or_number, m_operation, description() + " is no longer open");
     }
     if (std::error_code error = write_fully_at(m_temporary.fd.get(), offset, bytes)) {
-        throw DosError(message_for_errno(error.value()), m_operation, detail_with_reason(m_description, error.value()));
+        throw DosError(message_for_errno(error.value()), m_operation, detail_with_reason(description(), error.value()));
     }
 }
 
 void AtomicFile::commit() {
     if (!m_temporary.fd.is_open()) {
-        throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is no longer open");
+        throw DosError(messages::k_bad_file_name_or_number, m_operation, description() + " is no longer open");
     }
     // On the disk before it takes the old file's place: a crash after the
     // move must not leave an empty or partial file where the old one was.

@@ -25,11 +25,13 @@ struct KeptFile {
 // that is one of `kept` (the same file after links, or, for a target that
 // does not exist yet, the same host path). A directory that does not exist
 // is "Path not found"; one where this user may not create files is
-// "Path/File access error".
+// "Path/File access error". `note`, when set, adds its words to a refusal.
 void check_output_target(const std::filesystem::path& target, std::string_view description,
-                         std::initializer_list<KeptFile> kept, std::string_view operation);
+                         std::initializer_list<KeptFile> kept, std::string_view operation,
+                         const PathNote& note = {});
 
-// The same for a resolved DOS path, described by its DOS and host path.
+// The same for a resolved DOS path, described by its DOS and host path; its
+// note adds its words to a refusal.
 void check_output_target(const ResolvedPath& target, std::initializer_list<KeptFile> kept,
                          std::string_view operation);
 

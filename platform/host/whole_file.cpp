@@ -12,9 +12,9 @@
 namespace platform {
 
 std::string read_whole_file(const ResolvedPath& path, const std::string& operation) {
-    std::string description = describe_path(path);
     auto failure = [&](int error_number) {
-        return DosError(message_for_errno(error_number), operation, detail_with_reason(description, error_number));
+        return DosError(message_for_errno(error_number), operation,
+                        detail_with_reason(describe_path(path), error_number), path.note);
     };
     // O_NONBLOCK: a FIFO in the way must not stall the open.
     FileDescriptor file(open(path.host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -27,7 +27,8 @@ std::string read_whole_file(const ResolvedPath& path, const std::string& operati
     }
     if (!S_ISREG(status.st_mode)) {
         throw DosError(messages::k_path_file_access_error, operation,
-                       description + (S_ISDIR(status.st_mode) ? " is a directory" : " is not a regular file"));
+                       describe_path(path) + (S_ISDIR(status.st_mode) ? " is a directory" : " is not a regular file"),
+                       path.note);
     }
     // The size is a hint only: the file may grow or shrink while it is read.
     std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
