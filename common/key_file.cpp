@@ -8,7 +8,7 @@
 #include "common/text_items.h"
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_messages.h"
-#include "platform/host/text_file.h"
+#include "platform/host/whole_file.h"
 
 namespace common {
 
@@ -51,7 +51,7 @@ void KeyFileWriter::close() {
 
 KeyFileContents read_key_file(const platform::ResolvedPath& path) {
     const std::string operation(messages::k_reading_key_file);
-    TextItemReader reader(platform::read_text_file(path, operation), operation, path);
+    TextItemReader reader(platform::read_whole_file(path, operation), operation, path);
     KeyFileContents contents;
     reader.read_string();  // the title line
     reader.read_string();  // the heading of the mirror section

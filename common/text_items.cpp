@@ -56,7 +56,7 @@ TextItemReader::TextItemReader(std::string text, std::string operation, const pl
 TextItemReader::TextItemReader(std::string text, std::string operation, std::string source)
     : m_text(std::move(text)), m_operation(std::move(operation)),
       m_source([source = std::move(source)] { return source; }) {
-    // Nothing after a 0x1A is text, whoever read the file.
+    // Nothing after a 0x1A is text.
     if (const auto end = m_text.find(k_end_of_text); end != std::string::npos) {
         m_text.resize(end);
     }

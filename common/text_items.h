@@ -12,7 +12,9 @@ namespace common {
 // Reads DOS text one item per request: string items
 // and signed 16-bit integer items, separated by commas and line ends (CR or
 // CR LF; an LF alone ends nothing), integers also by blanks. The text ends at
-// its physical end or at the first 0x1A. Errors name the item by its number
+// its physical end or at the first 0x1A: this is the one place that cuts a
+// DOS text there, so a file is read whole and handed over as it is. Errors
+// name the item by its number
 // (and an overflowing one by its line); an "Input past end of file" in a text
 // with a line that ends with LF alone says that this is the cause.
 class TextItemReader {
@@ -31,6 +33,9 @@ public:
     // The next integer item, rounded half to even. "Overflow" outside -32768
     // to 32767; "Input past end of file" when the text ends before an item.
     std::int16_t read_integer();
+
+    // The text the items are read from: the bytes up to the first 0x1A.
+    std::string_view text() const { return m_text; }
 
     // Whether some line of the text ends with LF alone, which ends no item:
     // lets a message say what to change.

@@ -9,7 +9,7 @@
 #include "platform/core/cp437.h"
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_messages.h"
-#include "platform/host/text_file.h"
+#include "platform/host/whole_file.h"
 
 namespace picmend {
 
@@ -80,10 +80,9 @@ RunConfiguration read_run_configuration(platform::DosFileSystem& file_system) {
     });
     platform::ResolvedPath path =
         file_system.resolve(configuration_path, platform::NewNameCase::as_given, operation);
-    std::string text = platform::read_text_file(path, operation);
-    // Pure ASCII reads the same either way.
-    const bool written_in_utf8 = platform::is_valid_utf8(text);
-    common::TextItemReader reader(std::move(text), operation, path);
+    common::TextItemReader reader(platform::read_whole_file(path, operation), operation, path);
+    // Pure ASCII reads the same either way; what follows a 0x1A is no text.
+    const bool written_in_utf8 = platform::is_valid_utf8(reader.text());
     RunConfiguration configuration;
     configuration.file = path;
     configuration.lf_only_line_ends = reader.has_lf_only_line_ends();
