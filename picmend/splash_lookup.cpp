@@ -37,8 +37,10 @@ std::optional<std::filesystem::path> find_in_directory(platform::DosFileSystem& 
     return std::nullopt;
 }
 
-bool has_directory_part(std::string_view name) {
-    return name.find_first_of("\\/:") != std::string_view::npos;
+// A name with a drive or a directory part is looked for only where it says;
+// so is a name with a colon, which no DOS name holds.
+bool is_looked_for_only_where_it_says(const platform::DosPath& path) {
+    return !path.is_name_alone() || path.names().front().cp437.find(':') != std::string::npos;
 }
 
 }  // namespace
@@ -60,10 +62,9 @@ std::optional<platform::ResolvedPath> find_splash_picture(std::string_view name,
     if (here.exists && is_file(here.host)) {
         return here;
     }
-    if (has_directory_part(file_name) || program_directory.empty()) {
+    if (is_looked_for_only_where_it_says(path) || program_directory.empty()) {
         return std::nullopt;
     }
-    // A name alone, then: no directory part.
     const std::string& host_name = path.names().front().host;
     const std::filesystem::path places[] = {
         program_directory,
