@@ -97,7 +97,8 @@ private:
     bool m_rooted = false;
     bool m_ends_with_separator = false;
     std::vector<Name> m_names;
-    std::optional<PathRefusal> m_refusal;
+    // A path that no parse made is the empty path, and refused as it is.
+    std::optional<PathRefusal> m_refusal = PathRefusal{};
     std::optional<Name> m_pattern;
     PathNote m_note;
 };
