@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/key_file.h"
 #include "common/picture_layout.h"
@@ -95,6 +96,7 @@ private:
     std::int16_t m_progress_phase = 0;
     ProgressColours m_colours;
     std::string m_splash_name;
+    std::vector<platform::DosPath> m_line_file_paths;  // LIGNE0.IMG to LIGNE767.IMG, parsed
 
     RunConfiguration m_configuration;
     std::optional<platform::ResolvedPath> m_splash_file;

@@ -1,7 +1,5 @@
 #include "platform/core/dos_path.h"
 
-#include <algorithm>
-
 #include "platform/core/cp437.h"
 
 namespace platform {
@@ -12,61 +10,65 @@ bool is_separator(char c) {
     return c == '\\' || c == '/';
 }
 
-bool has_wildcard(std::string_view text) {
-    return text.find_first_of("*?") != std::string_view::npos;
-}
+// What one look at a text finds: whether it is ASCII throughout, and the
+// first character that no path may hold (control characters, wildcards and
+// the redirection characters; host names may hold anything else, blanks and
+// colons included).
+struct TextLook {
+    bool ascii = true;
+    std::optional<PathRefusal> refused;
+};
 
-// The first character that no path may hold, if any: control characters,
-// wildcards and the redirection characters. Host names may hold anything
-// else, blanks and colons included.
-std::optional<PathRefusal> first_refused_character(std::string_view cp437) {
+TextLook look_at(std::string_view cp437) {
+    TextLook look;
     for (std::size_t i = 0; i < cp437.size(); ++i) {
         auto byte = static_cast<unsigned char>(cp437[i]);
-        PathRefusal::Kind kind;
-        if (byte < 0x20 || byte == 0x7F) {
-            kind = PathRefusal::Kind::control_character;
-        } else if (byte == '*' || byte == '?') {
-            kind = PathRefusal::Kind::wildcard;
-        } else if (byte == '"' || byte == '<' || byte == '>' || byte == '|') {
-            kind = PathRefusal::Kind::reserved_character;
-        } else {
+        if (byte >= 0x80) {
+            look.ascii = false;
             continue;
         }
-        return PathRefusal{kind, i + 1, {}};
+        if (look.refused || (byte >= 0x20 && byte != 0x7F && byte != '*' && byte != '?' && byte != '"' &&
+                             byte != '<' && byte != '>' && byte != '|')) {
+            continue;
+        }
+        PathRefusal::Kind kind = byte < 0x20 || byte == 0x7F ? PathRefusal::Kind::control_character
+                                 : byte == '*' || byte == '?' ? PathRefusal::Kind::wildcard
+                                                              : PathRefusal::Kind::reserved_character;
+        look.refused = PathRefusal{kind, i + 1, {}};
     }
-    return std::nullopt;
+    return look;
 }
 
-// The next piece of `rest` between separators, empty ones passed over;
-// `rest` loses it and the separators before it. Empty when none is left.
-std::string_view next_name(std::string_view& rest) {
-    std::size_t start = 0;
-    while (start < rest.size() && is_separator(rest[start])) {
-        ++start;
-    }
-    std::size_t end = start;
-    while (end < rest.size() && !is_separator(rest[end])) {
-        ++end;
-    }
-    std::string_view name = rest.substr(start, end - start);
-    rest.remove_prefix(end);
-    return name;
-}
+// The pieces of `rest` between separators, empty ones left out, one after
+// the other.
+class NameCursor {
+public:
+    explicit NameCursor(std::string_view rest) : m_rest(rest) {}
 
-std::size_t name_count(std::string_view rest) {
-    std::size_t count = 0;
-    while (!next_name(rest).empty()) {
-        ++count;
+    // The next piece; empty when none is left.
+    std::string_view next() {
+        while (m_at < m_rest.size() && is_separator(m_rest[m_at])) {
+            ++m_at;
+        }
+        const std::size_t start = m_at;
+        while (m_at < m_rest.size() && !is_separator(m_rest[m_at])) {
+            ++m_at;
+        }
+        return m_rest.substr(start, m_at - start);
     }
-    return count;
-}
+
+private:
+    std::string_view m_rest;
+    std::size_t m_at = 0;
+};
 
 // Where the last name begins: after the last separator, else after the
 // drive, else at the start.
 std::size_t last_name_start(std::string_view text) {
-    std::size_t separator = text.find_last_of("\\/");
-    if (separator != std::string_view::npos) {
-        return separator + 1;
+    for (std::size_t at = text.size(); at > 0; --at) {
+        if (is_separator(text[at - 1])) {
+            return at;
+        }
     }
     return starts_with_drive(text) ? 2 : 0;
 }
@@ -75,8 +77,18 @@ std::size_t last_name_start(std::string_view text) {
 // wildcards count after its last colon only, so "A*:B" stays a name (which
 // the rules then refuse).
 bool is_pattern(std::string_view last_name) {
-    std::size_t colon = last_name.rfind(':');
-    return has_wildcard(colon == std::string_view::npos ? last_name : last_name.substr(colon + 1));
+    for (std::size_t at = last_name.size(); at > 0 && last_name[at - 1] != ':'; --at) {
+        if (last_name[at - 1] == '*' || last_name[at - 1] == '?') {
+            return true;
+        }
+    }
+    return false;
+}
+
+DosPath::Name name_of(std::string_view cp437, std::string_view host) {
+    DosPath::Name name{std::string(cp437), std::string(host), {}};
+    name.folded = dos_upper(name.host);
+    return name;
 }
 
 }  // namespace
@@ -96,27 +108,38 @@ bool DosPath::is_name_alone() const {
 
 DosPath parse_dos_path(std::string_view text, PathText written_in, LastName last_name) {
     DosPath path;
-    // Each text converted once: the code page 437 text is the one the rules
-    // judge, the UTF-8 one gives the host names. Separators and the drive are
-    // ASCII, the same bytes in both.
+    // Each text converted once, if at all: the code page 437 text is the one
+    // the rules judge, the UTF-8 one gives the host names. Separators and the
+    // drive are ASCII, the same bytes in both, and ASCII text is both.
     std::optional<std::string_view> outside;
+    TextLook look;
     if (written_in == PathText::utf8) {
         outside = first_character_outside_cp437(text);
         path.m_text = utf8_to_cp437(text);
         path.m_shown = std::string(text);
+        path.m_shown_is_text = false;
+        look = look_at(path.m_text);
     } else {
         path.m_text = std::string(text);
-        path.m_shown = cp437_to_utf8(text);
+        look = look_at(text);
+        path.m_shown_is_text = look.ascii;
+        if (!look.ascii) {
+            path.m_shown = cp437_to_utf8(text);
+        }
     }
     if (last_name == LastName::pattern) {
-        std::size_t start = last_name_start(path.m_text);
-        std::size_t shown_start = last_name_start(path.m_shown);
+        const std::size_t start = last_name_start(path.m_text);
         if (is_pattern(std::string_view(path.m_text).substr(start))) {
-            std::string host = path.m_shown.substr(shown_start);
-            std::string folded = dos_upper(host);
-            path.m_pattern = DosPath::Name{path.m_text.substr(start), std::move(host), std::move(folded)};
+            const std::string& shown = path.shown();
+            const std::size_t shown_start = last_name_start(shown);
+            path.m_pattern = name_of(std::string_view(path.m_text).substr(start),
+                                     std::string_view(shown).substr(shown_start));
             path.m_text.resize(start);
-            path.m_shown.resize(shown_start);
+            if (!path.m_shown_is_text) {
+                path.m_shown.resize(shown_start);
+            }
+            // The rules judge the directory part alone.
+            look = look_at(path.m_text);
         }
     }
     if (outside) {
@@ -124,11 +147,11 @@ DosPath parse_dos_path(std::string_view text, PathText written_in, LastName last
     } else if (path.m_text.empty() && !path.m_pattern) {
         path.m_refusal = PathRefusal{};
     } else {
-        path.m_refusal = first_refused_character(path.m_text);
+        path.m_refusal = std::move(look.refused);
     }
 
     std::string_view rest = path.m_text;
-    std::string_view shown_rest = path.m_shown;
+    std::string_view shown_rest = path.shown();
     if (starts_with_drive(rest)) {
         path.m_drive = dos_upper(rest[0]);
         rest.remove_prefix(2);
@@ -136,12 +159,12 @@ DosPath parse_dos_path(std::string_view text, PathText written_in, LastName last
     }
     path.m_rooted = !rest.empty() && is_separator(rest.front());
     path.m_ends_with_separator = !rest.empty() && is_separator(rest.back());
-    // The k-th name of one text is the k-th of the other.
-    path.m_names.reserve(name_count(rest));
-    for (std::string_view name = next_name(rest); !name.empty(); name = next_name(rest)) {
-        std::string host(next_name(shown_rest));
-        std::string folded = dos_upper(host);
-        path.m_names.push_back(DosPath::Name{std::string(name), std::move(host), std::move(folded)});
+    // The k-th name of one text is the k-th of the other; an ASCII text is
+    // both.
+    NameCursor names(rest);
+    NameCursor host_names(shown_rest);
+    for (std::string_view name = names.next(); !name.empty(); name = names.next()) {
+        path.m_names.push_back(name_of(name, path.m_shown_is_text ? name : host_names.next()));
     }
     return path;
 }

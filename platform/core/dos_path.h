@@ -62,7 +62,7 @@ public:
     // The text as given, in code page 437 (for a path written in UTF-8, its
     // code page 437 form), and the same text in UTF-8, as messages show it.
     const std::string& text() const { return m_text; }
-    const std::string& shown() const { return m_shown; }
+    const std::string& shown() const { return m_shown_is_text ? m_text : m_shown; }
 
     // The drive letter, in upper case, when the path names one.
     std::optional<char> drive() const { return m_drive; }
@@ -92,7 +92,8 @@ private:
     friend DosPath parse_dos_path(std::string_view text, PathText written_in, LastName last_name);
 
     std::string m_text;
-    std::string m_shown;
+    std::string m_shown;          // unless ASCII text is shown as it is
+    bool m_shown_is_text = true;
     std::optional<char> m_drive;
     bool m_rooted = false;
     bool m_ends_with_separator = false;
