@@ -140,13 +140,11 @@ void RunState::open_pictures_and_read_key() {
 
 platform::ByteFile RunState::open_line_file(int line_index, std::string_view operation) {
     // Every stage opens each line file again: its name is parsed once.
-    if (m_line_file_paths.empty()) {
-        m_line_file_paths.reserve(k_line_count);
-        for (int line = 0; line < k_line_count; ++line) {
-            m_line_file_paths.push_back(platform::parse_dos_path(line_file_name(line)));
-        }
+    platform::DosPath& path = m_line_file_paths[static_cast<std::size_t>(line_index)];
+    if (path.names().empty()) {
+        path = platform::parse_dos_path(line_file_name(line_index));
     }
-    return m_pieces.file_system.open_byte_file_named(m_line_file_paths[static_cast<std::size_t>(line_index)],
+    return m_pieces.file_system.open_byte_file_named(path,
                                                      platform::NewNameCase::upper,
                                                      platform::ByteAccess::read_write_create, std::string(operation));
 }

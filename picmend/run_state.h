@@ -9,7 +9,6 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/key_file.h"
 #include "common/picture_layout.h"
@@ -96,7 +95,8 @@ private:
     std::int16_t m_progress_phase = 0;
     ProgressColours m_colours;
     std::string m_splash_name;
-    std::vector<platform::DosPath> m_line_file_paths;  // LIGNE0.IMG to LIGNE767.IMG, parsed
+    // LIGNE0.IMG to LIGNE767.IMG, each parsed when first opened.
+    std::array<platform::DosPath, k_line_count> m_line_file_paths;
 
     RunConfiguration m_configuration;
     std::optional<platform::ResolvedPath> m_splash_file;
