@@ -47,8 +47,9 @@ struct PathRefusal {
 // A DOS path, parsed once: an optional drive letter and colon, then names
 // separated by `\` or `/`; rooted when a separator comes first (after the
 // drive). The names are kept in code page 437 as given, in UTF-8 as the host
-// spells names, and in DOS upper case, as listings find them. Made only by
-// parse_dos_path(); the DOS file system walks it.
+// spells names, and in DOS upper case, as listings find them. Made by
+// parse_dos_path() (one made without it is the empty path); the DOS file
+// system walks it.
 class DosPath {
 public:
     struct Name {
