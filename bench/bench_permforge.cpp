@@ -95,7 +95,7 @@ void BM_permforge_to_pipe(benchmark::State& state) {
         }
         close(input[0]);
         close(output[1]);
-        platform::write_all(input[1], "BENCH\n");
+        static_cast<void>(platform::write_all(input[1], "BENCH\n"));
         close(input[1]);
         shown = drain(output[0]);
         close(output[0]);
@@ -117,7 +117,7 @@ void BM_permforge_to_terminal(benchmark::State& state) {
             become_permforge(directory.path());
         }
         // Typed ahead: the terminal keeps the line until the program reads it.
-        platform::write_all(master, "BENCH\r");
+        static_cast<void>(platform::write_all(master, "BENCH\r"));
         shown = drain(master);
         close(master);
         finish(state, pid, directory.path());

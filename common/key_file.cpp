@@ -1,11 +1,14 @@
 #include "common/key_file.h"
 
+#include <optional>
+#include <utility>
+
 #include "common/common_messages.h"
 #include "common/number_text.h"
 #include "common/text_items.h"
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_messages.h"
-#include "platform/host/text_file.h"
+#include "platform/host/whole_file.h"
 
 namespace common {
 
@@ -48,8 +51,7 @@ void KeyFileWriter::close() {
 
 KeyFileContents read_key_file(const platform::ResolvedPath& path) {
     const std::string operation(messages::k_reading_key_file);
-    TextItemReader reader(platform::read_text_file(path, operation), operation,
-                          platform::describe_path(path));
+    TextItemReader reader(platform::read_whole_file(path, operation), operation, path);
     KeyFileContents contents;
     reader.read_string();  // the title line
     reader.read_string();  // the heading of the mirror section
@@ -62,7 +64,11 @@ KeyFileContents read_key_file(const platform::ResolvedPath& path) {
     return contents;
 }
 
-void check_inverse_permutation(const KeyTable& inverse, std::string_view key_description) {
+namespace {
+
+// The first entry of `inverse` that keeps it from being a permutation of 0 to
+// 767, and why; nothing when it is one.
+std::optional<std::pair<int, std::string>> first_bad_entry(const KeyTable& inverse) {
     std::array<int, k_line_count> first_index{};
     first_index.fill(-1);
     for (int index = 0; index < k_line_count; ++index) {
@@ -76,10 +82,29 @@ void check_inverse_permutation(const KeyTable& inverse, std::string_view key_des
             first_index[value] = index;
             continue;
         }
-        throw platform::DosError(platform::messages::k_illegal_function_call, "checking the key file",
-                                 std::string(key_description) +
-                                     ": its inverse permutation is no permutation of 0 to 767: entry " +
-                                     std::to_string(index) + " (" + std::to_string(value) + ") " + problem);
+        return std::pair<int, std::string>(index, "(" + std::to_string(value) + ") " + problem);
+    }
+    return std::nullopt;
+}
+
+[[noreturn]] void refuse_inverse(std::string key_description, const std::pair<int, std::string>& bad) {
+    throw platform::DosError(platform::messages::k_illegal_function_call, "checking the key file",
+                             std::move(key_description) +
+                                 ": its inverse permutation is no permutation of 0 to 767: entry " +
+                                 std::to_string(bad.first) + " " + bad.second);
+}
+
+}  // namespace
+
+void check_inverse_permutation(const KeyTable& inverse, std::string_view key_description) {
+    if (auto bad = first_bad_entry(inverse)) {
+        refuse_inverse(std::string(key_description), *bad);
+    }
+}
+
+void check_inverse_permutation(const KeyTable& inverse, const platform::ResolvedPath& key) {
+    if (auto bad = first_bad_entry(inverse)) {
+        refuse_inverse(platform::describe_path(key), *bad);
     }
 }
 

@@ -60,5 +60,7 @@ KeyFileContents read_key_file(const platform::ResolvedPath& path);
 // naming `key_description` and the first bad entry: one outside 0 to 767, or
 // one that repeats an earlier entry's value.
 void check_inverse_permutation(const KeyTable& inverse, std::string_view key_description);
+// The same for the key file `key`, named by its DOS path and host path.
+void check_inverse_permutation(const KeyTable& inverse, const platform::ResolvedPath& key);
 
 }  // namespace common

@@ -48,9 +48,15 @@ std::string quoted_value(std::string_view text) {
 
 }  // namespace
 
+TextItemReader::TextItemReader(std::string text, std::string operation, const platform::ResolvedPath& file)
+    : TextItemReader(std::move(text), std::move(operation), std::string()) {
+    m_source = [dos = file.dos, host = file.host.native()] { return platform::describe_path(dos, host); };
+}
+
 TextItemReader::TextItemReader(std::string text, std::string operation, std::string source)
-    : m_text(std::move(text)), m_operation(std::move(operation)), m_source(std::move(source)) {
-    // Nothing after a 0x1A is text, whoever read the file.
+    : m_text(std::move(text)), m_operation(std::move(operation)),
+      m_source([source = std::move(source)] { return source; }) {
+    // Nothing after a 0x1A is text.
     if (const auto end = m_text.find(k_end_of_text); end != std::string::npos) {
         m_text.resize(end);
     }
@@ -76,7 +82,7 @@ void TextItemReader::start_item() {
     }
     m_item_start = m_position;
     if (m_position >= m_text.size()) {
-        std::string detail = m_source + ": the text ends before item " + std::to_string(m_item_number);
+        std::string detail = m_source() + ": the text ends before item " + std::to_string(m_item_number);
         if (has_lf_only_line_ends()) {
             detail += messages::k_lf_only_line_ends;
         }
@@ -192,7 +198,7 @@ std::int16_t TextItemReader::read_integer() {
 
 void TextItemReader::fail_overflow(std::size_t item_start) const {
     throw platform::DosError(platform::messages::k_overflow, m_operation,
-                             m_source + ": item " + std::to_string(m_item_number) + " on line " +
+                             m_source() + ": item " + std::to_string(m_item_number) + " on line " +
                                  std::to_string(line_number(m_text, item_start)) +
                                  " is a number outside -32768 to 32767");
 }

@@ -1,9 +1,12 @@
-// Feeds arbitrary DOS paths to the path resolver on a fixed temporary drive
-// tree, and their bytes to the code page 437 and UTF-8 conversions. The first
-// byte chooses the current directory (its two lowest bits), how a new name is
-// spelt (bit 2) and whether the lookup starts without any directory listing
-// at hand (bit 3); the rest is the path. Whatever the path, what it resolves
-// to lies on a drive of the tree and agrees with the host about existence.
+// Feeds arbitrary DOS paths to the path parser and the resolver on a fixed
+// temporary drive tree, and their bytes to the code page 437 and UTF-8
+// conversions. The first byte chooses the current directory (its two lowest
+// bits), how a new name is spelt (bit 2) and whether the lookup starts
+// without any directory listing at hand (bit 3); the rest is the path.
+// Whatever the path, its parsed names are the pieces of its text between
+// separators, each in UTF-8 and folded, and what it resolves to lies on a
+// drive of the tree and agrees with the host about existence.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -123,6 +126,52 @@ private:
     int m_start_directory = -1;
 };
 
+bool has_separator(std::string_view text) {
+    return text.find_first_of("\\/") != std::string_view::npos;
+}
+
+// The parsed path of any text: its names, joined again with the drive and
+// the separators, give the text back in both character sets; a pattern is
+// what follows the directory part; UTF-8 text parses to the same names.
+void check_parse(std::string_view text) {
+    const platform::DosPath path = platform::parse_dos_path(text);
+    check(path.text() == text);
+    check(path.shown() == platform::cp437_to_utf8(text));
+    check(path.drive().has_value() == platform::starts_with_drive(text));
+    check(path.refusal().has_value() == (text.empty() || text.find_first_of("*?\"<>|") != std::string_view::npos ||
+                                         std::any_of(text.begin(), text.end(), [](char c) {
+                                             return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+                                         })));
+    std::string joined;
+    for (const platform::DosPath::Name& name : path.names()) {
+        check(!name.cp437.empty() && !has_separator(name.cp437));
+        check(name.host == platform::cp437_to_utf8(name.cp437));
+        check(name.folded == platform::dos_upper(name.host));
+        joined += name.cp437;
+    }
+    std::string kept(text.substr(path.drive() ? 2 : 0));
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [](char c) { return c == '\\' || c == '/'; }), kept.end());
+    check(joined == kept);
+    check(!path.is_name_alone() || (path.names().size() == 1 && !has_separator(text)));
+
+    const platform::DosPath argument =
+        platform::parse_dos_path(text, platform::PathText::cp437, platform::LastName::pattern);
+    if (argument.pattern()) {
+        check(argument.text() + argument.pattern()->cp437 == text);
+        check(!has_separator(argument.pattern()->cp437));
+    } else {
+        check(argument.text() == text);
+    }
+
+    const std::string utf8 = platform::cp437_to_utf8(text);
+    const platform::DosPath written_in_utf8 = platform::parse_dos_path(utf8, platform::PathText::utf8);
+    check(written_in_utf8.text() == text);
+    check(written_in_utf8.names().size() == path.names().size());
+    for (std::size_t index = 0; index < path.names().size(); ++index) {
+        check(written_in_utf8.names()[index].host == path.names()[index].host);
+    }
+}
+
 // Every byte string survives the trip to UTF-8 and back; upper case keeps
 // the length and leaves no ASCII lower case letter.
 void check_conversions(std::string_view bytes) {
@@ -145,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view dos_path(reinterpret_cast<const char*>(data) + 1, size - 1);
     const auto new_name_case = (data[0] & 4U) != 0 ? platform::NewNameCase::upper : platform::NewNameCase::as_given;
     const Listings listings = (data[0] & 8U) != 0 ? Listings::none : Listings::held;
+    check_parse(dos_path);
     tree.resolve_and_check(dos_path, data[0] & 3U, new_name_case, listings);
     check_conversions(dos_path);
     return 0;

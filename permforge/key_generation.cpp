@@ -103,15 +103,8 @@ void KeyGeneration::read_name() {
 }
 
 void KeyGeneration::resolve_key_file() {
-    std::string dos_path = m_name + std::string(messages::k_key_extension);
-    try {
-        m_key_path = m_files.resolve(dos_path, platform::NewNameCase::as_given);
-    } catch (const platform::DosError& error) {
-        if (!error.operation().empty()) {
-            throw;
-        }
-        throw platform::DosError(error.message_text(), std::string(messages::k_creating_key_file), error.detail());
-    }
+    const platform::DosPath dos_path = platform::parse_dos_path(m_name + std::string(messages::k_key_extension));
+    m_key_path = m_files.resolve(dos_path, platform::NewNameCase::as_given, messages::k_creating_key_file);
 }
 
 bool KeyGeneration::key_file_exists() const {

@@ -1,6 +1,6 @@
 #include "permforge/key_name.h"
 
-#include "platform/dos/drive_map.h"
+#include "platform/core/dos_path.h"
 
 namespace permforge {
 

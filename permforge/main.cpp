@@ -73,8 +73,8 @@ int report(platform::Console& console, const platform::DosError& error) {
         // The console itself failed: standard error is all that is left.
     }
     if (!isatty(STDOUT_FILENO)) {
-        platform::write_all(STDERR_FILENO,
-                            platform::with_control_glyphs(platform::fatal_report_line(error, "permforge")) + "\n");
+        static_cast<void>(platform::write_all(
+            STDERR_FILENO, platform::with_control_glyphs(platform::fatal_report_line(error, "permforge")) + "\n"));
     }
     return k_exit_fatal;
 }

@@ -61,7 +61,7 @@ int write_fatal_report(const platform::DosError& error, platform::Display* displ
     // A screen that could not take the report (a closed or full output, a
     // write interrupted) must not swallow it: standard error gets the line.
     if (!text_screen) {
-        platform::write_all(STDERR_FILENO, "\n" + text_line + "\n");
+        static_cast<void>(platform::write_all(STDERR_FILENO, "\n" + text_line + "\n"));
     }
     return 255;
 }

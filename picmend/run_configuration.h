@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/core/dos_path.h"
 #include "platform/dos/dos_file_system.h"
 
 namespace picmend {
@@ -11,18 +12,19 @@ namespace picmend {
 struct ConfigurationItem {
     int number = 0;          // 8, 11 or 14
     std::size_t line = 0;    // the line of the file on which the item begins
-    std::string as_written;  // UTF-8
     // The first character of the path that code page 437 lacks (UTF-8), so
     // that no DOS name can hold it; empty when there is none.
     std::string outside_cp437;
 };
 
-// The three paths a run works on, as the run configuration gives them (code
-// page 437 DOS paths, not yet resolved or checked), and where they stand in it.
+// The three paths a run works on, as the run configuration gives them (parsed,
+// not yet resolved or checked; a path the DOS rules refuse says so when it is
+// resolved), and where they stand in it. Each path's note names its item and
+// the line it begins on in a report of a failure to have the file.
 struct RunConfiguration {
-    std::string input_path;
-    std::string output_path;
-    std::string key_path;
+    platform::DosPath input_path;
+    platform::DosPath output_path;
+    platform::DosPath key_path;
     ConfigurationItem input_item;
     ConfigurationItem output_item;
     ConfigurationItem key_item;

@@ -99,67 +99,33 @@ void RunState::progress_display() {
     }
 }
 
-platform::ResolvedPath RunState::resolve_run_path(const std::string& dos_path, const ConfigurationItem& item,
-                                                  std::string_view operation) {
-    const std::string note = configuration_item_note(m_configuration, item);
-    if (!item.outside_cp437.empty()) {
-        throw platform::DosError(dos_messages::k_bad_file_name, std::string(operation),
-                                 "\"" + item.as_written + "\": the path holds " + item.outside_cp437 +
-                                     std::string(dos_messages::k_outside_cp437) + note);
-    }
-    platform::ResolvedPath path;
-    try {
-        path = m_pieces.file_system.resolve(dos_path, platform::NewNameCase::as_given);
-    } catch (const platform::DosError& error) {
-        throw platform::DosError(error.message_text(), std::string(operation), error.detail() + note);
-    }
+platform::ResolvedPath RunState::resolve_run_path(const platform::DosPath& dos_path, std::string_view operation) {
+    // A failure to have the file a path names adds the path's note: which
+    // item of the run configuration it is.
+    platform::ResolvedPath path =
+        m_pieces.file_system.resolve(dos_path, platform::NewNameCase::as_given, operation);
     // The clean-up deletes every .IMG file in TMP: no file of the user's may
     // be there, nor a link that leads there, dangling or not (writing through
     // it would put the picture where the clean-up takes it).
-    const std::string description = platform::describe_path(path.dos, path.host.string());
     if (lies_in_work_directory(path.host, m_start_directory) ||
-        lies_in_work_directory(platform::follow_links(path.host, std::string(operation), description),
-                               m_start_directory)) {
+        lies_in_work_directory(platform::follow_links(path, std::string(operation), {}), m_start_directory)) {
         throw platform::DosError(dos_messages::k_path_file_access_error, std::string(operation),
-                                 description +
+                                 platform::describe_path(path) +
                                      " lies in the work directory TMP, which the run empties; "
-                                     "choose a path outside it" + note);
+                                     "choose a path outside it",
+                                 path.note);
     }
     return path;
-}
-
-void RunState::noting_item(const ConfigurationItem& item, const std::function<void()>& step) const {
-    try {
-        step();
-    } catch (const platform::DosError& error) {
-        // Only a file that cannot be had is the path's fault; what a file
-        // holds is not.
-        const std::string_view path_failures[] = {
-            dos_messages::k_file_not_found,    dos_messages::k_path_not_found,
-            dos_messages::k_bad_file_name,     dos_messages::k_bad_file_name_or_number,
-            dos_messages::k_device_unavailable, dos_messages::k_path_file_access_error,
-            dos_messages::k_permission_denied};
-        if (std::find(std::begin(path_failures), std::end(path_failures), error.message_text()) ==
-            std::end(path_failures)) {
-            throw;
-        }
-        throw platform::DosError(error.message_text(), error.operation(),
-                                 error.detail() + configuration_item_note(m_configuration, item));
-    }
 }
 
 void RunState::open_pictures_and_read_key() {
     // The input picture is only read: an absent one is an error, not a new file.
     const RunConfiguration& run = m_configuration;
-    platform::ResolvedPath input = resolve_run_path(run.input_path, run.input_item, messages::k_opening_input_picture);
-    noting_item(run.input_item, [&] {
-        m_input_picture.emplace(input, platform::ByteAccess::read_existing,
-                                std::string(messages::k_opening_input_picture));
-    });
+    platform::ResolvedPath input = resolve_run_path(run.input_path, messages::k_opening_input_picture);
+    m_input_picture.emplace(input, platform::ByteAccess::read_existing, std::string(messages::k_opening_input_picture));
 
-    platform::ResolvedPath output =
-        resolve_run_path(run.output_path, run.output_item, messages::k_opening_output_picture);
-    platform::ResolvedPath key = resolve_run_path(run.key_path, run.key_item, common::messages::k_reading_key_file);
+    platform::ResolvedPath output = resolve_run_path(run.output_path, messages::k_opening_output_picture);
+    platform::ResolvedPath key = resolve_run_path(run.key_path, common::messages::k_reading_key_file);
     // Before any work: the output replaces a regular file or makes a new one,
     // and never one of the files the run reads (a lost key loses every
     // picture shuffled with it). The input may be the output: it is read
@@ -168,29 +134,24 @@ void RunState::open_pictures_and_read_key() {
     read_by_the_run.add("the key file", key.host);
     read_by_the_run.add("the run configuration", run.file.host);
     read_by_the_run.add("the splash picture", m_splash_file ? m_splash_file->host : fs::path());
-    noting_item(run.output_item, [&] {
-        platform::check_output_target(output, read_by_the_run, messages::k_opening_output_picture);
-    });
+    platform::check_output_target(output, read_by_the_run, messages::k_opening_output_picture);
     // A screenshot replaces none of the pictures either.
     platform::ProtectedFiles screenshot_keeps = read_by_the_run;
     screenshot_keeps.add("the input picture", input.host);
     screenshot_keeps.add("the output picture", output.host);
     m_pieces.display.check_screenshot_target(screenshot_keeps);
     check_input_size(input);
-    noting_item(run.output_item, [&] {
-        m_output_picture = std::make_unique<platform::AtomicFile>(output, platform::ordinary_new_file_mode(),
-                                                                  std::string(messages::k_writing_output_picture));
-    });
+    m_output_picture = std::make_unique<platform::AtomicFile>(output, platform::ordinary_new_file_mode(),
+                                                              std::string(messages::k_writing_output_picture));
 
     m_input_picture->read(m_picture_header);
 
-    common::KeyFileContents contents;
-    noting_item(run.key_item, [&] { contents = common::read_key_file(key); });
+    const common::KeyFileContents contents = common::read_key_file(key);
     m_mirror_flags = contents.mirror_flags;
     m_permutation_table = contents.permutation_table;
     // A table that is not a permutation would rename two lines onto one name
     // and lose one of them: such a key restores no picture.
-    common::check_inverse_permutation(m_permutation_table, platform::describe_path(key.dos, key.host.string()));
+    common::check_inverse_permutation(m_permutation_table, key);
 }
 
 void RunState::check_input_size(const platform::ResolvedPath& input) const {
@@ -214,7 +175,13 @@ void RunState::check_input_size(const platform::ResolvedPath& input) const {
 }
 
 platform::ByteFile RunState::open_line_file(int line_index, std::string_view operation) {
-    return m_pieces.file_system.open_byte_file_named(line_file_name(line_index), platform::NewNameCase::upper,
+    // Every stage opens each line file again: its name is parsed once.
+    platform::DosPath& path = m_line_file_paths[static_cast<std::size_t>(line_index)];
+    if (path.names().empty()) {
+        path = platform::parse_dos_path(line_file_name(line_index));
+    }
+    return m_pieces.file_system.open_byte_file_named(path,
+                                                     platform::NewNameCase::upper,
                                                      platform::ByteAccess::read_write_create, std::string(operation));
 }
 
@@ -326,7 +293,7 @@ void RunState::clean_up() {
     m_work_directory.reset();
     // The picture is restored either way; what the host kept the clean-up
     // from removing is said, so that the user can remove it.
-    if (deleted.host_error != 0) {
+    if (deleted.host_error) {
         platform::write_warning("the picture is restored, but line files were left in " + work_directory.string() +
                                 ": " + deleted.reason);
     } else if (!returned.succeeded) {
@@ -334,7 +301,8 @@ void RunState::clean_up() {
         platform::write_warning("the picture is restored, but the work directory " + work_directory.string() +
                                 " was left: its parent could not be entered again (" +
                                 returned.why() + ")");
-    } else if (removed.host_error != 0 && removed.host_error != ENOTEMPTY && removed.host_error != EEXIST) {
+    } else if (removed.host_error && removed.host_error != std::errc::directory_not_empty &&
+               removed.host_error != std::errc::file_exists) {
         platform::write_warning("the picture is restored, but the work directory " + work_directory.string() +
                                 " was left: " + removed.reason);
     }

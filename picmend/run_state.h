@@ -80,9 +80,7 @@ private:
     platform::ByteFile open_line_file(int line_index, std::string_view operation);
     void write_line_file(int line_index, const std::array<std::uint8_t, k_line_bytes>& bytes);
     void read_line_file(int line_index, std::array<std::uint8_t, k_line_bytes>& bytes);
-    platform::ResolvedPath resolve_run_path(const std::string& dos_path, const ConfigurationItem& item,
-                                            std::string_view operation);
-    void noting_item(const ConfigurationItem& item, const std::function<void()>& step) const;
+    platform::ResolvedPath resolve_run_path(const platform::DosPath& dos_path, std::string_view operation);
     // Refuses an empty input picture ("Input past end of file"), and warns
     // that a short one comes out with black lines.
     void check_input_size(const platform::ResolvedPath& input) const;
@@ -100,6 +98,8 @@ private:
     std::int16_t m_progress_phase = 0;
     ProgressColours m_colours;
     std::string m_splash_name;
+    // LIGNE0.IMG to LIGNE767.IMG, each parsed when first opened.
+    std::array<platform::DosPath, k_line_count> m_line_file_paths;
 
     RunConfiguration m_configuration;
     std::optional<platform::ResolvedPath> m_splash_file;

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/core/cp437.h"
+#include "platform/core/dos_path.h"
 
 namespace picmend {
 namespace {
@@ -23,8 +24,12 @@ std::optional<std::filesystem::path> find_in_directory(platform::DosFileSystem& 
     if (is_file(exact)) {
         return exact;
     }
-    int error = 0;
-    for (const platform::DirectoryEntry& entry : file_system.entries_of(directory, error)) {
+    // A directory that cannot be read holds no splash picture for us.
+    platform::Result<std::vector<platform::DirectoryEntry>> entries = file_system.entries_of(directory);
+    if (!entries) {
+        return std::nullopt;
+    }
+    for (const platform::DirectoryEntry& entry : *entries) {
         if (platform::same_dos_name(entry.name, host_name) && is_file(directory / entry.name)) {
             return directory / entry.name;
         }
@@ -32,8 +37,10 @@ std::optional<std::filesystem::path> find_in_directory(platform::DosFileSystem& 
     return std::nullopt;
 }
 
-bool has_directory_part(std::string_view name) {
-    return name.find_first_of("\\/:") != std::string_view::npos;
+// A name with a drive or a directory part is looked for only where it says;
+// so is a name with a colon, which no DOS name holds.
+bool is_looked_for_only_where_it_says(const platform::DosPath& path) {
+    return !path.is_name_alone() || path.names().front().cp437.find(':') != std::string::npos;
 }
 
 }  // namespace
@@ -50,14 +57,15 @@ std::optional<platform::ResolvedPath> find_splash_picture(std::string_view name,
                                                           platform::DosFileSystem& fs,
                                                           const std::filesystem::path& program_directory) {
     const std::string file_name = splash_file_name(name);
-    platform::ResolvedPath here = fs.resolve(file_name, platform::NewNameCase::upper);
+    const platform::DosPath path = platform::parse_dos_path(file_name);
+    platform::ResolvedPath here = fs.resolve(path, platform::NewNameCase::upper);
     if (here.exists && is_file(here.host)) {
         return here;
     }
-    if (has_directory_part(file_name) || program_directory.empty()) {
+    if (is_looked_for_only_where_it_says(path) || program_directory.empty()) {
         return std::nullopt;
     }
-    const std::string host_name = platform::cp437_to_utf8(file_name);
+    const std::string& host_name = path.names().front().host;
     const std::filesystem::path places[] = {
         program_directory,
         (program_directory / ".." / "share" / "picmend").lexically_normal(),

@@ -111,13 +111,13 @@ WorkDirectory::WorkDirectory(platform::DosFileSystem& file_system, const fs::pat
     }
 
     // "del *.img" will take every .IMG file here: only the line files may be.
-    int error = 0;
-    std::vector<platform::DirectoryEntry> entries = file_system.entries_of(current, error);
-    if (error != 0) {
+    platform::Result<std::vector<platform::DirectoryEntry>> entries = file_system.entries_of(current);
+    if (!entries) {
+        const int error = entries.error().value();
         refuse(platform::message_for_errno(error), current.string() + ": " + platform::reason_for_errno(error));
     }
     std::vector<std::string> stale;
-    for (const platform::DirectoryEntry& entry : entries) {
+    for (const platform::DirectoryEntry& entry : *entries) {
         if (is_line_file_name(entry.name)) {
             // A line file holds 320 bytes, one a killed run was writing
             // fewer: a longer file of such a name is the user's.
@@ -136,9 +136,11 @@ WorkDirectory::WorkDirectory(platform::DosFileSystem& file_system, const fs::pat
         }
     }
     for (const std::string& name : stale) {
-        if (int failure = file_system.remove_file(current, name); failure != 0 && failure != ENOENT) {
-            refuse(platform::message_for_errno(failure), "removing the stale line file " + (current / name).string() +
-                                                             ": " + platform::reason_for_errno(failure));
+        if (std::error_code failure = file_system.remove_file(current, name);
+            failure && failure != std::errc::no_such_file_or_directory) {
+            refuse(platform::message_for_errno(failure.value()), "removing the stale line file " +
+                                                                     (current / name).string() + ": " +
+                                                                     platform::reason_for_errno(failure.value()));
         }
     }
     held->remove_on_signal(every_line_file_name());

@@ -33,7 +33,7 @@ public:
 
     std::optional<std::string> read_line(const ConsoleModel& screen) override {
         if (m_prompt_fd >= 0) {
-            write_all(m_prompt_fd, prompt_text(screen));
+            static_cast<void>(write_all(m_prompt_fd, prompt_text(screen)));
         }
         m_line_was_read = true;
         std::optional<std::string> line = m_reader.read_line();
@@ -58,10 +58,9 @@ public:
     void flush_and_wait_key(const ConsoleModel& screen) override { present(screen); }
 
     void finish(const ConsoleModel& screen) override {
-        if (!write_all(m_output_fd, plain_screen_text(screen))) {
-            int error_number = errno;
-            throw DosError(message_for_errno(error_number), "writing the screen text",
-                           std::string("standard output: ") + std::strerror(error_number));
+        if (std::error_code error = write_all(m_output_fd, plain_screen_text(screen))) {
+            throw DosError(message_for_errno(error.value()), "writing the screen text",
+                           std::string("standard output: ") + std::strerror(error.value()));
         }
     }
 

@@ -295,7 +295,7 @@ private:
 
     void send(std::string_view bytes) {
         // A terminal that has gone away loses the picture, not the run.
-        write_all(m_output_fd, bytes);
+        static_cast<void>(write_all(m_output_fd, bytes));
     }
 
     void give_back() {
@@ -315,8 +315,8 @@ private:
     static void restore_on_signal(void* context) {
         auto* self = static_cast<TerminalConsoleBackend*>(context);
         // The same sequence as at the end, on a line of its own below the screen.
-        write_all(self->m_output_fd, k_restore_sequence);
-        write_all(self->m_output_fd, "\r\n");
+        static_cast<void>(write_all(self->m_output_fd, k_restore_sequence));
+        static_cast<void>(write_all(self->m_output_fd, "\r\n"));
         if (self->m_input_is_terminal) {
             tcsetattr(self->m_input_fd, TCSANOW, &self->m_saved_input);
         }

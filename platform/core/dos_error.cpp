@@ -34,6 +34,20 @@ DosError::DosError(std::string_view message_text, std::string operation, std::st
       m_operation(std::move(operation)),
       m_detail(std::move(detail)) {}
 
+namespace {
+
+std::string noted(std::string detail, std::string_view message_text, const PathNote& note) {
+    if (note) {
+        detail += note(message_text);
+    }
+    return detail;
+}
+
+}  // namespace
+
+DosError::DosError(std::string_view message_text, std::string operation, std::string detail, const PathNote& note)
+    : DosError(message_text, std::move(operation), noted(std::move(detail), message_text, note)) {}
+
 DosError current_error(std::string_view operation) {
     try {
         throw;
@@ -63,8 +77,9 @@ std::string fatal_report_line(const DosError& error, std::string_view program) {
     return line;
 }
 
-std::string describe_path(std::string_view dos_path, std::string_view host_path) {
-    std::string text = cp437_to_utf8(dos_path);
+namespace {
+
+std::string described(std::string text, std::string_view host_path) {
     if (!host_path.empty() && host_path != text) {
         text.reserve(text.size() + host_path.size() + 3);
         text += " (";
@@ -74,8 +89,18 @@ std::string describe_path(std::string_view dos_path, std::string_view host_path)
     return text;
 }
 
+}  // namespace
+
+std::string describe_path(std::string_view dos_path, std::string_view host_path) {
+    return described(cp437_to_utf8(dos_path), host_path);
+}
+
 std::string describe_path(const ResolvedPath& path) {
     return describe_path(path.dos, path.host.native());
+}
+
+std::string describe_path(const DosPath& path, std::string_view host_path) {
+    return described(path.shown(), host_path);
 }
 
 std::string_view message_for_errno(int error_number) {

@@ -16,6 +16,9 @@ namespace platform {
 class DosError : public std::runtime_error {
 public:
     DosError(std::string_view message_text, std::string operation, std::string detail = {});
+    // The same for a failure about a path: `note`, when set, adds its words
+    // for `message_text` at the end of the detail.
+    DosError(std::string_view message_text, std::string operation, std::string detail, const PathNote& note);
 
     // The fixed message text, such as "File not found".
     const std::string& message_text() const { return m_message_text; }
@@ -47,6 +50,9 @@ std::string fatal_report_line(const DosError& error, std::string_view program);
 std::string describe_path(std::string_view dos_path, std::string_view host_path);
 // The same for a resolved path: its DOS path and its host path.
 std::string describe_path(const ResolvedPath& path);
+// The same for a parsed path, shown as its UTF-8 text, and the host path
+// it leads to (empty: none).
+std::string describe_path(const DosPath& path, std::string_view host_path);
 
 // Maps a host errno from a file operation to its DOS message text: ENOENT to
 // "File not found", ENOTDIR to "Path not found", ENOSPC, EDQUOT and EFBIG to

@@ -25,11 +25,21 @@ ByteFile::ByteFile(const ResolvedPath& path, ByteAccess access, std::string oper
     : ByteFile(FileLocation{AT_FDCWD, path.host.string(), Links::followed}, path, access, std::move(operation)) {}
 
 ByteFile::ByteFile(const FileLocation& location, const ResolvedPath& path, ByteAccess access, std::string operation)
-    : ByteFile(location, describe_path(path), path.exists, access, std::move(operation)) {}
+    : m_dos(path.dos), m_host(path.host.native()), m_operation(std::move(operation)) {
+    open(location, path.exists, access, path.note);
+}
 
-ByteFile::ByteFile(const FileLocation& location, std::string description, bool exists, ByteAccess access,
+ByteFile::ByteFile(const FileLocation& location, std::string dos, std::string host, bool exists, ByteAccess access,
                    std::string operation)
-    : m_description(std::move(description)), m_operation(std::move(operation)) {
+    : m_dos(std::move(dos)), m_host(std::move(host)), m_operation(std::move(operation)) {
+    open(location, exists, access, PathNote());
+}
+
+std::string ByteFile::description() const {
+    return describe_path(m_dos, m_host);
+}
+
+void ByteFile::open(const FileLocation& location, bool exists, ByteAccess access, const PathNote& note) {
     const char* name = location.name.c_str();
     // O_NONBLOCK keeps a FIFO in the way from stalling the open; reading or
     // writing it at an offset then fails.
@@ -68,7 +78,7 @@ ByteFile::ByteFile(const FileLocation& location, std::string description, bool e
     }
     if (!m_fd.is_open()) {
         throw DosError(first_error == EISDIR ? messages::k_path_file_access_error : message_for_errno(first_error),
-                       m_operation, detail_with_reason(m_description, first_error));
+                       m_operation, detail_with_reason(description(), first_error), note);
     }
     // Opened for reading and writing, it is no directory; the fall-backs and
     // reading alone would open one, and nothing could be read from it.
@@ -78,23 +88,23 @@ ByteFile::ByteFile(const FileLocation& location, std::string description, bool e
     struct stat status {};
     if (fstat(m_fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         bool directory = S_ISDIR(status.st_mode);
-        m_fd.close();
+        static_cast<void>(m_fd.close());
         throw DosError(messages::k_path_file_access_error, m_operation,
-                       m_description + (directory ? " is a directory" : " is not a regular file"));
+                       description() + (directory ? " is a directory" : " is not a regular file"), note);
     }
 }
 
 void ByteFile::read(std::span<std::uint8_t> out) {
     if (!m_fd.is_open()) {
-        throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is not open");
+        throw DosError(messages::k_bad_file_name_or_number, m_operation, description() + " is not open");
     }
-    std::size_t count = 0;
-    if (int error_number = read_fully_at(m_fd.get(), m_position, out, count); error_number != 0) {
-        throw DosError(message_for_errno(error_number), m_operation,
-                       detail_with_reason(m_description, error_number));
+    Result<std::size_t> count = read_fully_at(m_fd.get(), m_position, out);
+    if (!count) {
+        throw DosError(message_for_errno(count.error().value()), m_operation,
+                       detail_with_reason(description(), count.error().value()));
     }
-    std::fill(out.begin() + static_cast<std::ptrdiff_t>(count), out.end(), std::uint8_t{0});
-    m_position += count;
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(*count), out.end(), std::uint8_t{0});
+    m_position += *count;
 }
 
 void ByteFile::read_at(std::uint64_t offset, std::span<std::uint8_t> out) {
@@ -116,14 +126,14 @@ void ByteFile::write(std::span<const std::uint8_t> bytes) {
 
 void ByteFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     if (!m_fd.is_open()) {
-        throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is not open");
+        throw DosError(messages::k_bad_file_name_or_number, m_operation, description() + " is not open");
     }
-    if (int error_number = write_fully_at(m_fd.get(), offset, bytes); error_number != 0) {
-        std::string_view message = message_for_errno(error_number);
+    if (std::error_code error = write_fully_at(m_fd.get(), offset, bytes)) {
+        std::string_view message = message_for_errno(error.value());
         if (message == messages::k_disk_full) {
-            m_fd.close();  // DOS closes a file that the disk could not take
+            static_cast<void>(m_fd.close());  // DOS closes a file that the disk could not take
         }
-        throw DosError(message, m_operation, detail_with_reason(m_description, error_number));
+        throw DosError(message, m_operation, detail_with_reason(description(), error.value()));
     }
 }
 
@@ -131,16 +141,16 @@ std::uint64_t ByteFile::length() const {
     struct stat status {};
     if (!m_fd.is_open() || fstat(m_fd.get(), &status) != 0) {
         throw DosError(!m_fd.is_open() ? messages::k_bad_file_name_or_number : message_for_errno(errno), m_operation,
-                       m_description);
+                       description());
     }
     return static_cast<std::uint64_t>(status.st_size);
 }
 
 void ByteFile::close() {
     // EINTR from close leaves the data written: nothing was lost.
-    if (int error_number = m_fd.close(); error_number != 0 && error_number != EINTR) {
-        throw DosError(message_for_errno(error_number), m_operation,
-                       detail_with_reason(m_description, error_number));
+    if (std::error_code error = m_fd.close(); error && error.value() != EINTR) {
+        throw DosError(message_for_errno(error.value()), m_operation,
+                       detail_with_reason(description(), error.value()));
     }
 }
 

@@ -33,16 +33,17 @@ struct FileLocation {
 
 // An open file with DOS byte access semantics: a read returns 0x00 for every
 // byte beyond the end of the file, without error; a write overwrites in place
-// and extends the file. Errors throw DosError naming the DOS and host path.
+// and extends the file. Errors throw DosError naming the DOS and host path; a
+// failure to open it adds what the path's note adds.
 class ByteFile {
 public:
     ByteFile(const ResolvedPath& path, ByteAccess access, std::string operation);
     // Opens the file at `location`; `path` names it in messages, and whether
     // it exists tells whether to try creating it first.
     ByteFile(const FileLocation& location, const ResolvedPath& path, ByteAccess access, std::string operation);
-    // The same with the file's name in messages, `description`, given as
-    // describe_path() makes it, and whether the file exists.
-    ByteFile(const FileLocation& location, std::string description, bool exists, ByteAccess access,
+    // The same for a file that messages name by its DOS path `dos` (code page
+    // 437) and its host path `host`, and whether the file exists.
+    ByteFile(const FileLocation& location, std::string dos, std::string host, bool exists, ByteAccess access,
              std::string operation);
 
     // Whether the open created the file.
@@ -64,10 +65,15 @@ public:
     void close();
 
 private:
+    void open(const FileLocation& location, bool exists, ByteAccess access, const PathNote& note);
+    // The DOS path and the host path, for error details.
+    std::string description() const;
+
     FileDescriptor m_fd;
     std::uint64_t m_position = 0;
     bool m_created = false;
-    std::string m_description;  // DOS path and host path, for error details
+    std::string m_dos;
+    std::string m_host;
     std::string m_operation;
 };
 

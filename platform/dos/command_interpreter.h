@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
@@ -10,9 +11,9 @@ namespace platform {
 struct CommandOutcome {
     bool succeeded = true;
     std::string message;  // empty on success, else e.g. "Duplicate file name or file not found"
-    // Why the host refused, when it did: its errno, and in plain words
+    // Why the host refused, when it did: its error, and in plain words
     // ("permission denied").
-    int host_error = 0;
+    std::error_code host_error;
     std::string reason;
 
     // Why the command failed, in the plainest words at hand: the host's

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/core/cp437.h"
+#include "platform/core/result.h"
 #include "platform/host/directory_stream.h"
 
 namespace platform {
@@ -48,17 +49,15 @@ bool DirectoryCache::read_stamp(const fs::path& directory, Stamp& stamp) {
     return true;
 }
 
-bool DirectoryCache::read_listing(const fs::path& directory, Listing& listing, std::error_code& error) {
+std::error_code DirectoryCache::read_listing(const fs::path& directory, Listing& listing) {
     // The stamp is taken before the names, so that a change while reading
     // shows at the next lookup.
     if (!read_stamp(directory, listing.stamp)) {
-        error.assign(errno, std::generic_category());
-        return false;
+        return errno_code(errno);
     }
     DirectoryStream stream(directory);
     if (!stream.is_open()) {
-        error.assign(stream.error(), std::generic_category());
-        return false;
+        return stream.error();
     }
     listing.names.clear();
     listing.own_change.reset();
@@ -68,15 +67,14 @@ bool DirectoryCache::read_listing(const fs::path& directory, Listing& listing, s
     // A read that failed part way is no listing: a name it missed would be
     // taken for absent (and the work directory's check for files of the
     // user's would pass them by).
-    if (stream.error() != 0) {
+    if (stream.error()) {
         listing.names.clear();
-        error.assign(stream.error(), std::generic_category());
-        return false;
+        return stream.error();
     }
     auto now = std::chrono::system_clock::now().time_since_epoch();
     auto latest = std::max(since_epoch(listing.stamp.modified), since_epoch(listing.stamp.changed));
     listing.racy = now - latest < k_timestamp_tick;
-    return true;
+    return {};
 }
 
 bool DirectoryCache::is_fresh(const fs::path& directory, Listing& listing) {
@@ -112,62 +110,68 @@ std::vector<DirectoryCache::Entry> DirectoryCache::entries_of(const Listing& lis
 }
 
 std::optional<std::vector<DirectoryCache::Entry>> DirectoryCache::held_entries_folding_to(
-    const fs::path& directory, std::string_view folded_name, std::error_code& error) {
-    error.clear();
+    const fs::path& directory, std::string_view folded_name) {
     auto found = m_listings.find(directory.native());
     if (found == m_listings.end()) {
         return std::nullopt;
     }
     // The held directory changes through us alone: no look at it is needed.
     bool trusted = m_held && *m_held == directory.native();
-    if (!trusted && !is_fresh(directory, found->second) && !read_listing(directory, found->second, error)) {
+    if (!trusted && !is_fresh(directory, found->second) && read_listing(directory, found->second)) {
         m_listings.erase(found);
         return std::nullopt;
     }
     return entries_of(found->second, folded_name);
 }
 
-DirectoryCache::Listing* DirectoryCache::fresh_listing(const fs::path& directory, std::error_code& error) {
-    if (held_entries_folding_to(directory, {}, error)) {
+Result<DirectoryCache::Listing*> DirectoryCache::fresh_listing(const fs::path& directory) {
+    if (held_entries_folding_to(directory, {})) {
         return &m_listings.find(directory.native())->second;
     }
     if (m_listings.size() >= k_most_listings) {
         m_listings.clear();
     }
     Listing listing;
-    if (!read_listing(directory, listing, error)) {
-        return nullptr;
+    if (std::error_code error = read_listing(directory, listing)) {
+        return error;
     }
     return &m_listings.insert_or_assign(directory.native(), std::move(listing)).first->second;
 }
 
-std::vector<DirectoryCache::Entry> DirectoryCache::entries_folding_to(const fs::path& directory,
-                                                                      std::string_view folded_name,
-                                                                      std::error_code& error) {
-    if (auto held = held_entries_folding_to(directory, folded_name, error)) {
-        return *held;
+Result<std::vector<DirectoryCache::Entry>> DirectoryCache::entries_folding_to(const fs::path& directory,
+                                                                              std::string_view folded_name) {
+    if (auto held = held_entries_folding_to(directory, folded_name)) {
+        return std::move(*held);
     }
-    Listing* listing = fresh_listing(directory, error);
-    return listing == nullptr ? std::vector<Entry>{} : entries_of(*listing, folded_name);
+    Result<Listing*> listing = fresh_listing(directory);
+    if (!listing) {
+        return listing.error();
+    }
+    return entries_of(**listing, folded_name);
 }
 
-std::vector<DirectoryCache::Entry> DirectoryCache::all_entries(const fs::path& directory, std::error_code& error) {
+Result<std::vector<DirectoryCache::Entry>> DirectoryCache::all_entries(const fs::path& directory) {
+    Result<Listing*> listing = fresh_listing(directory);
+    if (!listing) {
+        return listing.error();
+    }
     std::vector<Entry> entries;
-    if (Listing* listing = fresh_listing(directory, error)) {
-        for (const auto& [folded, entry] : listing->names) {
-            entries.push_back(entry);
-        }
+    for (const auto& [folded, entry] : (*listing)->names) {
+        entries.push_back(entry);
     }
     return entries;
 }
 
-void DirectoryCache::hold(const fs::path& directory, std::error_code& error) {
+std::error_code DirectoryCache::hold(const fs::path& directory) {
     // Read afresh: what was there before the lock may have changed.
     m_listings.erase(directory.native());
     m_held.reset();
-    if (fresh_listing(directory, error) != nullptr) {
-        m_held = directory.native();
+    Result<Listing*> listing = fresh_listing(directory);
+    if (!listing) {
+        return listing.error();
     }
+    m_held = directory.native();
+    return {};
 }
 
 void DirectoryCache::release_held() {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/result.h"
 #include "platform/host/directory_stream.h"
 
 namespace platform {
@@ -30,18 +31,18 @@ public:
 
     // The entries of `directory` whose DOS upper case is `folded_name`, in the
     // order read; the directory is read when no fresh listing is at hand.
-    // Sets `error` when the directory cannot be read.
-    std::vector<Entry> entries_folding_to(const std::filesystem::path& directory, std::string_view folded_name,
-                                          std::error_code& error);
+    // The error when the directory cannot be read.
+    Result<std::vector<Entry>> entries_folding_to(const std::filesystem::path& directory,
+                                                  std::string_view folded_name);
 
     // The same, from a listing already held (brought up to date when the
-    // directory changed); nothing when no listing of `directory` is held.
+    // directory changed); nothing when no listing of `directory` is held, or
+    // when it could not be brought up to date (and is dropped).
     std::optional<std::vector<Entry>> held_entries_folding_to(const std::filesystem::path& directory,
-                                                              std::string_view folded_name,
-                                                              std::error_code& error);
+                                                              std::string_view folded_name);
 
     // Every entry of `directory`, read as entries_folding_to() reads it.
-    std::vector<Entry> all_entries(const std::filesystem::path& directory, std::error_code& error);
+    Result<std::vector<Entry>> all_entries(const std::filesystem::path& directory);
 
     // Changes this process has just made in `directory`.
     void note_added(const std::filesystem::path& directory, const std::string& name, bool is_directory = false);
@@ -52,8 +53,9 @@ public:
     void forget(const std::filesystem::path& directory);
 
     // Trusts the listing of `directory` as it stands, without looking at the
-    // directory again, until release_held(); the listing is read now.
-    void hold(const std::filesystem::path& directory, std::error_code& error);
+    // directory again, until release_held(); the listing is read now. The
+    // error when it cannot be read (and nothing is held).
+    [[nodiscard]] std::error_code hold(const std::filesystem::path& directory);
     void release_held();
 
 private:
@@ -77,11 +79,11 @@ private:
     };
 
     static bool read_stamp(const std::filesystem::path& directory, Stamp& stamp);
-    static bool read_listing(const std::filesystem::path& directory, Listing& listing, std::error_code& error);
+    [[nodiscard]] static std::error_code read_listing(const std::filesystem::path& directory, Listing& listing);
     static bool is_fresh(const std::filesystem::path& directory, Listing& listing);
     static std::vector<Entry> entries_of(const Listing& listing, std::string_view folded_name);
     Listing* listing_to_update(const std::filesystem::path& directory);
-    Listing* fresh_listing(const std::filesystem::path& directory, std::error_code& error);
+    Result<Listing*> fresh_listing(const std::filesystem::path& directory);
 
     std::unordered_map<std::string, Listing> m_listings;
     std::optional<std::string> m_held;  // the trusted directory

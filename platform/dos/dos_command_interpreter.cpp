@@ -40,59 +40,43 @@ constexpr std::size_t k_longest_command_line = 124;
 using Arguments = std::span<const std::string>;
 
 CommandOutcome failure(std::string_view message, std::string_view argument = {}) {
-    return {false, std::string(message) + std::string(argument), 0, {}};
+    return {false, std::string(message) + std::string(argument), {}, {}};
 }
 
 // A failure the host gave a reason for.
-CommandOutcome host_failure(std::string_view message, int error_number) {
-    return {false, std::string(message), error_number, reason_for_errno(error_number)};
+CommandOutcome host_failure(std::string_view message, std::error_code error) {
+    return {false, std::string(message), error, reason_for_errno(error.value())};
 }
 
 bool is_separator(char c) {
     return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
 }
 
-// A file name argument split into the directory it names and its last name,
-// which may hold wildcards.
-struct NameInDirectory {
-    fs::path directory;
-    std::string name;  // UTF-8, as the host has it or as given
-};
-
-NameInDirectory split_argument(DosFileSystem& file_system, const std::string& argument) {
-    std::size_t cut = argument.find_last_of("\\/");
-    std::string directory_part;
-    std::string name;
-    if (cut != std::string::npos) {
-        directory_part = argument.substr(0, cut + 1);
-        name = argument.substr(cut + 1);
-    } else if (starts_with_drive(argument)) {
-        directory_part = argument.substr(0, 2);
-        name = argument.substr(2);
-    } else {
-        name = argument;
+// The host directory that the directory part of an argument names (the
+// current directory when it names none), which must be a directory.
+fs::path directory_of(DosFileSystem& file_system, const DosPath& directory_part) {
+    if (directory_part.text().empty()) {
+        return file_system.current_directory();
     }
-    NameInDirectory result;
-    if (directory_part.empty()) {
-        result.directory = file_system.current_directory();
-    } else {
-        ResolvedPath directory = file_system.resolve(directory_part, NewNameCase::as_given);
-        struct stat status {};
-        if (!directory.exists || stat(directory.host.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-            throw DosError(messages::k_path_not_found, {}, describe_path(directory.dos, directory.host.string()));
-        }
-        result.directory = directory.host;
+    ResolvedPath directory = file_system.resolve(directory_part, NewNameCase::as_given);
+    struct stat status {};
+    if (!directory.exists || stat(directory.host.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        throw DosError(messages::k_path_not_found, {}, describe_path(directory_part, directory.host.string()));
     }
-    result.name = cp437_to_utf8(name);
-    return result;
+    return directory.host;
 }
 
 // The files (not directories) in `directory` that match `pattern`, in name
-// order, read once before anything is changed.
-std::vector<std::string> matching_files(DosFileSystem& file_system, const fs::path& directory,
-                                        std::string_view pattern, int& error) {
+// order, read once before anything is changed; the error when the directory
+// could not be read.
+Result<std::vector<std::string>> matching_files(DosFileSystem& file_system, const fs::path& directory,
+                                                std::string_view pattern) {
+    Result<std::vector<DirectoryEntry>> entries = file_system.entries_of(directory);
+    if (!entries) {
+        return entries.error();
+    }
     std::vector<std::string> names;
-    for (const DirectoryEntry& entry : file_system.entries_of(directory, error)) {
+    for (const DirectoryEntry& entry : *entries) {
         if (!entry.is_directory && wildcard_matches(pattern, entry.name)) {
             names.push_back(entry.name);
         }
@@ -101,30 +85,30 @@ std::vector<std::string> matching_files(DosFileSystem& file_system, const fs::pa
     return names;
 }
 
-// The files one argument of REN or DEL stands for: the one file it names, or
-// every file its wildcards match; `error` is set when the directory could
-// not be read.
-std::vector<std::string> files_named(DosFileSystem& file_system, const std::string& argument,
-                                     NameInDirectory& where, int& error) {
-    std::size_t cut = argument.find_last_of("\\/:");
-    if (has_wildcards(cut == std::string::npos ? argument : argument.substr(cut + 1))) {
-        where = split_argument(file_system, argument);
-        return matching_files(file_system, where.directory, where.name, error);
+// The files one argument of REN or DEL stands for, in the host directory
+// `directory` it names: the one file it names, or every file its wildcards
+// match; the error when the directory could not be read.
+Result<std::vector<std::string>> files_named(DosFileSystem& file_system, const std::string& argument,
+                                             fs::path& directory) {
+    const DosPath path = parse_dos_path(argument, PathText::cp437, LastName::pattern);
+    if (path.pattern()) {
+        directory = directory_of(file_system, path);
+        return matching_files(file_system, directory, path.pattern()->host);
     }
-    if (DosFileSystem::is_name_alone(argument)) {
-        std::optional<DirectoryEntry> entry = file_system.entry_named(argument);
+    if (path.is_name_alone()) {
+        std::optional<DirectoryEntry> entry = file_system.entry_named(path);
         if (!entry || entry->is_directory) {
-            return {};
+            return std::vector<std::string>{};
         }
-        where.directory = file_system.current_directory();
-        return {entry->name};
+        directory = file_system.current_directory();
+        return std::vector<std::string>{entry->name};
     }
-    ResolvedPath path = file_system.resolve(argument, NewNameCase::as_given);
-    if (!path.exists || path.is_directory) {
-        return {};
+    ResolvedPath resolved = file_system.resolve(path, NewNameCase::as_given);
+    if (!resolved.exists || resolved.is_directory) {
+        return std::vector<std::string>{};
     }
-    where.directory = path.host.parent_path();
-    return {path.host.filename().string()};
+    directory = resolved.host.parent_path();
+    return std::vector<std::string>{resolved.host.filename().string()};
 }
 
 std::optional<CommandOutcome> check_count(Arguments arguments, std::size_t count) {
@@ -147,8 +131,8 @@ CommandOutcome make_directory(DosFileSystem& file_system, Arguments arguments) {
         return *refusal;
     }
     ResolvedPath path = file_system.resolve(arguments[0], NewNameCase::upper);
-    if (int error_number = file_system.make_directory(path); error_number != 0) {
-        return host_failure(k_unable_to_create_directory, error_number);
+    if (std::error_code error = file_system.make_directory(path)) {
+        return host_failure(k_unable_to_create_directory, error);
     }
     return {};
 }
@@ -161,8 +145,8 @@ CommandOutcome change_directory(DosFileSystem& file_system, Arguments arguments)
         return *refusal;
     }
     ResolvedPath path = file_system.resolve(arguments[0], NewNameCase::as_given);
-    if (int error_number = file_system.change_directory(path); error_number != 0) {
-        return host_failure(k_invalid_directory, error_number);
+    if (std::error_code error = file_system.change_directory(path)) {
+        return host_failure(k_invalid_directory, error);
     }
     return {};
 }
@@ -178,62 +162,61 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
         return failure(k_invalid_parameter, new_pattern);
     }
-    NameInDirectory where;
-    int read_error = 0;
-    std::vector<std::string> old_names = files_named(file_system, arguments[0], where, read_error);
-    if (read_error != 0) {
-        return host_failure(k_duplicate_or_not_found, read_error);
+    fs::path directory;
+    Result<std::vector<std::string>> old_names = files_named(file_system, arguments[0], directory);
+    if (!old_names) {
+        return host_failure(k_duplicate_or_not_found, old_names.error());
     }
-    if (old_names.empty()) {
+    if (old_names->empty()) {
         return failure(k_duplicate_or_not_found);
     }
     // The matches were collected first: a renamed file is not matched again.
     std::string pattern = cp437_to_utf8(new_pattern);
-    int first_error = 0;
-    for (const std::string& old_name : old_names) {
+    std::error_code first_error;
+    for (const std::string& old_name : *old_names) {
         std::string new_name = expand_rename_pattern(old_name, pattern);
-        int error_number = new_name.empty() || new_name == "." || new_name == ".."
-                               ? EINVAL
-                               : file_system.rename_file(where.directory, old_name, new_name);
-        if (first_error == 0) {
-            first_error = error_number;
+        std::error_code error = new_name.empty() || new_name == "." || new_name == ".."
+                                    ? std::make_error_code(std::errc::invalid_argument)
+                                    : file_system.rename_file(directory, old_name, new_name);
+        if (!first_error) {
+            first_error = error;
         }
     }
-    if (first_error == 0) {
+    if (!first_error) {
         return {};
     }
     // A name in the way is what DOS says; any other refusal keeps its reason.
-    return first_error == EEXIST || first_error == EINVAL ? failure(k_duplicate_or_not_found)
-                                                          : host_failure(k_duplicate_or_not_found, first_error);
+    return first_error == std::errc::file_exists || first_error == std::errc::invalid_argument
+               ? failure(k_duplicate_or_not_found)
+               : host_failure(k_duplicate_or_not_found, first_error);
 }
 
 CommandOutcome delete_files(DosFileSystem& file_system, Arguments arguments) {
     if (auto refusal = check_count(arguments, 1)) {
         return *refusal;
     }
-    NameInDirectory where;
-    int read_error = 0;
-    std::vector<std::string> names = files_named(file_system, arguments[0], where, read_error);
-    if (read_error != 0) {
-        return host_failure(k_file_not_found, read_error);
+    fs::path directory;
+    Result<std::vector<std::string>> names = files_named(file_system, arguments[0], directory);
+    if (!names) {
+        return host_failure(k_file_not_found, names.error());
     }
-    if (names.empty()) {
+    if (names->empty()) {
         return failure(k_file_not_found);
     }
-    int first_error = 0;
+    std::error_code first_error;
     std::vector<std::string> left;
-    for (const std::string& name : names) {
-        if (int error_number = file_system.remove_file(where.directory, name); error_number != 0) {
-            first_error = first_error == 0 ? error_number : first_error;
+    for (const std::string& name : *names) {
+        if (std::error_code error = file_system.remove_file(directory, name)) {
+            first_error = first_error ? first_error : error;
             left.push_back(name);
         }
     }
-    if (first_error == 0) {
+    if (!first_error) {
         return {};
     }
     CommandOutcome outcome = host_failure(k_access_denied, first_error);
-    outcome.reason = reason_for_errno(first_error) + " (" + std::to_string(left.size()) + " left, such as " +
-                     (where.directory / left.front()).string() + ")";
+    outcome.reason = reason_for_errno(first_error.value()) + " (" + std::to_string(left.size()) +
+                     " left, such as " + (directory / left.front()).string() + ")";
     return outcome;
 }
 
@@ -248,8 +231,8 @@ CommandOutcome remove_directory(DosFileSystem& file_system, Arguments arguments)
     if (path.host == file_system.current_directory()) {
         return failure(k_attempt_to_remove_current, arguments[0]);
     }
-    if (int error_number = file_system.remove_directory(path); error_number != 0) {
-        return host_failure(k_cannot_remove_directory, error_number);
+    if (std::error_code error = file_system.remove_directory(path)) {
+        return host_failure(k_cannot_remove_directory, error);
     }
     return {};
 }

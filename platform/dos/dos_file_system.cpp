@@ -22,50 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_separator(char c) {
-    return c == '\\' || c == '/';
-}
-
-[[noreturn]] void fail(std::string_view message_text, std::string detail) {
-    throw DosError(message_text, {}, std::move(detail));
-}
-
-// Wildcards, control characters and the redirection characters name no file.
-// Host names may hold anything else, blanks and colons included: a colon
-// names a drive only right after the first letter.
-void check_characters(std::string_view dos_path) {
-    for (std::size_t i = 0; i < dos_path.size(); ++i) {
-        auto byte = static_cast<unsigned char>(dos_path[i]);
-        std::string_view what;
-        if (byte < 0x20 || byte == 0x7F) {
-            what = "a control character";
-        } else if (byte == '*' || byte == '?') {
-            what = "a wildcard";
-        } else if (byte == '"' || byte == '<' || byte == '>' || byte == '|') {
-            what = "a character that no file name may hold";
-        } else {
-            continue;
-        }
-        fail(messages::k_bad_file_name,
-             describe_path(dos_path, {}) + ": the path holds " + std::string(what) + " at position " +
-                 std::to_string(i + 1));
-    }
-}
-
-std::vector<std::string_view> split_components(std::string_view rest) {
-    std::vector<std::string_view> components;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= rest.size(); ++i) {
-        if (i == rest.size() || is_separator(rest[i])) {
-            if (i > start) {
-                components.push_back(rest.substr(start, i - start));
-            }
-            start = i + 1;
-        }
-    }
-    return components;
-}
-
 // The default root of drive C as a user would write it: "~/.local/share/dos/c".
 std::string shown_default_root(const fs::path& root) {
     const char* home = std::getenv("HOME");
@@ -84,29 +40,73 @@ std::string shown_default_root(const fs::path& root) {
 
 }  // namespace
 
+// A failure met while a path is walked is reported where it is met, for the
+// operation the path is walked for, with the words the path's note adds.
+struct DosFileSystem::Report {
+    const DosPath* path = nullptr;  // none: the current directory alone is asked for
+    std::string_view operation;
+
+    [[noreturn]] void fail(std::string_view message_text, std::string detail) const {
+        throw DosError(message_text, std::string(operation), std::move(detail),
+                       path != nullptr ? path->note() : PathNote());
+    }
+
+    // Why the DOS rules refuse the path's text, if they do: the first thing
+    // any use of the path says.
+    void refusal() const {
+        if (!path->refusal()) {
+            return;
+        }
+        const PathRefusal& refusal = *path->refusal();
+        std::string_view what;
+        switch (refusal.kind) {
+        case PathRefusal::Kind::empty:
+            fail(messages::k_bad_file_name_or_number, "the path is empty");
+        case PathRefusal::Kind::outside_cp437:
+            fail(messages::k_bad_file_name, "\"" + path->shown() + "\": the path holds " + refusal.character +
+                                                std::string(messages::k_outside_cp437));
+        case PathRefusal::Kind::control_character:
+            what = "a control character";
+            break;
+        case PathRefusal::Kind::wildcard:
+            what = "a wildcard";
+            break;
+        case PathRefusal::Kind::reserved_character:
+            what = "a character that no file name may hold";
+            break;
+        }
+        fail(messages::k_bad_file_name, describe_path(*path, {}) + ": the path holds " + std::string(what) +
+                                            " at position " + std::to_string(refusal.position));
+    }
+};
+
 DosFileSystem::DosFileSystem(DriveMap drives) : m_drives(std::move(drives)) {}
 
 const fs::path& DosFileSystem::current_directory() {
+    return current_directory(Report{});
+}
+
+const fs::path& DosFileSystem::current_directory(const Report& report) {
     if (!m_current) {
         std::error_code error;
         fs::path current = fs::current_path(error);
         if (error) {
-            fail(message_for_errno(error.value()) == messages::k_file_not_found ? messages::k_path_not_found
-                                                                                : message_for_errno(error.value()),
-                 "the current directory is gone (" + error.message() + ")");
+            report.fail(message_for_errno(error.value()) == messages::k_file_not_found
+                            ? messages::k_path_not_found
+                            : message_for_errno(error.value()),
+                        "the current directory is gone (" + error.message() + ")");
         }
         m_current = std::move(current);
     }
     return *m_current;
 }
 
-fs::path DosFileSystem::drive_root(char letter, std::string_view dos_path) const {
-    letter = dos_upper(letter);
+fs::path DosFileSystem::drive_root(char letter, const Report& report) const {
     std::string variable = DriveMap::variable_name(letter);
-    std::string where = describe_path(dos_path, {}) + ": ";
+    std::string where = describe_path(*report.path, {}) + ": ";
     std::optional<fs::path> root = m_drives.root(letter);
     if (!root) {
-        fail(messages::k_device_unavailable, where + "drive " + std::string(1, letter) + " has no host directory; " +
+        report.fail(messages::k_device_unavailable, where + "drive " + std::string(1, letter) + " has no host directory; " +
                                                  variable + " is unset: set it to the directory that is to be the "
                                                  "drive's root");
     }
@@ -115,70 +115,71 @@ fs::path DosFileSystem::drive_root(char letter, std::string_view dos_path) const
     if (!exists || !S_ISDIR(status.st_mode)) {
         std::string what = exists ? "which is not a directory" : "which does not exist";
         if (letter == 'C' && m_drives.drive_c_is_default()) {
-            fail(messages::k_device_unavailable, where + variable + " is unset; drive C defaults to " +
+            report.fail(messages::k_device_unavailable, where + variable + " is unset; drive C defaults to " +
                                                      shown_default_root(*root) + ", " + what + ": create it (mkdir -p " +
                                                      root->string() + ") or set " + variable);
         }
-        fail(messages::k_device_unavailable, where + variable + " names " + root->string() + ", " + what);
+        report.fail(messages::k_device_unavailable, where + variable + " names " + root->string() + ", " + what);
     }
     std::error_code error;
     fs::path real = fs::canonical(*root, error);
     return error ? *root : real;
 }
 
-fs::path DosFileSystem::floor_of(const fs::path& directory, std::string_view dos_path) const {
+fs::path DosFileSystem::floor_of(const fs::path& directory, const Report& report) const {
     std::optional<char> drive = m_drives.drive_holding(directory);
-    return drive ? drive_root(*drive, dos_path) : directory.root_path();
+    return drive ? drive_root(*drive, report) : directory.root_path();
 }
 
 // Where a path starts: the root of its drive ("C:NAME" is taken from the root
 // of drive C, like "C:\NAME"), the root of the current drive for a rooted
-// path, else the current directory. `rest` loses the drive; `floor`, where
-// ".." stops, is set when it is already known.
-fs::path DosFileSystem::start_of(std::string_view dos_path, std::string_view& rest,
-                                 std::optional<fs::path>& floor) {
-    if (starts_with_drive(rest)) {
-        floor = drive_root(rest[0], dos_path);
-        rest.remove_prefix(2);
+// path, else the current directory. `floor`, where ".." stops, is set when
+// it is already known.
+fs::path DosFileSystem::start_of(const Report& report, std::optional<fs::path>& floor) {
+    const DosPath& path = *report.path;
+    if (path.drive()) {
+        floor = drive_root(*path.drive(), report);
         return *floor;
     }
-    if (is_separator(rest[0])) {
-        floor = floor_of(current_directory(), dos_path);
+    if (path.rooted()) {
+        floor = floor_of(current_directory(report), report);
         return *floor;
     }
-    return current_directory();
+    return current_directory(report);
 }
 
-// The entry of `directory` that the DOS name `name` stands for: the exact
-// spelling wins; one other spelling is taken; two others are no answer.
-std::optional<DirectoryEntry> DosFileSystem::find_entry(const fs::path& directory, const std::string& name,
-                                                        std::string_view dos_path) {
-    std::string folded = dos_upper(name);
+// The entry of `directory` that the DOS name `name` of the path stands for:
+// the exact spelling wins; one other spelling is taken; two others are no
+// answer.
+std::optional<DirectoryEntry> DosFileSystem::find_entry(const fs::path& directory, const DosPath::Name& name,
+                                                        const Report& report) {
+    const DosPath& path = *report.path;
     // A listing at hand answers at once; otherwise the exact spelling is
     // tried before the directory is read.
-    std::error_code error;
-    std::optional<std::vector<DirectoryEntry>> entries = m_cache.held_entries_folding_to(directory, folded, error);
+    std::optional<std::vector<DirectoryEntry>> entries = m_cache.held_entries_folding_to(directory, name.folded);
     if (!entries) {
-        fs::path candidate = directory / name;
+        fs::path candidate = directory / name.host;
         struct stat status {};
         if (lstat(candidate.c_str(), &status) == 0) {
-            return DirectoryEntry{name, S_ISDIR(status.st_mode)};
+            return DirectoryEntry{name.host, S_ISDIR(status.st_mode)};
         }
         if (int error_number = errno; error_number == ENOTDIR) {
-            fail(messages::k_path_not_found,
-                 describe_path(dos_path, candidate.string()) + ": " + directory.string() + " is not a directory");
+            report.fail(messages::k_path_not_found,
+                        describe_path(path, candidate.string()) + ": " + directory.string() + " is not a directory");
         } else if (error_number != ENOENT) {
-            fail(message_for_errno(error_number),
-                 describe_path(dos_path, candidate.string()) + ": " + reason_for_errno(error_number));
+            report.fail(message_for_errno(error_number),
+                        describe_path(path, candidate.string()) + ": " + reason_for_errno(error_number));
         }
-        entries = m_cache.entries_folding_to(directory, folded, error);
-        if (error) {
-            fail(error.value() == ENOENT ? messages::k_path_not_found : message_for_errno(error.value()),
-                 describe_path(dos_path, directory.string()) + ": " + reason_for_errno(error.value()));
+        Result<std::vector<DirectoryEntry>> read = m_cache.entries_folding_to(directory, name.folded);
+        if (!read) {
+            const int error_number = read.error().value();
+            report.fail(error_number == ENOENT ? messages::k_path_not_found : message_for_errno(error_number),
+                        describe_path(path, directory.string()) + ": " + reason_for_errno(error_number));
         }
+        entries = std::move(*read);
     }
     auto exact = std::find_if(entries->begin(), entries->end(),
-                              [&](const DirectoryEntry& entry) { return entry.name == name; });
+                              [&](const DirectoryEntry& entry) { return entry.name == name.host; });
     if (exact != entries->end()) {
         return *exact;
     }
@@ -193,60 +194,61 @@ std::optional<DirectoryEntry> DosFileSystem::find_entry(const fs::path& director
         names.push_back(entry.name);
     }
     std::sort(names.begin(), names.end());
-    fail(messages::k_path_file_access_error,
-         describe_path(dos_path, (directory / name).string()) + ": the DOS name " + name + " fits both \"" + names[0] +
-             "\" and \"" + names[1] + "\" in " + directory.string() +
-             "; DOS names do not tell case apart, so rename one of them");
+    report.fail(messages::k_path_file_access_error,
+                describe_path(path, (directory / name.host).string()) + ": the DOS name " + name.host +
+                    " fits both \"" + names[0] + "\" and \"" + names[1] + "\" in " + directory.string() +
+                    "; DOS names do not tell case apart, so rename one of them");
 }
 
 ResolvedPath DosFileSystem::resolve(std::string_view dos_path, NewNameCase new_name_case) {
-    if (dos_path.empty()) {
-        fail(messages::k_bad_file_name_or_number, "the path is empty");
-    }
-    check_characters(dos_path);
-    std::string_view rest = dos_path;
+    return resolve(parse_dos_path(dos_path), new_name_case);
+}
+
+ResolvedPath DosFileSystem::resolve(const DosPath& path, NewNameCase new_name_case, std::string_view operation) {
+    const Report report{&path, operation};
+    report.refusal();
     std::optional<fs::path> floor;  // where ".." stops: found when first needed
-    fs::path at = start_of(dos_path, rest, floor);  // the host directory reached so far
+    fs::path at = start_of(report, floor);  // the host directory reached so far
 
     ResolvedPath result;
-    result.dos = std::string(dos_path);
+    result.dos = path.text();
+    result.note = path.note();
     result.exists = true;  // a path that ends in no name names a directory
     result.is_directory = true;
-    std::vector<std::string_view> components = split_components(rest);
-    for (std::size_t index = 0; index < components.size(); ++index) {
-        std::string_view component = components[index];
-        if (component == ".") {
+    const std::vector<DosPath::Name>& names = path.names();
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        const DosPath::Name& name = names[index];
+        if (name.cp437 == ".") {
             continue;
         }
-        if (component == "..") {
+        if (name.cp437 == "..") {
             if (!floor) {
                 // No drive given and not rooted: the path starts at the current directory.
-                floor = floor_of(current_directory(), dos_path);
+                floor = floor_of(current_directory(report), report);
             }
             if (at != *floor) {
                 at = at.parent_path();
             }
             continue;
         }
-        std::string name = cp437_to_utf8(component);
-        std::optional<DirectoryEntry> found = find_entry(at, name, dos_path);
-        if (index + 1 == components.size()) {
+        std::optional<DirectoryEntry> found = find_entry(at, name, report);
+        if (index + 1 == names.size()) {
             // The last name: found as the host spells it, or a new name.
             bool upper = !found && new_name_case == NewNameCase::upper;
-            at /= found ? found->name : upper ? dos_upper(name) : name;
+            at /= found ? found->name : upper ? name.folded : name.host;
             result.exists = found.has_value();
             result.is_directory = found && found->is_directory;
             break;
         }
         // A directory on the way; a link to a directory leads on as the
         // directory would.
-        fs::path candidate = at / (found ? found->name : name);
+        fs::path candidate = at / (found ? found->name : name.host);
         struct stat status {};
         bool leads_on = found && (found->is_directory ||
                                   (stat(candidate.c_str(), &status) == 0 && S_ISDIR(status.st_mode)));
         if (!leads_on) {
-            fail(messages::k_path_not_found, describe_path(dos_path, candidate.string()) + ": " +
-                                                 (found ? "not a directory" : "no such directory"));
+            report.fail(messages::k_path_not_found, describe_path(path, candidate.string()) + ": " +
+                                                        (found ? "not a directory" : "no such directory"));
         }
         at = std::move(candidate);
     }
@@ -254,11 +256,8 @@ ResolvedPath DosFileSystem::resolve(std::string_view dos_path, NewNameCase new_n
     return result;
 }
 
-std::vector<DirectoryEntry> DosFileSystem::entries_of(const fs::path& directory, int& error) {
-    std::error_code failure;
-    std::vector<DirectoryEntry> entries = m_cache.all_entries(directory, failure);
-    error = failure.value();
-    return entries;
+Result<std::vector<DirectoryEntry>> DosFileSystem::entries_of(const fs::path& directory) {
+    return m_cache.all_entries(directory);
 }
 
 // The held directory's files are reached through its descriptor, never
@@ -295,27 +294,24 @@ ByteFile DosFileSystem::open_byte_file(const ResolvedPath& path, ByteAccess acce
     return file;
 }
 
-bool DosFileSystem::is_name_alone(std::string_view dos_path) {
-    return !dos_path.empty() && dos_path != "." && dos_path != ".." && !starts_with_drive(dos_path) &&
-           std::none_of(dos_path.begin(), dos_path.end(), is_separator);
-}
-
-std::optional<DirectoryEntry> DosFileSystem::entry_named(std::string_view dos_name) {
+std::optional<DirectoryEntry> DosFileSystem::entry_named(const DosPath& name) {
     // What resolve() does for a name alone, kept to the name.
-    check_characters(dos_name);
-    return find_entry(current_directory(), cp437_to_utf8(dos_name), dos_name);
+    const Report report{&name, {}};
+    report.refusal();
+    if (!name.is_name_alone()) {
+        report.fail(messages::k_bad_file_name, describe_path(name, {}) + " is no name alone");
+    }
+    return find_entry(current_directory(report), name.names().front(), report);
 }
 
-ByteFile DosFileSystem::open_byte_file_named(std::string_view dos_name, NewNameCase new_name_case,
+ByteFile DosFileSystem::open_byte_file_named(const DosPath& dos_name, NewNameCase new_name_case,
                                              ByteAccess access, std::string operation) {
-    if (!m_held || !is_name_alone(dos_name) || current_directory().native() != m_held->path().native()) {
+    if (!m_held || !dos_name.is_name_alone() || current_directory().native() != m_held->path().native()) {
         return open_byte_file(resolve(dos_name, new_name_case), access, std::move(operation));
     }
     std::optional<DirectoryEntry> found = entry_named(dos_name);
-    std::string name = found ? found->name : cp437_to_utf8(dos_name);
-    if (!found && new_name_case == NewNameCase::upper) {
-        name = dos_upper(name);
-    }
+    const DosPath::Name& given = dos_name.names().front();
+    const std::string& name = found ? found->name : new_name_case == NewNameCase::upper ? given.folded : given.host;
     std::string host;
     host.reserve(m_held->path().native().size() + 1 + name.size());
     host = m_held->path().native();
@@ -323,7 +319,7 @@ ByteFile DosFileSystem::open_byte_file_named(std::string_view dos_name, NewNameC
         host += '/';
     }
     host += name;
-    ByteFile file(FileLocation{m_held->fd(), name, Links::never_followed}, describe_path(dos_name, host),
+    ByteFile file(FileLocation{m_held->fd(), name, Links::never_followed}, dos_name.text(), std::move(host),
                   found.has_value(), access, std::move(operation));
     if (file.created()) {
         m_cache.note_added(m_held->path(), name);
@@ -331,84 +327,85 @@ ByteFile DosFileSystem::open_byte_file_named(std::string_view dos_name, NewNameC
     return file;
 }
 
-int DosFileSystem::rename_file(const fs::path& directory, const std::string& old_name, const std::string& new_name) {
+std::error_code DosFileSystem::rename_file(const fs::path& directory, const std::string& old_name,
+                                           const std::string& new_name) {
     if (new_name == old_name) {
-        return EEXIST;  // DOS refuses a file's very own name as a duplicate
+        return errno_code(EEXIST);  // DOS refuses a file's very own name as a duplicate
     }
-    std::error_code error;
-    for (const auto& existing : m_cache.entries_folding_to(directory, dos_upper(new_name), error)) {
-        if (existing.name != old_name) {
-            return EEXIST;
+    Result<std::vector<DirectoryEntry>> existing = m_cache.entries_folding_to(directory, dos_upper(new_name));
+    if (!existing) {
+        return existing.error();
+    }
+    for (const DirectoryEntry& entry : *existing) {
+        if (entry.name != old_name) {
+            return errno_code(EEXIST);
         }
-    }
-    if (error) {
-        return error.value();
     }
     FileLocation from = location_of(directory, old_name);
     FileLocation to = location_of(directory, new_name);
     // The kernel refuses to replace a file that appeared since the look.
     if (renameat2(from.directory_fd, from.name.c_str(), to.directory_fd, to.name.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno != EINVAL && errno != ENOSYS) {
-            return errno;
+            return errno_code(errno);
         }
         // A file system without RENAME_NOREPLACE: look, then rename.
         struct stat status {};
         if (fstatat(to.directory_fd, to.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-            return EEXIST;
+            return errno_code(EEXIST);
         }
         if (renameat(from.directory_fd, from.name.c_str(), to.directory_fd, to.name.c_str()) != 0) {
-            return errno;
+            return errno_code(errno);
         }
     }
     m_cache.note_renamed(directory, old_name, new_name);
-    return 0;
+    return {};
 }
 
-int DosFileSystem::remove_file(const fs::path& directory, const std::string& name) {
+std::error_code DosFileSystem::remove_file(const fs::path& directory, const std::string& name) {
     FileLocation file = location_of(directory, name);
     if (unlinkat(file.directory_fd, file.name.c_str(), 0) != 0) {
-        return errno;
+        return errno_code(errno);
     }
     m_cache.note_removed(directory, name);
-    return 0;
+    return {};
 }
 
-int DosFileSystem::make_directory(const ResolvedPath& path) {
+std::error_code DosFileSystem::make_directory(const ResolvedPath& path) {
     if (path.exists) {
-        return EEXIST;
+        return errno_code(EEXIST);
     }
     FileLocation directory = location_of(path.host.parent_path(), path.host.filename().string());
     if (mkdirat(directory.directory_fd, directory.name.c_str(), 0777) != 0) {
-        return errno;
+        return errno_code(errno);
     }
     m_cache.note_added(path.host.parent_path(), path.host.filename().string(), true);
-    return 0;
+    return {};
 }
 
-int DosFileSystem::remove_directory(const ResolvedPath& path) {
+std::error_code DosFileSystem::remove_directory(const ResolvedPath& path) {
     FileLocation directory = location_of(path.host.parent_path(), path.host.filename().string());
     if (unlinkat(directory.directory_fd, directory.name.c_str(), AT_REMOVEDIR) != 0) {
-        return errno;
+        return errno_code(errno);
     }
     m_cache.forget(path.host);
     m_cache.note_removed(path.host.parent_path(), path.host.filename().string());
-    return 0;
+    return {};
 }
 
-int DosFileSystem::change_directory(const ResolvedPath& path) {
+std::error_code DosFileSystem::change_directory(const ResolvedPath& path) {
     struct stat status {};
     if (!path.exists || stat(path.host.c_str(), &status) != 0) {
-        return ENOENT;
+        return errno_code(ENOENT);
     }
     if (!S_ISDIR(status.st_mode)) {
-        return ENOTDIR;
+        return errno_code(ENOTDIR);
     }
     // The process follows, so that what it opens by relative names is the same.
     if (chdir(path.host.c_str()) != 0) {
-        return errno;
+        return errno_code(errno);
     }
     m_current = path.host;
-    return 0;
+    return {};
 }
 
 LockedDirectory* DosFileSystem::hold_current_directory(std::string operation) {
@@ -417,9 +414,7 @@ LockedDirectory* DosFileSystem::hold_current_directory(std::string operation) {
     if (!held->try_lock(operation)) {
         return nullptr;
     }
-    std::error_code error;
-    m_cache.hold(held->path(), error);
-    if (error) {
+    if (std::error_code error = m_cache.hold(held->path())) {
         throw DosError(message_for_errno(error.value()), std::move(operation),
                        held->path().string() + " could not be read: " + reason_for_errno(error.value()));
     }

@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "platform/core/result.h"
 #include "platform/dos/byte_file.h"
 #include "platform/dos/directory_cache.h"
 #include "platform/host/directory_stream.h"
@@ -21,12 +23,11 @@ namespace platform {
 // remove, make and remove a directory, change the current directory), so
 // that the listings behind its case-insensitive lookups stay current.
 //
-// DOS paths have an optional drive letter and colon, `\` or `/` between
-// names, and are relative to the current directory unless they begin with
-// `\` or `/`. A rooted path without a drive is taken on the current drive
-// (the mapped drive whose root holds the current directory), or as a host
-// absolute path when no drive holds it. Bytes are code page 437 and become
-// UTF-8 host names. Existing names are found whatever their case on the host.
+// DOS paths (see DosPath) are parsed once, then walked here: relative to the
+// current directory unless rooted. A rooted path without a drive is taken on
+// the current drive (the mapped drive whose root holds the current
+// directory), or as a host absolute path when no drive holds it. Existing
+// names are found whatever their case on the host.
 //
 // The current directory is the process's when the file system is first
 // asked for it; from then on only change_directory() changes it (and the
@@ -38,14 +39,19 @@ class DosFileSystem {
 public:
     explicit DosFileSystem(DriveMap drives);
 
-    // Resolves `dos_path`. Every directory on the way must exist ("Path not
-    // found"); the last component may be missing, and is then spelt as
-    // `new_name_case` says. Fails with "Bad file name or number" for an empty
-    // path, "Bad file name" for wildcards, control characters or `"<>|`,
-    // "Device unavailable" for an unmapped drive or a mapping that names no
-    // directory (naming its DOS_DRIVE_ variable), and with a message naming
-    // both spellings when two host names differ only in case and neither is
-    // the exact spelling.
+    // Resolves `path`. Every directory on the way must exist ("Path not
+    // found"); the last name may be missing, and is then spelt as
+    // `new_name_case` says. Fails first with the path's refusal, if it has
+    // one: "Bad file name or number" for an empty path, "Bad file name" for
+    // wildcards, control characters, `"<>|` or a character outside code page
+    // 437; then with "Device unavailable" for an unmapped drive or a mapping
+    // that names no directory (naming its DOS_DRIVE_ variable), and with a
+    // message naming both spellings when two host names differ only in case
+    // and neither is the exact spelling. A failure is reported for
+    // `operation`, with the words the path's note adds; the resolved path
+    // carries the note on.
+    ResolvedPath resolve(const DosPath& path, NewNameCase new_name_case, std::string_view operation = {});
+    // The same for a path's code page 437 text, parsed by parse_dos_path().
     ResolvedPath resolve(std::string_view dos_path, NewNameCase new_name_case);
 
     // The host directory of the current directory.
@@ -54,49 +60,44 @@ public:
     const DriveMap& drives() const { return m_drives; }
 
     // The entries of the host directory `directory`, read through the
-    // listing; nothing, and `error` set, when it cannot be read.
-    std::vector<DirectoryEntry> entries_of(const std::filesystem::path& directory, int& error);
+    // listing, or the error when it cannot be read.
+    Result<std::vector<DirectoryEntry>> entries_of(const std::filesystem::path& directory);
 
     // Opens `path` with byte access (see ByteFile); a file it creates is
     // added to the listing. In the held directory the file is opened through
     // its descriptor, never through a symbolic link.
     ByteFile open_byte_file(const ResolvedPath& path, ByteAccess access, std::string operation);
 
-    // Whether `dos_path` is a name alone: no drive, no directory, neither "."
-    // nor "..".
-    static bool is_name_alone(std::string_view dos_path);
+    // The entry that `name`, a name alone (see DosPath::is_name_alone), stands
+    // for in the current directory, found (and refused) as resolve() finds
+    // it; nothing when the directory holds no such name.
+    std::optional<DirectoryEntry> entry_named(const DosPath& name);
 
-    // The entry that the name alone `dos_name` stands for in the current
-    // directory, found (and refused) as resolve() finds it; nothing when the
-    // directory holds no such name.
-    std::optional<DirectoryEntry> entry_named(std::string_view dos_name);
-
-    // Opens the file that the DOS name `dos_name` (a name alone, with no
-    // drive or directory) stands for in the current directory, as
-    // open_byte_file(resolve(dos_name, new_name_case), ...) would. In the held
-    // directory, the work directory's many line files, it is found in the
-    // listing and opened by its name, with no host path made for it.
-    ByteFile open_byte_file_named(std::string_view dos_name, NewNameCase new_name_case, ByteAccess access,
+    // Opens the file that `name` stands for, as open_byte_file(resolve(name,
+    // new_name_case), ...) would. A name alone in the held directory, as the
+    // work directory's many line files are, is found in the listing and
+    // opened by its name, with no host path made for it.
+    ByteFile open_byte_file_named(const DosPath& name, NewNameCase new_name_case, ByteAccess access,
                                   std::string operation);
 
     // Renames `old_name` to `new_name` in the host directory `directory`,
     // never replacing a file that bears the new name in any case (a file may
-    // take its own name in another case). Returns 0, EEXIST when a file is
-    // in the way, or the errno of the host's refusal.
-    int rename_file(const std::filesystem::path& directory, const std::string& old_name,
-                    const std::string& new_name);
+    // take its own name in another case). Returns EEXIST when a file is in
+    // the way, the error of the host's refusal, or no error.
+    [[nodiscard]] std::error_code rename_file(const std::filesystem::path& directory, const std::string& old_name,
+                                              const std::string& new_name);
 
-    // Removes the file `name` of the host directory `directory`; 0 or the errno.
-    int remove_file(const std::filesystem::path& directory, const std::string& name);
+    // Removes the file `name` of the host directory `directory`; the error, if any.
+    [[nodiscard]] std::error_code remove_file(const std::filesystem::path& directory, const std::string& name);
 
-    // Makes the directory `path` (which must not exist yet); 0 or the errno.
-    int make_directory(const ResolvedPath& path);
+    // Makes the directory `path` (which must not exist yet); the error, if any.
+    [[nodiscard]] std::error_code make_directory(const ResolvedPath& path);
 
-    // Removes the empty directory `path`; 0 or the errno.
-    int remove_directory(const ResolvedPath& path);
+    // Removes the empty directory `path`; the error, if any.
+    [[nodiscard]] std::error_code remove_directory(const ResolvedPath& path);
 
-    // Makes the directory `path` the current directory; 0 or the errno.
-    int change_directory(const ResolvedPath& path);
+    // Makes the directory `path` the current directory; the error, if any.
+    [[nodiscard]] std::error_code change_directory(const ResolvedPath& path);
 
     // Holds the current directory for this run: opens it (never through a
     // symbolic link) and locks it against other runs (see LockedDirectory).
@@ -108,13 +109,16 @@ public:
     void release_held_directory();
 
 private:
+    // What a failure met on the way is reported with.
+    struct Report;
+
+    const std::filesystem::path& current_directory(const Report& report);
     FileLocation location_of(const std::filesystem::path& directory, const std::string& name) const;
-    std::filesystem::path start_of(std::string_view dos_path, std::string_view& rest,
-                                   std::optional<std::filesystem::path>& floor);
-    std::optional<DirectoryEntry> find_entry(const std::filesystem::path& directory, const std::string& name,
-                                             std::string_view dos_path);
-    std::filesystem::path drive_root(char letter, std::string_view dos_path) const;
-    std::filesystem::path floor_of(const std::filesystem::path& directory, std::string_view dos_path) const;
+    std::filesystem::path start_of(const Report& report, std::optional<std::filesystem::path>& floor);
+    std::optional<DirectoryEntry> find_entry(const std::filesystem::path& directory, const DosPath::Name& name,
+                                             const Report& report);
+    std::filesystem::path drive_root(char letter, const Report& report) const;
+    std::filesystem::path floor_of(const std::filesystem::path& directory, const Report& report) const;
 
     DriveMap m_drives;
     DirectoryCache m_cache;

@@ -48,10 +48,6 @@ std::size_t component_count(const fs::path& path) {
 
 }  // namespace
 
-bool starts_with_drive(std::string_view dos_path) {
-    return dos_path.size() >= 2 && dos_path[1] == ':' && drive_index(dos_path[0]).has_value();
-}
-
 DriveMap DriveMap::from_environment() {
     DriveMap drives;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {

@@ -38,8 +38,4 @@ private:
     bool m_drive_c_is_default = false;
 };
 
-// Whether a DOS path begins with a drive letter (A to Z, either case) and its
-// colon: "C:\\K.KEY", "c:NAME".
-bool starts_with_drive(std::string_view dos_path);
-
 }  // namespace platform

@@ -17,31 +17,35 @@ namespace fs = std::filesystem;
 
 AtomicFile::AtomicFile(const ResolvedPath& target, mode_t new_file_mode, std::string operation,
                        ReplacedMode replaced_mode)
-    : m_description(describe_path(target)), m_operation(std::move(operation)) {
-    m_target = follow_links(target.host, m_operation, m_description);
+    : m_dos(target.dos), m_host(target.host.native()), m_operation(std::move(operation)) {
+    // A failure to set the file up is the path's: its note adds its words.
+    const PathNote& note = target.note;
+    m_target = follow_links(target, m_operation, note);
     m_target_name = m_target.filename().string();
     fs::path directory = m_target.parent_path();
     m_directory = FileDescriptor(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!m_directory.is_open()) {
         int error_number = errno;
         throw DosError(error_number == ENOENT ? messages::k_path_not_found : message_for_errno(error_number),
-                       m_operation, m_description + ": " + directory.string() + ": " + reason_for_errno(error_number));
+                       m_operation, description() + ": " + directory.string() + ": " + reason_for_errno(error_number),
+                       note);
     }
     mode_t mode = new_file_mode;
     struct stat status {};
     if (fstatat(m_directory.get(), m_target_name.c_str(), &status, 0) == 0) {
         if (S_ISDIR(status.st_mode)) {
-            throw DosError(messages::k_path_file_access_error, m_operation, m_description + " is a directory");
+            throw DosError(messages::k_path_file_access_error, m_operation, description() + " is a directory", note);
         }
         if (replaced_mode == ReplacedMode::kept) {
             mode = status.st_mode & 07777;
         }
     }
     remove_stale_temporary_files(m_directory.get(), m_target_name);
-    if (int error_number = open_temporary_file(m_directory.get(), m_target_name, mode, m_temporary);
-        error_number != 0) {
-        fail(error_number);
+    Result<TemporaryFile> temporary = open_temporary_file(m_directory.get(), m_target_name, mode);
+    if (!temporary) {
+        fail(temporary.error(), note);
     }
+    m_temporary = std::move(*temporary);
     watch_named_temporary();
 }
 
@@ -51,9 +55,14 @@ AtomicFile::~AtomicFile() {
     }
 }
 
-void AtomicFile::fail(int error_number) {
+std::string AtomicFile::description() const {
+    return describe_path(m_dos, m_host);
+}
+
+void AtomicFile::fail(std::error_code error, const PathNote& note) {
     remove_temporary();
-    throw DosError(message_for_errno(error_number), m_operation, detail_with_reason(m_description, error_number));
+    throw DosError(message_for_errno(error.value()), m_operation, detail_with_reason(description(), error.value()),
+                   note);
 }
 
 // Runs in a signal handler: the context is the named temporary's host path,
@@ -72,7 +81,7 @@ void AtomicFile::watch_named_temporary() {
 
 void AtomicFile::remove_temporary() {
     m_signal_cleanup.reset();
-    m_temporary.fd.close();
+    static_cast<void>(m_temporary.fd.close());
     if (!m_temporary.name.empty()) {
         unlinkat(m_directory.get(), m_temporary.name.c_str(), 0);
         m_temporary.name.clear();
@@ -90,37 +99,36 @@ void AtomicFile::write(std::string_view bytes) {
 
 void AtomicFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     if (!m_temporary.fd.is_open()) {
-        throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is no longer open");
+        throw DosError(messages::k_bad_file_name_or_number, m_operation, description() + " is no longer open");
     }
-    if (int error_number = write_fully_at(m_temporary.fd.get(), offset, bytes); error_number != 0) {
-        throw DosError(message_for_errno(error_number), m_operation, detail_with_reason(m_description, error_number));
+    if (std::error_code error = write_fully_at(m_temporary.fd.get(), offset, bytes)) {
+        throw DosError(message_for_errno(error.value()), m_operation, detail_with_reason(description(), error.value()));
     }
 }
 
 void AtomicFile::commit() {
     if (!m_temporary.fd.is_open()) {
-        throw DosError(messages::k_bad_file_name_or_number, m_operation, m_description + " is no longer open");
+        throw DosError(messages::k_bad_file_name_or_number, m_operation, description() + " is no longer open");
     }
     // On the disk before it takes the old file's place: a crash after the
     // move must not leave an empty or partial file where the old one was.
     if (fdatasync(m_temporary.fd.get()) != 0) {
-        fail(errno);
+        fail(errno_code(errno));
     }
     if (m_temporary.name.empty()) {
-        if (int error_number = name_temporary_file(m_directory.get(), m_target_name, m_temporary);
-            error_number != 0) {
-            fail(error_number);
+        if (std::error_code error = name_temporary_file(m_directory.get(), m_target_name, m_temporary)) {
+            fail(error);
         }
         watch_named_temporary();
     }
     if (renameat(m_directory.get(), m_temporary.name.c_str(), m_directory.get(), m_target_name.c_str()) != 0) {
-        fail(errno);
+        fail(errno_code(errno));
     }
     m_committed = true;
     m_signal_cleanup.reset();
     m_temporary.name.clear();
     // The data is on the disk: a late error of the close loses nothing.
-    m_temporary.fd.close();
+    static_cast<void>(m_temporary.fd.close());
     if (fsync(m_directory.get()) != 0) {
         write_warning(m_target.parent_path().string() + " could not be synced after " + m_target_name +
                       " was replaced (" + reason_for_errno(errno) +

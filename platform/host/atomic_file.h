@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <sys/types.h>
+#include <system_error>
 
 #include "platform/core/dos_path.h"
 #include "platform/host/file_descriptor.h"
@@ -31,7 +32,7 @@ enum class ReplacedMode {
 // ReplacedMode::new_mode. Until commit() the target is untouched, and the
 // temporary file is removed by the destructor and on a fatal signal. The host
 // path is fixed at construction, so a later change of directory does not
-// move it.
+// move it. A failure to set the file up adds what the target's note adds.
 class AtomicFile {
 public:
     AtomicFile(const ResolvedPath& target, mode_t new_file_mode, std::string operation,
@@ -52,14 +53,18 @@ public:
     void commit();
 
 private:
-    [[noreturn]] void fail(int error_number);
+    // Removes the temporary file and reports `error`, with `note`'s words.
+    [[noreturn]] void fail(std::error_code error, const PathNote& note = {});
+    // The target's DOS path and host path, for error details.
+    std::string description() const;
     void remove_temporary();
     void watch_named_temporary();
     static void unlink_on_signal(void* context);
 
     std::filesystem::path m_target;
     std::string m_target_name;
-    std::string m_description;
+    std::string m_dos;
+    std::string m_host;
     std::string m_operation;
     FileDescriptor m_directory;
     TemporaryFile m_temporary;

@@ -6,10 +6,14 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/core/result.h"
+
 namespace platform {
 
 DirectoryStream::DirectoryStream(const std::filesystem::path& path) : m_stream(opendir(path.c_str())) {
-    m_error = m_stream == nullptr ? errno : 0;
+    if (m_stream == nullptr) {
+        m_error = errno_code(errno);
+    }
 }
 
 DirectoryStream DirectoryStream::of_descriptor(int directory_fd) {
@@ -18,12 +22,12 @@ DirectoryStream DirectoryStream::of_descriptor(int directory_fd) {
     // that reading starts at the beginning and closing leaves ours open.
     int own = openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (own < 0) {
-        stream.m_error = errno;
+        stream.m_error = errno_code(errno);
         return stream;
     }
     stream.m_stream = fdopendir(own);
     if (stream.m_stream == nullptr) {
-        stream.m_error = errno;
+        stream.m_error = errno_code(errno);
         ::close(own);
     }
     return stream;
@@ -46,7 +50,7 @@ std::optional<DirectoryEntry> DirectoryStream::next() {
         errno = 0;
         const dirent* entry = readdir(m_stream);
         if (entry == nullptr) {
-            m_error = errno;
+            m_error = errno == 0 ? std::error_code() : errno_code(errno);
             return std::nullopt;
         }
         std::string_view name(entry->d_name);

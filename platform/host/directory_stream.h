@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace platform {
 
@@ -32,14 +33,14 @@ public:
     bool is_open() const { return m_stream != nullptr; }
     // The next entry, or nothing at the end or on a read error.
     std::optional<DirectoryEntry> next();
-    // 0, or the errno that kept the directory from being opened or read.
-    int error() const { return m_error; }
+    // The error that kept the directory from being opened or read, if any.
+    std::error_code error() const { return m_error; }
 
 private:
     DirectoryStream() = default;
 
     DIR* m_stream = nullptr;
-    int m_error = 0;
+    std::error_code m_error;
 };
 
 }  // namespace platform

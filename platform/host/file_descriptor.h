@@ -1,5 +1,7 @@
 #pragma once
 
+#include <system_error>
+
 namespace platform {
 
 // An open host file descriptor, closed when the object goes. Move-only: one
@@ -17,10 +19,10 @@ public:
     int get() const { return m_fd; }
     bool is_open() const { return m_fd >= 0; }
 
-    // Closes the descriptor now. Returns 0, or the errno of a failed close;
-    // the descriptor is gone either way (a close is never retried: after
-    // EINTR the number may already belong to another file).
-    int close();
+    // Closes the descriptor now. Returns the error of a failed close, if
+    // any; the descriptor is gone either way (a close is never retried:
+    // after EINTR the number may already belong to another file).
+    [[nodiscard]] std::error_code close();
 
 private:
     int m_fd = -1;

@@ -13,23 +13,26 @@ constexpr std::uint64_t k_largest_offset = static_cast<std::uint64_t>(std::numer
 
 }  // namespace
 
-bool write_all(int fd, std::string_view bytes) {
+std::error_code write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t count = ::write(fd, bytes.data(), bytes.size());
         if (count < 0 && errno == EINTR) {
             continue;
         }
-        if (count <= 0) {
-            return false;
+        if (count < 0) {
+            return errno_code(errno);
+        }
+        if (count == 0) {
+            return errno_code(ENOSPC);
         }
         bytes.remove_prefix(static_cast<std::size_t>(count));
     }
-    return true;
+    return {};
 }
 
-int write_fully_at(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+std::error_code write_fully_at(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     if (offset > k_largest_offset || bytes.size() > k_largest_offset - offset) {
-        return EFBIG;
+        return errno_code(EFBIG);
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -38,38 +41,38 @@ int write_fully_at(int fd, std::uint64_t offset, std::span<const std::uint8_t> b
             continue;
         }
         if (count < 0) {
-            return errno;
+            return errno_code(errno);
         }
         if (count == 0) {
-            return ENOSPC;
+            return errno_code(ENOSPC);
         }
         done += static_cast<std::size_t>(count);
     }
-    return 0;
+    return {};
 }
 
-int read_fully_at(int fd, std::uint64_t offset, std::span<std::uint8_t> out, std::size_t& count) {
-    count = 0;
+Result<std::size_t> read_fully_at(int fd, std::uint64_t offset, std::span<std::uint8_t> out) {
     if (offset >= k_largest_offset) {
-        return 0;  // nothing lies beyond the largest offset
+        return std::size_t{0};  // nothing lies beyond the largest offset
     }
     if (out.size() > k_largest_offset - offset) {
         out = out.first(static_cast<std::size_t>(k_largest_offset - offset));
     }
+    std::size_t count = 0;
     while (count < out.size()) {
         ssize_t got = pread(fd, out.data() + count, out.size() - count, static_cast<off_t>(offset + count));
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
-            return errno;
+            return errno_code(errno);
         }
         if (got == 0) {
-            return 0;
+            break;
         }
         count += static_cast<std::size_t>(got);
     }
-    return 0;
+    return count;
 }
 
 }  // namespace platform

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <system_error>
+
+#include "platform/core/result.h"
 
 namespace platform {
 
@@ -11,17 +14,18 @@ namespace platform {
 // goes on after interruptions (EINTR) and partial transfers. All of them are
 // async-signal-safe.
 
-// Writes all of `bytes` to `fd` at its position. False when the descriptor
-// refuses them (errno tells why).
-bool write_all(int fd, std::string_view bytes);
+// Writes all of `bytes` to `fd` at its position. Returns the error of the
+// descriptor's refusal, if any; a write that takes nothing without an error
+// counts as ENOSPC, as the file took no more.
+[[nodiscard]] std::error_code write_all(int fd, std::string_view bytes);
 
-// Writes all of `bytes` at `offset` of `fd`. Returns 0, or the errno of the
-// failure; a write that stores nothing without an error counts as ENOSPC, as
-// the file system took no more.
-int write_fully_at(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes);
+// Writes all of `bytes` at `offset` of `fd`. Returns the error of the
+// failure, if any; a write that stores nothing without an error counts as
+// ENOSPC, as the file system took no more.
+[[nodiscard]] std::error_code write_fully_at(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes);
 
-// Reads into `out` from `offset` of `fd` up to the end of the file. Returns 0
-// or the errno of the failure; `count` is the number of bytes the file held.
-int read_fully_at(int fd, std::uint64_t offset, std::span<std::uint8_t> out, std::size_t& count);
+// Reads into `out` from `offset` of `fd` up to the end of the file: the
+// number of bytes the file held there, or the error of the failure.
+Result<std::size_t> read_fully_at(int fd, std::uint64_t offset, std::span<std::uint8_t> out);
 
 }  // namespace platform

@@ -39,9 +39,10 @@ std::optional<std::string_view> kind_of_non_regular(mode_t mode) {
 }
 
 // The file a path finally names, for comparing two paths that do not exist.
-fs::path comparable_path(const fs::path& path, const std::string& operation, const std::string& description) {
+fs::path comparable_path(const fs::path& path, const std::string& operation, const std::string& description,
+                         const PathNote& note = {}) {
     std::error_code error;
-    fs::path followed = follow_links(path, operation, description);
+    fs::path followed = follow_links(path, operation, description, note);
     fs::path canonical = fs::weakly_canonical(followed, error);
     return error ? followed.lexically_normal() : canonical;
 }
@@ -91,13 +92,14 @@ const ProtectedFiles::File* ProtectedFiles::replaced_by(const fs::path& final_ta
 }
 
 void check_output_target(const fs::path& target, std::string_view description_text,
-                         const ProtectedFiles& protected_files, std::string_view operation_text) {
+                         const ProtectedFiles& protected_files, std::string_view operation_text,
+                         const PathNote& note) {
     const std::string operation(operation_text);
     const std::string description(description_text);
     // A dangling link is replaced by what it names: judge the end of the chain.
     std::error_code error;
     const fs::path absolute = fs::absolute(target, error);
-    const fs::path path = follow_links(error ? target : absolute, operation, description);
+    const fs::path path = follow_links(error ? target : absolute, operation, description, note);
     std::optional<struct stat> status;
     if (struct stat found {}; stat(path.c_str(), &found) == 0) {
         status = found;
@@ -106,34 +108,38 @@ void check_output_target(const fs::path& target, std::string_view description_te
         if (auto kind = kind_of_non_regular(status->st_mode)) {
             throw DosError(messages::k_path_file_access_error, operation,
                            description + " is " + std::string(*kind) + ", not a regular file; an output "
-                                                                        "picture, key or image replaces a file");
+                                                                        "picture, key or image replaces a file",
+                           note);
         }
     }
     if (const ProtectedFiles::File* file =
             protected_files.replaced_by(path, status ? std::optional(identity_of(*status)) : std::nullopt)) {
         throw DosError(messages::k_path_file_access_error, operation,
                        description + " is " + file->role + " (" + file->host.string() +
-                           "), which this run needs and must keep; choose another path");
+                           "), which this run needs and must keep; choose another path",
+                       note);
     }
     if (status && access(path.c_str(), W_OK) != 0) {
-        throw DosError(messages::k_path_file_access_error, operation, description + " is read-only for this user");
+        throw DosError(messages::k_path_file_access_error, operation, description + " is read-only for this user",
+                       note);
     }
     const fs::path directory = path.parent_path();
     if (access(directory.c_str(), W_OK | X_OK) != 0) {
         int error_number = errno;
         if (error_number == ENOENT || error_number == ENOTDIR) {
             throw DosError(messages::k_path_not_found, operation,
-                           description + ": the directory " + directory.string() + " does not exist");
+                           description + ": the directory " + directory.string() + " does not exist", note);
         }
         throw DosError(messages::k_path_file_access_error, operation,
                        description + ": this user may not create files in " + directory.string() + " (" +
-                           reason_for_errno(error_number) + ")");
+                           reason_for_errno(error_number) + ")",
+                       note);
     }
 }
 
 void check_output_target(const ResolvedPath& target, const ProtectedFiles& protected_files,
                          std::string_view operation) {
-    check_output_target(target.host, describe_path(target), protected_files, operation);
+    check_output_target(target.host, describe_path(target), protected_files, operation, target.note);
 }
 
 }  // namespace platform

@@ -59,11 +59,13 @@ private:
 // device, a FIFO, a socket); a target this user may not replace; a target
 // that is one of `protected_files`. A directory that does not exist is "Path
 // not found"; one where this user may not create files is "Path/File access
-// error".
+// error". `note`, when set, adds its words to a refusal.
 void check_output_target(const std::filesystem::path& target, std::string_view description,
-                         const ProtectedFiles& protected_files, std::string_view operation);
+                         const ProtectedFiles& protected_files, std::string_view operation,
+                         const PathNote& note = {});
 
-// The same for a resolved DOS path, described by its DOS and host path.
+// The same for a resolved DOS path, described by its DOS and host path; its
+// note adds its words to a refusal.
 void check_output_target(const ResolvedPath& target, const ProtectedFiles& protected_files,
                          std::string_view operation);
 

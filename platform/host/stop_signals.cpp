@@ -38,7 +38,7 @@ StopSignals::~StopSignals() {
     // Take the signals still pending, so that putting the old mask back does
     // not deliver one that was already answered.
     requested();
-    m_signals.close();
+    static_cast<void>(m_signals.close());
     pthread_sigmask(SIG_SETMASK, &m_previous_mask, nullptr);
 }
 

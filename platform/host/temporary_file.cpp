@@ -50,7 +50,7 @@ void lock_for_writer(int fd) {
 
 }  // namespace
 
-int open_named_temporary_file(int directory_fd, std::string_view target_name, mode_t mode, TemporaryFile& file) {
+Result<TemporaryFile> open_named_temporary_file(int directory_fd, std::string_view target_name, mode_t mode) {
     for (int tries = 0; tries < k_most_tries; ++tries) {
         std::string name = unique_name_for(target_name);
         FileDescriptor fd(openat(directory_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -58,56 +58,52 @@ int open_named_temporary_file(int directory_fd, std::string_view target_name, mo
             if (errno == EEXIST) {
                 continue;
             }
-            return errno;
+            return errno_code(errno);
         }
         lock_for_writer(fd.get());
         if (fchmod(fd.get(), mode) != 0) {
             int error_number = errno;
             unlinkat(directory_fd, name.c_str(), 0);
-            return error_number;
+            return errno_code(error_number);
         }
-        file.fd = std::move(fd);
-        file.name = std::move(name);
-        return 0;
+        return TemporaryFile{std::move(fd), std::move(name)};
     }
-    return EEXIST;
+    return errno_code(EEXIST);
 }
 
-int open_temporary_file(int directory_fd, std::string_view target_name, mode_t mode, TemporaryFile& file) {
+Result<TemporaryFile> open_temporary_file(int directory_fd, std::string_view target_name, mode_t mode) {
     FileDescriptor fd(openat(directory_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (!fd.is_open()) {
         // Refused by a file system that has no unnamed files (or a kernel
         // that does not know them): a named one, then.
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-            return open_named_temporary_file(directory_fd, target_name, mode, file);
+            return open_named_temporary_file(directory_fd, target_name, mode);
         }
-        return errno;
+        return errno_code(errno);
     }
     lock_for_writer(fd.get());
     if (fchmod(fd.get(), mode) != 0) {
-        return errno;
+        return errno_code(errno);
     }
-    file.fd = std::move(fd);
-    file.name.clear();
-    return 0;
+    return TemporaryFile{std::move(fd), {}};
 }
 
-int name_temporary_file(int directory_fd, std::string_view target_name, TemporaryFile& file) {
+std::error_code name_temporary_file(int directory_fd, std::string_view target_name, TemporaryFile& file) {
     if (!file.name.empty()) {
-        return 0;
+        return {};
     }
     std::string self = "/proc/self/fd/" + std::to_string(file.fd.get());
     for (int tries = 0; tries < k_most_tries; ++tries) {
         std::string name = unique_name_for(target_name);
         if (linkat(AT_FDCWD, self.c_str(), directory_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             file.name = std::move(name);
-            return 0;
+            return {};
         }
         if (errno != EEXIST) {
-            return errno;
+            return errno_code(errno);
         }
     }
-    return EEXIST;
+    return errno_code(EEXIST);
 }
 
 bool is_temporary_name_for(std::string_view name, std::string_view target_name) {

@@ -3,7 +3,9 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <system_error>
 
+#include "platform/core/result.h"
 #include "platform/host/file_descriptor.h"
 
 namespace platform {
@@ -20,16 +22,17 @@ struct TemporaryFile {
 
 // Opens a temporary file for `target_name` in the directory `directory_fd`,
 // with mode `mode` exactly. Unnamed where the file system allows, else
-// named. Returns 0, or the errno of the failure.
-int open_temporary_file(int directory_fd, std::string_view target_name, mode_t mode, TemporaryFile& file);
+// named. The file, or the error of the failure.
+Result<TemporaryFile> open_temporary_file(int directory_fd, std::string_view target_name, mode_t mode);
 
 // The same, always named, as on a file system without unnamed files.
-int open_named_temporary_file(int directory_fd, std::string_view target_name, mode_t mode, TemporaryFile& file);
+Result<TemporaryFile> open_named_temporary_file(int directory_fd, std::string_view target_name, mode_t mode);
 
 // Gives an unnamed temporary file a unique name of the pattern, so that it can
 // be moved over its target (a name never replaces anything). Nothing to do
-// for a named one. Returns 0, or the errno of the failure.
-int name_temporary_file(int directory_fd, std::string_view target_name, TemporaryFile& file);
+// for a named one. Returns the error of the failure, if any.
+[[nodiscard]] std::error_code name_temporary_file(int directory_fd, std::string_view target_name,
+                                                  TemporaryFile& file);
 
 // Whether `name` is of the pattern of temporary files for `target_name`.
 bool is_temporary_name_for(std::string_view name, std::string_view target_name);

@@ -17,7 +17,9 @@ void write_warning(std::string_view text) {
     // terminal.
     line = with_control_glyphs(line);
     line += '\n';
-    write_all(STDERR_FILENO, line);
+    // Standard error is the last place to tell anything: a failure there
+    // goes untold.
+    static_cast<void>(write_all(STDERR_FILENO, line));
 }
 
 }  // namespace platform

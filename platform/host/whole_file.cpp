@@ -16,9 +16,9 @@ namespace {
 // Reads the whole file into a buffer of characters (text) or of bytes.
 template <typename Buffer>
 Buffer read_whole(const ResolvedPath& path, const std::string& operation) {
-    std::string description = describe_path(path);
     auto failure = [&](int error_number) {
-        return DosError(message_for_errno(error_number), operation, detail_with_reason(description, error_number));
+        return DosError(message_for_errno(error_number), operation,
+                        detail_with_reason(describe_path(path), error_number), path.note);
     };
     // O_NONBLOCK: a FIFO in the way must not stall the open.
     FileDescriptor file(open(path.host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -31,18 +31,19 @@ Buffer read_whole(const ResolvedPath& path, const std::string& operation) {
     }
     if (!S_ISREG(status.st_mode)) {
         throw DosError(messages::k_path_file_access_error, operation,
-                       description + (S_ISDIR(status.st_mode) ? " is a directory" : " is not a regular file"));
+                       describe_path(path) + (S_ISDIR(status.st_mode) ? " is a directory" : " is not a regular file"),
+                       path.note);
     }
     // The size is a hint only: the file may grow or shrink while it is read.
     Buffer bytes(static_cast<std::size_t>(status.st_size) + 1, typename Buffer::value_type{});
     std::size_t held = 0;
     for (;;) {
         auto room = std::span(reinterpret_cast<std::uint8_t*>(bytes.data()) + held, bytes.size() - held);
-        std::size_t count = 0;
-        if (int error_number = read_fully_at(file.get(), held, room, count); error_number != 0) {
-            throw failure(error_number);
+        Result<std::size_t> count = read_fully_at(file.get(), held, room);
+        if (!count) {
+            throw failure(count.error().value());
         }
-        held += count;
+        held += *count;
         if (held < bytes.size()) {
             bytes.resize(held);
             return bytes;

@@ -101,6 +101,29 @@ struct IntegerCase {
     std::vector<int> items;
 };
 
+// A DOS text is cut at its first 0x1A here alone: its file is read whole.
+TEST(TextItems, TheTextRunsToTheEndOrTheFirstEndOfTextByte) {
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+        std::string text;
+    };
+    std::string long_text(40000, 'x');
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"lines with CR LF", "Clef:\r\n 1 \r\n", "Clef:\r\n 1 \r\n"},
+        {"0x1A ends the text", std::string("AB\x1A" "CD\x1A" "E"), "AB"},
+        {"0x1A first", std::string("\x1A" "AB"), ""},
+        {"0x00 and 0xFF are text", std::string("A\0\xFF", 3), std::string("A\0\xFF", 3)},
+        {"long text", long_text, long_text},
+        {"0x1A far into the file", long_text + "\x1A" + "rest", long_text},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(reader_for(test.bytes).text(), test.text);
+    }
+}
+
 TEST(TextItems, IntegerItems) {
     const IntegerCase cases[] = {
         {" 5", {5}},

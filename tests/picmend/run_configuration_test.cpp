@@ -96,9 +96,9 @@ TEST_F(RunConfigurationReader, TakesItems8And11And14) {
         SCOPED_TRACE(c.what);
         test_support::write_file(m_drive_c.path() / "mixolane.004", c.text);
         const picmend::RunConfiguration configuration = read_from(file_system());
-        EXPECT_EQ(configuration.input_path, c.input);
-        EXPECT_EQ(configuration.output_path, c.output);
-        EXPECT_EQ(configuration.key_path, c.key);
+        EXPECT_EQ(configuration.input_path.text(), c.input);
+        EXPECT_EQ(configuration.output_path.text(), c.output);
+        EXPECT_EQ(configuration.key_path.text(), c.key);
     }
 }
 
@@ -149,7 +149,7 @@ TEST_F(RunConfigurationReader, ANoteSaysWhereAPathIsWrittenAndWhyItMoved) {
 
 TEST_F(RunConfigurationReader, FindsTheFileWhateverItsCase) {
     test_support::write_file(m_drive_c.path() / "MIXOLANE.004", joined(sample_lines()));
-    EXPECT_EQ(read_from(file_system()).key_path, sample_lines()[13]);
+    EXPECT_EQ(read_from(file_system()).key_path.text(), sample_lines()[13]);
 }
 
 TEST_F(RunConfigurationReader, TooFewItemsIsInputPastEnd) {

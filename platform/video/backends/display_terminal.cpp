@@ -116,7 +116,7 @@ struct TerminalRestore {
 
 void restore_terminal(void* context) {
     const auto* restore = static_cast<const TerminalRestore*>(context);
-    write_all(STDOUT_FILENO, std::string_view(restore->text.data(), restore->length));
+    static_cast<void>(write_all(STDOUT_FILENO, std::string_view(restore->text.data(), restore->length)));
     if (restore->restore_settings) {
         tcsetattr(restore->input_fd, TCSANOW, &restore->settings);
     }
@@ -213,7 +213,7 @@ public:
         static const bool registered = std::atexit(restore_at_exit) == 0;
         (void)registered;
         g_restore_at_exit.store(&m_restore);
-        write_all(STDOUT_FILENO, k_enter_screen);
+        static_cast<void>(write_all(STDOUT_FILENO, k_enter_screen));
         m_open = true;
         return true;
     }
@@ -241,7 +241,7 @@ public:
         std::string frame = resized ? "\x1b[0m\x1b[2J" : "";
         frame += place_frame(std::string_view(printed->str, printed->len));
         chafa().string_free(printed, TRUE);
-        write_all(STDOUT_FILENO, frame);
+        static_cast<void>(write_all(STDOUT_FILENO, frame));
     }
 
     bool poll_key() override {
@@ -272,7 +272,7 @@ public:
             return;
         }
         g_restore_at_exit.store(nullptr);
-        write_all(STDOUT_FILENO, std::string_view(m_restore.text.data(), m_restore.length));
+        static_cast<void>(write_all(STDOUT_FILENO, std::string_view(m_restore.text.data(), m_restore.length)));
         m_input.reset();
         m_signal_cleanup.reset();
         release_canvas();

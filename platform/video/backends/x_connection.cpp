@@ -32,11 +32,12 @@ void note_connection_lost(::Display*, void* lost) {
 // An I/O error handler that returns makes Xlib end the program, and one that
 // throws unwinds through C code: clean up as a signal would, and end.
 int end_on_connection_loss(::Display*) {
-    write_all(STDERR_FILENO, "\n");
-    write_all(STDERR_FILENO, messages::k_device_unavailable);
-    write_all(STDERR_FILENO, " in ");
-    write_all(STDERR_FILENO, program_invocation_short_name);
-    write_all(STDERR_FILENO, ": showing the picture: the display was lost (the X server ended or closed the window)\n");
+    static_cast<void>(write_all(STDERR_FILENO, "\n"));
+    static_cast<void>(write_all(STDERR_FILENO, messages::k_device_unavailable));
+    static_cast<void>(write_all(STDERR_FILENO, " in "));
+    static_cast<void>(write_all(STDERR_FILENO, program_invocation_short_name));
+    static_cast<void>(write_all(
+        STDERR_FILENO, ": showing the picture: the display was lost (the X server ended or closed the window)\n"));
     clean_up_and_exit(255);
 }
 

@@ -18,12 +18,12 @@ using test_support::write_file;
 
 // The host names the cache gives for the DOS name `folded`, in sorted order.
 std::vector<std::string> names_for(DirectoryCache& cache, const fs::path& directory, std::string_view folded) {
-    std::error_code error;
+    platform::Result<std::vector<DirectoryCache::Entry>> entries = cache.entries_folding_to(directory, folded);
     std::vector<std::string> names;
-    for (const auto& entry : cache.entries_folding_to(directory, folded, error)) {
+    for (const auto& entry : entries ? *entries : std::vector<DirectoryCache::Entry>{}) {
         names.push_back(entry.name);
     }
-    EXPECT_FALSE(error) << error.message();
+    EXPECT_FALSE(entries.error()) << entries.error().message();
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -103,8 +103,7 @@ TEST(DirectoryCache, TheHeldListingIsTrustedUntilReleased) {
     test_support::ScopedTempDir temp;
     write_file(temp.path() / "A.IMG", "a");
     DirectoryCache cache;
-    std::error_code error;
-    cache.hold(temp.path(), error);
+    std::error_code error = cache.hold(temp.path());
     ASSERT_FALSE(error);
     after_a_tick();
     write_file(temp.path() / "B.IMG", "made behind the cache's back");
@@ -123,10 +122,9 @@ TEST(DirectoryCache, HoldingReadsTheListingAfresh) {
     EXPECT_TRUE(names_for(cache, temp.path(), "A.IMG").empty());
     after_a_tick();
     write_file(temp.path() / "A.IMG", "a");
-    std::error_code error;
-    cache.hold(temp.path(), error);
+    std::error_code error = cache.hold(temp.path());
     EXPECT_EQ(names_for(cache, temp.path(), "A.IMG"), std::vector<std::string>{"A.IMG"});
-    cache.hold(temp.path() / "missing", error);
+    error = cache.hold(temp.path() / "missing");
     EXPECT_EQ(error.value(), ENOENT);
 }
 

@@ -45,7 +45,7 @@ TEST(DosFileSystem, AHeldDirectoryIsNeverALink) {
     ScopedCurrentDirectory current(drive.c / "LINK");
     DosFileSystem file_system(drive.drives());
     // Entered through the link, as "CD LINK" would.
-    ASSERT_EQ(file_system.change_directory(file_system.resolve("C:\\LINK", NewNameCase::as_given)), 0);
+    ASSERT_EQ(file_system.change_directory(file_system.resolve("C:\\LINK", NewNameCase::as_given)).value(), 0);
     try {
         file_system.hold_current_directory("holding");
         ADD_FAILURE() << "held through a link";
@@ -81,15 +81,15 @@ TEST(DosFileSystem, ChangesInTheHeldDirectoryAreFoundAtOnce) {
     EXPECT_FALSE(line.exists);
     file_system.open_byte_file(line, platform::ByteAccess::read_write_create, "writing").write_at(0, std::array<std::uint8_t, 1>{7});
     EXPECT_TRUE(file_system.resolve("Ligne0.Img", NewNameCase::upper).exists);
-    EXPECT_EQ(file_system.rename_file(drive.work, "LIGNE0.IMG", "KIGNE5.IMG"), 0);
+    EXPECT_EQ(file_system.rename_file(drive.work, "LIGNE0.IMG", "KIGNE5.IMG").value(), 0);
     EXPECT_FALSE(file_system.resolve("LIGNE0.IMG", NewNameCase::upper).exists);
     EXPECT_EQ(file_system.resolve("kigne5.img", NewNameCase::upper).host, drive.work / "KIGNE5.IMG");
     write_file(drive.work / "LIGNE1.IMG", "in the way");
     file_system.release_held_directory();
-    EXPECT_EQ(file_system.rename_file(drive.work, "KIGNE5.IMG", "ligne1.img"), EEXIST)
+    EXPECT_EQ(file_system.rename_file(drive.work, "KIGNE5.IMG", "ligne1.img").value(), EEXIST)
         << "a name in the way in another case";
-    EXPECT_EQ(file_system.remove_file(drive.work, "KIGNE5.IMG"), 0);
-    EXPECT_EQ(file_system.remove_file(drive.work, "KIGNE5.IMG"), ENOENT);
+    EXPECT_EQ(file_system.remove_file(drive.work, "KIGNE5.IMG").value(), 0);
+    EXPECT_EQ(file_system.remove_file(drive.work, "KIGNE5.IMG").value(), ENOENT);
 }
 
 // A name alone is opened as resolve() finds it, whether the directory is
@@ -127,7 +127,8 @@ TEST(DosFileSystem, ANameAloneOpensTheFileThatResolvingItFinds) {
             std::string failure;
             try {
                 file_system
-                    .open_byte_file_named(c.name, c.new_name_case, platform::ByteAccess::read_write_create, "writing")
+                    .open_byte_file_named(platform::parse_dos_path(c.name), c.new_name_case,
+                                          platform::ByteAccess::read_write_create, "writing")
                     .write_at(0, std::array<std::uint8_t, 1>{'y'});
             } catch (const platform::DosError& error) {
                 failure = error.message_text();
@@ -149,12 +150,12 @@ TEST(DosFileSystem, TheCurrentDirectoryIsTakenOnceAndChangedByItsOwnCd) {
     ScopedCurrentDirectory current(drive.c);
     DosFileSystem file_system(drive.drives());
     EXPECT_EQ(file_system.current_directory(), fs::canonical(drive.c));
-    ASSERT_EQ(file_system.change_directory(file_system.resolve("tmp", NewNameCase::as_given)), 0);
+    ASSERT_EQ(file_system.change_directory(file_system.resolve("tmp", NewNameCase::as_given)).value(), 0);
     EXPECT_EQ(file_system.current_directory(), fs::canonical(drive.c) / "TMP");
     EXPECT_EQ(fs::current_path(), fs::canonical(drive.work)) << "the process follows";
-    EXPECT_EQ(file_system.change_directory(file_system.resolve("NONE", NewNameCase::as_given)), ENOENT);
+    EXPECT_EQ(file_system.change_directory(file_system.resolve("NONE", NewNameCase::as_given)).value(), ENOENT);
     write_file(drive.work / "FILE", "x");
-    EXPECT_EQ(file_system.change_directory(file_system.resolve("FILE", NewNameCase::as_given)), ENOTDIR);
+    EXPECT_EQ(file_system.change_directory(file_system.resolve("FILE", NewNameCase::as_given)).value(), ENOTDIR);
     EXPECT_EQ(file_system.current_directory(), fs::canonical(drive.c) / "TMP");
 }
 

@@ -42,7 +42,7 @@ TEST(DirectoryStream, ListsNamesWithoutDotsAndTellsDirectoriesFromLinks) {
     DirectoryStream stream(fixture.temp.path());
     ASSERT_TRUE(stream.is_open());
     EXPECT_EQ(names_of(stream), fixture.expected);
-    EXPECT_EQ(stream.error(), 0);
+    EXPECT_EQ(stream.error().value(), 0);
 }
 
 TEST(DirectoryStream, ReadsAHeldDescriptorFromTheStartAndLeavesItOpen) {
@@ -72,10 +72,10 @@ TEST(DirectoryStream, ADirectoryThatCannotBeOpenedSaysWhy) {
         SCOPED_TRACE(test.name);
         DirectoryStream stream(test.path);
         EXPECT_FALSE(stream.is_open());
-        EXPECT_EQ(stream.error(), test.error);
+        EXPECT_EQ(stream.error().value(), test.error);
         EXPECT_FALSE(stream.next());
     }
-    EXPECT_EQ(DirectoryStream::of_descriptor(-1).error(), EBADF);
+    EXPECT_EQ(DirectoryStream::of_descriptor(-1).error().value(), EBADF);
 }
 
 }  // namespace

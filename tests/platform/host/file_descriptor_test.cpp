@@ -39,12 +39,12 @@ TEST(FileDescriptor, AssigningClosesTheOldDescriptor) {
 
 TEST(FileDescriptor, CloseTellsAFailureAndForgetsTheNumber) {
     FileDescriptor file(open("/dev/null", O_RDONLY | O_CLOEXEC));
-    EXPECT_EQ(file.close(), 0);
+    EXPECT_EQ(file.close().value(), 0);
     EXPECT_FALSE(file.is_open());
-    EXPECT_EQ(file.close(), 0) << "a second close does nothing";
+    EXPECT_EQ(file.close().value(), 0) << "a second close does nothing";
     // A number nobody holds: the kernel refuses the close, and it is said.
     FileDescriptor stray(1000000);
-    EXPECT_EQ(stray.close(), EBADF);
+    EXPECT_EQ(stray.close().value(), EBADF);
 }
 
 }  // namespace

@@ -59,12 +59,13 @@ TEST(TemporaryFile, TheNamePatternIsExact) {
 
 TEST(TemporaryFile, IsUnnamedAndLockedWhileWrittenThenNamedOfThePattern) {
     Directory directory;
-    TemporaryFile file;
-    ASSERT_EQ(platform::open_temporary_file(directory.fd.get(), "OUT.TGA", 0640, file), 0);
+    platform::Result<TemporaryFile> opened = platform::open_temporary_file(directory.fd.get(), "OUT.TGA", 0640);
+    ASSERT_EQ(opened.error().value(), 0);
+    TemporaryFile& file = *opened;
     EXPECT_TRUE(file.name.empty());
     EXPECT_TRUE(names_in(directory.temp.path()).empty());
-    ASSERT_TRUE(platform::write_all(file.fd.get(), "picture"));
-    ASSERT_EQ(platform::name_temporary_file(directory.fd.get(), "OUT.TGA", file), 0);
+    ASSERT_FALSE(platform::write_all(file.fd.get(), "picture"));
+    ASSERT_EQ(platform::name_temporary_file(directory.fd.get(), "OUT.TGA", file).value(), 0);
     EXPECT_TRUE(platform::is_temporary_name_for(file.name, "OUT.TGA")) << file.name;
     EXPECT_EQ(names_in(directory.temp.path()), std::vector<std::string>{file.name});
     fs::path named = directory.temp.path() / file.name;
@@ -75,8 +76,9 @@ TEST(TemporaryFile, IsUnnamedAndLockedWhileWrittenThenNamedOfThePattern) {
 
 TEST(TemporaryFile, ANamedOneIsOfThePatternLockedAndOfItsMode) {
     Directory directory;
-    TemporaryFile file;
-    ASSERT_EQ(platform::open_named_temporary_file(directory.fd.get(), "NAME.KEY", 0600, file), 0);
+    platform::Result<TemporaryFile> opened = platform::open_named_temporary_file(directory.fd.get(), "NAME.KEY", 0600);
+    ASSERT_EQ(opened.error().value(), 0);
+    TemporaryFile& file = *opened;
     EXPECT_TRUE(platform::is_temporary_name_for(file.name, "NAME.KEY")) << file.name;
     fs::path named = directory.temp.path() / file.name;
     EXPECT_EQ(fs::status(named).permissions(), fs::perms(0600));
@@ -92,8 +94,9 @@ TEST(TemporaryFile, OnlyStaleOnesOfTheExactPatternAreRemoved) {
     }
     fs::create_directory(dir / ".OUT.TGA.Direct");
     // A live writer's file: another run is writing it now.
-    TemporaryFile live;
-    ASSERT_EQ(platform::open_named_temporary_file(directory.fd.get(), "OUT.TGA", 0644, live), 0);
+    platform::Result<TemporaryFile> opened = platform::open_named_temporary_file(directory.fd.get(), "OUT.TGA", 0644);
+    ASSERT_EQ(opened.error().value(), 0);
+    TemporaryFile& live = *opened;
     platform::remove_stale_temporary_files(directory.fd.get(), "OUT.TGA");
     std::vector<std::string> expected{".OTHER.TGA.Stale3", ".OUT.TGA.Ab12C", ".OUT.TGA.Direct", live.name,
                                       "OUT.TGA", "OUT.TGA.Stale4"};

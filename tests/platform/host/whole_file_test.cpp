@@ -76,4 +76,44 @@ TEST(WholeFile, RefusesWhatIsNoRegularFileWithoutWaiting) {
     }
 }
 
+// The DOS text files (the run configuration, keys) are read whole: a
+// failure names the file by its DOS path, C:\T.TXT here, and its host path
+// `host`, and its detail ends with `detail_end`.
+void expect_failure_naming_the_file(const fs::path& host, std::string_view message, std::string_view detail_end) {
+    SCOPED_TRACE(host.string());
+    try {
+        platform::read_whole_file(resolved_path(host, "C:\\T.TXT"), "reading the key file");
+        ADD_FAILURE() << "read " << host;
+    } catch (const platform::DosError& error) {
+        EXPECT_EQ(error.message_text(), message);
+        EXPECT_EQ(error.operation(), "reading the key file");
+        EXPECT_NE(error.detail().find("C:\\T.TXT"), std::string::npos) << error.detail();
+        EXPECT_NE(error.detail().find(host.string()), std::string::npos) << error.detail();
+        EXPECT_TRUE(error.detail().ends_with(detail_end)) << error.detail();
+    }
+}
+
+TEST(WholeFile, FailuresNameTheFile) {
+    test_support::ScopedTempDir temp;
+    fs::create_directory(temp.path() / "DIR");
+    test_support::write_file(temp.path() / "SECRET.TXT", "secret");
+    fs::permissions(temp.path() / "SECRET.TXT", fs::perms::owner_read | fs::perms::owner_write);
+    expect_failure_naming_the_file(temp.path() / "NONE.TXT", "File not found", "");
+    expect_failure_naming_the_file(temp.path() / "DIR", "Path/File access error", "");
+    expect_failure_naming_the_file(temp.path() / "SECRET.TXT" / "X", "Path not found", "not a directory");
+    // Root may read anything: the unreadable file is tried as nobody.
+    int result = file_test_support::run_in_child([&] {
+        try {
+            platform::read_whole_file(resolved_path(temp.path() / "SECRET.TXT", "C:\\T.TXT"), "reading");
+            return 1;
+        } catch (const platform::DosError& error) {
+            if (error.message_text() != "Path/File access error") {
+                return 2;
+            }
+            return error.detail().ends_with(": permission denied") ? 0 : 3;
+        }
+    });
+    EXPECT_EQ(result, 0);
+}
+
 }  // namespace
