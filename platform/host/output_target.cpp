@@ -1,6 +1,7 @@
 #include "platform/host/output_target.h"
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,6 +92,52 @@ const ProtectedFiles::File* ProtectedFiles::replaced_by(const fs::path& final_ta
     return nullptr;
 }
 
+namespace {
+
+// The checks of an output whose links `path` has followed, described by
+// `describe` only when it is refused.
+void check_followed_target(const fs::path& path, const std::function<std::string()>& describe,
+                           const ProtectedFiles& protected_files, const std::string& operation,
+                           const PathNote& note) {
+    std::optional<struct stat> status;
+    if (struct stat found {}; stat(path.c_str(), &found) == 0) {
+        status = found;
+    }
+    if (status) {
+        if (auto kind = kind_of_non_regular(status->st_mode)) {
+            throw DosError(messages::k_path_file_access_error, operation,
+                           describe() + " is " + std::string(*kind) + ", not a regular file; an output "
+                                                                     "picture, key or image replaces a file",
+                           note);
+        }
+    }
+    if (const ProtectedFiles::File* file =
+            protected_files.replaced_by(path, status ? std::optional(identity_of(*status)) : std::nullopt)) {
+        throw DosError(messages::k_path_file_access_error, operation,
+                       describe() + " is " + file->role + " (" + file->host.string() +
+                           "), which this run needs and must keep; choose another path",
+                       note);
+    }
+    if (status && access(path.c_str(), W_OK) != 0) {
+        throw DosError(messages::k_path_file_access_error, operation, describe() + " is read-only for this user",
+                       note);
+    }
+    const fs::path directory = path.parent_path();
+    if (access(directory.c_str(), W_OK | X_OK) != 0) {
+        int error_number = errno;
+        if (error_number == ENOENT || error_number == ENOTDIR) {
+            throw DosError(messages::k_path_not_found, operation,
+                           describe() + ": the directory " + directory.string() + " does not exist", note);
+        }
+        throw DosError(messages::k_path_file_access_error, operation,
+                       describe() + ": this user may not create files in " + directory.string() + " (" +
+                           reason_for_errno(error_number) + ")",
+                       note);
+    }
+}
+
+}  // namespace
+
 void check_output_target(const fs::path& target, std::string_view description_text,
                          const ProtectedFiles& protected_files, std::string_view operation_text,
                          const PathNote& note) {
@@ -100,46 +147,15 @@ void check_output_target(const fs::path& target, std::string_view description_te
     std::error_code error;
     const fs::path absolute = fs::absolute(target, error);
     const fs::path path = follow_links(error ? target : absolute, operation, description, note);
-    std::optional<struct stat> status;
-    if (struct stat found {}; stat(path.c_str(), &found) == 0) {
-        status = found;
-    }
-    if (status) {
-        if (auto kind = kind_of_non_regular(status->st_mode)) {
-            throw DosError(messages::k_path_file_access_error, operation,
-                           description + " is " + std::string(*kind) + ", not a regular file; an output "
-                                                                        "picture, key or image replaces a file",
-                           note);
-        }
-    }
-    if (const ProtectedFiles::File* file =
-            protected_files.replaced_by(path, status ? std::optional(identity_of(*status)) : std::nullopt)) {
-        throw DosError(messages::k_path_file_access_error, operation,
-                       description + " is " + file->role + " (" + file->host.string() +
-                           "), which this run needs and must keep; choose another path",
-                       note);
-    }
-    if (status && access(path.c_str(), W_OK) != 0) {
-        throw DosError(messages::k_path_file_access_error, operation, description + " is read-only for this user",
-                       note);
-    }
-    const fs::path directory = path.parent_path();
-    if (access(directory.c_str(), W_OK | X_OK) != 0) {
-        int error_number = errno;
-        if (error_number == ENOENT || error_number == ENOTDIR) {
-            throw DosError(messages::k_path_not_found, operation,
-                           description + ": the directory " + directory.string() + " does not exist", note);
-        }
-        throw DosError(messages::k_path_file_access_error, operation,
-                       description + ": this user may not create files in " + directory.string() + " (" +
-                           reason_for_errno(error_number) + ")",
-                       note);
-    }
+    check_followed_target(path, [&] { return description; }, protected_files, operation, note);
 }
 
 void check_output_target(const ResolvedPath& target, const ProtectedFiles& protected_files,
-                         std::string_view operation) {
-    check_output_target(target.host, describe_path(target), protected_files, operation, target.note);
+                         std::string_view operation_text) {
+    const std::string operation(operation_text);
+    // A resolved path's host path is absolute already.
+    const fs::path path = follow_links(target, operation, target.note);
+    check_followed_target(path, [&] { return describe_path(target); }, protected_files, operation, target.note);
 }
 
 }  // namespace platform
