@@ -136,7 +136,7 @@ void RunState::open_pictures_and_read_key() {
     read_by_the_run.add("the splash picture", m_splash_file ? m_splash_file->host : fs::path());
     platform::check_output_target(output, read_by_the_run, messages::k_opening_output_picture);
     // A screenshot replaces none of the pictures either.
-    platform::ProtectedFiles screenshot_keeps = read_by_the_run;
+    platform::ProtectedFiles screenshot_keeps = platform::ProtectedFiles::on_top_of(read_by_the_run);
     screenshot_keeps.add("the input picture", input.host);
     screenshot_keeps.add("the output picture", output.host);
     m_pieces.display.check_screenshot_target(screenshot_keeps);

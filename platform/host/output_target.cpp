@@ -68,8 +68,20 @@ void ProtectedFiles::add(std::string_view role, const fs::path& host) {
     m_held.push_back(std::move(held));
 }
 
+ProtectedFiles ProtectedFiles::on_top_of(const ProtectedFiles& base) {
+    ProtectedFiles files;
+    files.m_base = &base;
+    return files;
+}
+
 const ProtectedFiles::File* ProtectedFiles::replaced_by(const fs::path& final_target,
                                                         const std::optional<FileIdentity>& identity) const {
+    // The files of the base were held first, and are named first.
+    if (m_base != nullptr) {
+        if (const File* file = m_base->replaced_by(final_target, identity)) {
+            return file;
+        }
+    }
     std::optional<fs::path> comparable_target;
     for (const Held& held : m_held) {
         if (held.identity) {

@@ -31,6 +31,13 @@ public:
         std::filesystem::path host;  // its host path as given
     };
 
+    ProtectedFiles() = default;
+
+    // A set that holds the files of `base` and those added to it, without a
+    // copy of `base` (which must outlive it): one picture's input on top of
+    // the keys of a whole run.
+    static ProtectedFiles on_top_of(const ProtectedFiles& base);
+
     // Holds the file at `host` as `role`, looking at it now. An empty path
     // holds nothing (no such file in this run). Fails as follow_links does.
     void add(std::string_view role, const std::filesystem::path& host);
@@ -49,6 +56,7 @@ private:
         std::filesystem::path final_path;      // where its links lead, for a file not there
     };
     std::vector<Held> m_held;
+    const ProtectedFiles* m_base = nullptr;
 };
 
 // Checks, before any work, that `target` may be replaced by a program's

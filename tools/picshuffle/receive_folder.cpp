@@ -131,7 +131,7 @@ void ReceiveFolder::restore_version(const std::string& name) {
     platform::ResolvedPath received_path;
     try {
         received_path = host_path((m_folders.received / name).string());
-        platform::ProtectedFiles kept = m_folders.key_files;
+        platform::ProtectedFiles kept = platform::ProtectedFiles::on_top_of(m_folders.key_files);
         kept.add("the received picture", received_path.host);
         platform::check_output_target(output, output.string(), kept, operation);
     } catch (const platform::DosError& refusal) {

@@ -22,7 +22,7 @@ std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled
 
 void check_restored_output(const platform::ProtectedFiles& keys, const platform::ResolvedPath& input,
                            const platform::ResolvedPath& output) {
-    platform::ProtectedFiles kept = keys;
+    platform::ProtectedFiles kept = platform::ProtectedFiles::on_top_of(keys);
     kept.add("the input picture", input.host);
     platform::check_output_target(output, kept, "writing the restored picture");
 }
