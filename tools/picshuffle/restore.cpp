@@ -4,18 +4,6 @@
 
 namespace tools {
 
-namespace {
-
-// The shuffled picture that the input file holds, read once into the buffer
-// that it becomes (or that the image decoder reads).
-InputPicture read_shuffled_picture(const RestoreInput& input) {
-    return picture_from_file(read_input_file(input.path, k_max_input_bytes, input.what_fits, "reading " + input.name),
-                             input.name, platform::describe_path(input.path.dos, input.path.host.string()),
-                             {.image_size = ImageSize::received, .short_input = input.short_input});
-}
-
-}  // namespace
-
 std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled, const common::ShuffleKey& key) {
     return common::apply_key(shuffled, key, common::KeyDirection::restore);
 }
@@ -33,7 +21,9 @@ RestoreOutcome restore_file(const RestoreInput& input, const RestoreOutput& outp
     std::vector<std::uint8_t> file;
     try {
         const OutputKind output_kind = output_kind_for(output.path.dos, output.operation);
-        const InputPicture shuffled = read_shuffled_picture(input);
+        const InputPicture shuffled = read_input_picture(
+            input.path, input.name, {.image_size = ImageSize::received, .short_input = input.short_input},
+            input.what_fits);
         RestoredPicture restored = restorer(shuffled.bytes, input.name);
         file = output_file_of(std::move(restored.picture), shuffled.kind, input.name, output_kind);
         outcome.note = std::move(restored.note);

@@ -126,9 +126,10 @@ InputPicture picture_from_file(std::vector<std::uint8_t> file, std::string_view 
     return result;
 }
 
-InputPicture read_input_picture(const platform::ResolvedPath& path, std::string_view source, InputRules rules) {
+InputPicture read_input_picture(const platform::ResolvedPath& path, std::string_view source, InputRules rules,
+                                std::string_view what_fits) {
     const std::string operation = "reading " + std::string(source);
-    return picture_from_file(read_input_file(path, k_max_input_bytes, "a picture or an image to send", operation),
+    return picture_from_file(read_input_file(path, k_max_input_bytes, what_fits, operation),
                              source, platform::describe_path(path.dos, path.host.string()), rules);
 }
 

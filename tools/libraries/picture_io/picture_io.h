@@ -80,8 +80,10 @@ InputPicture picture_from_file(std::vector<std::uint8_t> file, std::string_view 
                                std::string_view file_name, InputRules rules);
 
 // Reads `path` whole and makes a picture of it as picture_from_file does,
-// naming the file by its path.
-InputPicture read_input_picture(const platform::ResolvedPath& path, std::string_view source, InputRules rules);
+// naming the file by its path; a file too large is refused as far larger
+// than `what_fits`.
+InputPicture read_input_picture(const platform::ResolvedPath& path, std::string_view source, InputRules rules,
+                                std::string_view what_fits = "a picture or an image to send");
 
 // The image that a picture shows: a picture whose header is a plain TGA
 // header of 320 x 256 pixels is read as that TGA file (bit 0x20 of its
