@@ -37,7 +37,7 @@ void on_message(j_common_ptr decoder, int level) {
 }
 
 // Decodes into `image`; false when libjpeg failed (the reason in `errors`).
-bool read_jpeg(std::span<const std::uint8_t> file, RgbImage& image, JpegErrors& errors) {
+bool read_jpeg(std::span<const std::uint8_t> file, const ImageLimits& limits, RgbImage& image, JpegErrors& errors) {
     jpeg_decompress_struct decoder{};
     decoder.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = on_error;
@@ -54,11 +54,11 @@ bool read_jpeg(std::span<const std::uint8_t> file, RgbImage& image, JpegErrors& 
         jpeg_destroy_decompress(&decoder);
         return false;
     }
-    if (decoder.image_width > k_max_image_side || decoder.image_height > k_max_image_side ||
-        std::size_t{decoder.image_width} * decoder.image_height > k_max_image_pixels) {
-        std::snprintf(errors.message, sizeof errors.message, "an image of %u x %u pixels is too large to read",
-                      decoder.image_width, decoder.image_height);
+    if (!limits.admit(decoder.image_width, decoder.image_height)) {
         jpeg_destroy_decompress(&decoder);
+        // The text is made and dropped here, where libjpeg cannot jump.
+        std::snprintf(errors.message, sizeof errors.message, "%s",
+                      limits.refusal(decoder.image_width, decoder.image_height).c_str());
         return false;
     }
     decoder.out_color_space = JCS_RGB;
@@ -79,14 +79,14 @@ bool has_jpeg_signature(std::span<const std::uint8_t> file) {
     return file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF;
 }
 
-RgbImage decode_jpeg(std::span<const std::uint8_t> file, std::string_view source) {
+RgbImage decode_jpeg(std::span<const std::uint8_t> file, std::string_view source, const ImageLimits& limits) {
     const std::string operation = "reading " + std::string(source);
     if (!has_jpeg_signature(file)) {
         throw platform::DosError(messages::k_unreadable_jpeg, operation, "not a JPEG file (no JPEG signature)");
     }
     RgbImage image;
     JpegErrors errors;
-    if (!read_jpeg(file, image, errors)) {
+    if (!read_jpeg(file, limits, image, errors)) {
         throw platform::DosError(messages::k_unreadable_jpeg, operation, errors.message);
     }
     return image;

@@ -15,7 +15,9 @@ bool has_jpeg_signature(std::span<const std::uint8_t> file);
 // upsampled by the decoder's fancy (smooth) upsampling. EXIF orientation is
 // not applied: the pixels come as stored. Fails with "Unreadable JPEG file"
 // (operation "reading `source`") and the decoder's reason; CMYK files are
-// refused, and so is a file that ends before its image does.
-RgbImage decode_jpeg(std::span<const std::uint8_t> file, std::string_view source);
+// refused, and so are a file that ends before its image does and an image
+// larger than `limits` (before any pixel is decoded).
+RgbImage decode_jpeg(std::span<const std::uint8_t> file, std::string_view source,
+                     const ImageLimits& limits = k_image_limits);
 
 }  // namespace tools

@@ -60,7 +60,7 @@ void flush_nothing(png_structp) {}
 
 // Reads the header, sets up the conversion to 8-bit RGB, sizes `image` and
 // reads the pixels into it. False when libpng failed (the reason in `io`).
-bool read_png(PngIo& io, RgbImage& image, std::vector<png_bytep>& rows) {
+bool read_png(PngIo& io, const ImageLimits& limits, RgbImage& image, std::vector<png_bytep>& rows) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, on_error, on_warning);
     if (png == nullptr) {
         std::snprintf(io.message, sizeof io.message, "libpng could not start");
@@ -76,11 +76,16 @@ bool read_png(PngIo& io, RgbImage& image, std::vector<png_bytep>& rows) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    png_set_user_limits(png, k_max_image_side, k_max_image_side);
     png_set_read_fn(png, &io, read_bytes);
     png_read_info(png, info);
-    if (std::size_t{png_get_image_width(png, info)} * png_get_image_height(png, info) > k_max_image_pixels) {
-        png_error(png, "the image has more than 64 million pixels");
+    // The header alone has been read: no row is allocated before this check.
+    const std::size_t stored_width = png_get_image_width(png, info);
+    const std::size_t stored_height = png_get_image_height(png, info);
+    if (!limits.admit(stored_width, stored_height)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        // The text is made and dropped here, where libpng cannot jump.
+        std::snprintf(io.message, sizeof io.message, "%s", limits.refusal(stored_width, stored_height).c_str());
+        return false;
     }
     png_set_expand(png);
     png_set_scale_16(png);
@@ -144,7 +149,7 @@ std::vector<std::uint8_t> encode_png(const RgbImage& image) {
     return file;
 }
 
-RgbImage decode_png(std::span<const std::uint8_t> file, std::string_view source) {
+RgbImage decode_png(std::span<const std::uint8_t> file, std::string_view source, const ImageLimits& limits) {
     constexpr std::size_t k_signature_bytes = 8;
     const std::string operation = "reading " + std::string(source);
     if (file.size() < k_signature_bytes || png_sig_cmp(file.data(), 0, k_signature_bytes) != 0) {
@@ -155,7 +160,7 @@ RgbImage decode_png(std::span<const std::uint8_t> file, std::string_view source)
     io.input_size = file.size();
     RgbImage image;
     std::vector<png_bytep> rows;
-    if (!read_png(io, image, rows)) {
+    if (!read_png(io, limits, image, rows)) {
         throw platform::DosError(messages::k_unreadable_png, operation, io.message);
     }
     return image;

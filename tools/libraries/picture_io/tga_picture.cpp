@@ -92,7 +92,7 @@ bool is_tga_picture_header(std::span<const std::uint8_t> header) {
            true_colour_tga_dimensions(header) == TgaDimensions{common::picture::k_width, common::picture::k_height};
 }
 
-RgbImage decode_tga(std::span<const std::uint8_t> file, std::string_view source) {
+RgbImage decode_tga(std::span<const std::uint8_t> file, std::string_view source, const ImageLimits& limits) {
     if (file.size() < k_header_bytes) {
         refuse(source, "the file holds " + std::to_string(file.size()) +
                            " bytes, less than the 18-byte header");
@@ -120,6 +120,9 @@ RgbImage decode_tga(std::span<const std::uint8_t> file, std::string_view source)
     const RowOrder order = tga_row_order(descriptor, source);
     if (width == 0 || height == 0) {
         refuse(source, "an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+    }
+    if (!limits.admit(width, height)) {
+        refuse(source, limits.refusal(width, height));
     }
     // A true colour image may still carry a colour map, which it does not use.
     const std::size_t colour_map_bytes =

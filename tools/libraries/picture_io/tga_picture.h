@@ -71,13 +71,15 @@ void write_tga_pixels(const RgbImage& image, RowOrder order, std::span<std::uint
 RgbImage read_tga_pixels(std::span<const std::uint8_t> pixels, std::size_t width, std::size_t height,
                          RowOrder order);
 
-// Reads an uncompressed 24-bit true colour TGA file of any size. The image id
-// and an unused colour map are skipped; bit 0x20 of the descriptor is
-// honoured (clear: rows stored bottom-up); BGR bytes become RGB. Bytes after
-// the pixels (a footer) are ignored. Fails with "Unsupported TGA file"
-// (operation "reading `source`") for anything else, saying what it found,
-// among it rows stored right to left (bit 0x10).
-RgbImage decode_tga(std::span<const std::uint8_t> file, std::string_view source);
+// Reads an uncompressed 24-bit true colour TGA file of any size within
+// `limits`. The image id and an unused colour map are skipped; bit 0x20 of
+// the descriptor is honoured (clear: rows stored bottom-up); BGR bytes become
+// RGB. Bytes after the pixels (a footer) are ignored. Fails with
+// "Unsupported TGA file" (operation "reading `source`") for anything else,
+// saying what it found, among it rows stored right to left (bit 0x10) and an
+// image larger than `limits`.
+RgbImage decode_tga(std::span<const std::uint8_t> file, std::string_view source,
+                    const ImageLimits& limits = k_image_limits);
 
 // Writes an image as a TGA file: the picture header above with the image's
 // own width and height and the descriptor of `order`, then the rows in that
