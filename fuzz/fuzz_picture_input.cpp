@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the tools' input reader, as picshuffle and the
 // receive folder take a file: a PNG or JPEG image by its signature, else a
-// picture; with and without fitting, and the image of what it made.
+// picture; without fitting, then with it, and the row order of the picture it
+// made (which is all of its image that depends on the input: the rest is the
+// same copy of 320 x 256 pixels for every picture).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,25 +13,41 @@
 #include "platform/core/dos_error.h"
 #include "tools/libraries/picture_io/picture_io.h"
 
+namespace {
+
+// Images no larger than a picture: the parsers see every size field they
+// see under the tools' own limits, but no few bytes declaring a large image
+// make the fuzzer spend its time decoding and scaling empty pixels.
+constexpr tools::ImageLimits k_fuzz_limits{.side = 4096, .pixels = 320 * 256};
+
+// Reads `file` under `image_size`; false when it is refused.
+bool read(std::span<const std::uint8_t> file, tools::ImageSize image_size) {
+    try {
+        const tools::InputPicture picture = tools::picture_from_file(
+            std::vector<std::uint8_t>(file.begin(), file.end()), "the input picture", "FUZZ",
+            {.image_size = image_size, .short_input = tools::ShortInput::pad_with_zeros, .limits = k_fuzz_limits});
+        // Whatever the input, a picture of the picture's size comes out.
+        if (picture.bytes.size() != common::picture::k_file_bytes) {
+            std::abort();
+        }
+        tools::picture_row_order(std::span(picture.bytes).first(common::picture::k_header_bytes),
+                                 "the input picture");
+        return true;
+    } catch (const platform::DosError&) {
+        // Unreadable images, wrong sizes and right-to-left TGA rows are refused.
+        return false;
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);
-    for (const tools::ImageSize image_size : {tools::ImageSize::refuse, tools::ImageSize::fit}) {
-        try {
-            const tools::InputPicture picture = tools::picture_from_file(
-                std::vector<std::uint8_t>(file.begin(), file.end()), "the input picture", "FUZZ",
-                {.image_size = image_size, .short_input = tools::ShortInput::pad_with_zeros});
-            // Whatever the input, a picture of the picture's size comes out,
-            // and its image is 320 x 256.
-            if (picture.bytes.size() != common::picture::k_file_bytes) {
-                std::abort();
-            }
-            const tools::RgbImage image = tools::image_of_picture(picture.bytes, "the input picture");
-            if (image.width != common::picture::k_width || image.height != common::picture::k_height) {
-                std::abort();
-            }
-        } catch (const platform::DosError&) {
-            // Unreadable images, wrong sizes and right-to-left TGA rows are refused.
-        }
+    // What the reader takes without fitting, it takes the same way with
+    // fitting (a picture, or an image of the picture's size): only what it
+    // refused is read again, to be fitted.
+    if (!read(file, tools::ImageSize::refuse)) {
+        read(file, tools::ImageSize::fit);
     }
     return 0;
 }

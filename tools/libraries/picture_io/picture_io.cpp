@@ -68,8 +68,10 @@ InputKind input_kind_of(std::span<const std::uint8_t> file) {
     return has_jpeg_signature(file) ? InputKind::jpeg : InputKind::picture;
 }
 
-RgbImage picture_image_from_file(std::span<const std::uint8_t> file, std::string_view source, ImageSize image_size) {
-    RgbImage image = input_kind_of(file) == InputKind::jpeg ? decode_jpeg(file, source) : decode_png(file, source);
+RgbImage picture_image_from_file(std::span<const std::uint8_t> file, std::string_view source, ImageSize image_size,
+                                 const ImageLimits& limits) {
+    RgbImage image = input_kind_of(file) == InputKind::jpeg ? decode_jpeg(file, source, limits)
+                                                             : decode_png(file, source, limits);
     return sized_image(std::move(image), source, image_size);
 }
 
@@ -96,12 +98,13 @@ InputPicture picture_from_file(std::vector<std::uint8_t> file, std::string_view 
     InputPicture result;
     result.kind = input_kind_of(file);
     if (result.kind != InputKind::picture) {
-        result.bytes = picture_of_image(picture_image_from_file(file, source, rules.image_size));
+        result.bytes = picture_of_image(picture_image_from_file(file, source, rules.image_size, rules.limits));
         return result;
     }
     if (const auto other_size = tga_of_another_size(file)) {
         if (rules.image_size == ImageSize::fit) {
-            result.bytes = picture_of_image(fit_image(decode_tga(file, source), picture::k_width, picture::k_height));
+            result.bytes = picture_of_image(
+                fit_image(decode_tga(file, source, rules.limits), picture::k_width, picture::k_height));
             return result;
         }
         // Its first 245,778 bytes would be rows of another width, cut short:
@@ -133,15 +136,20 @@ InputPicture read_input_picture(const platform::ResolvedPath& path, std::string_
                              source, platform::describe_path(path.dos, path.host.string()), rules);
 }
 
+RowOrder picture_row_order(std::span<const std::uint8_t> header, std::string_view source) {
+    if (header.size() != picture::k_header_bytes) {
+        throw std::invalid_argument("picture_row_order: a picture's header holds 18 bytes");
+    }
+    // A picture's TGA header has no image id and no colour map, so its pixels are the lines;
+    // its descriptor says their order.
+    return is_tga_picture_header(header) ? tga_row_order(header[17], source) : RowOrder::bottom_first;
+}
+
 RgbImage image_of_picture(std::span<const std::uint8_t> picture_bytes, std::string_view source) {
     if (picture_bytes.size() != picture::k_file_bytes) {
         throw std::invalid_argument("image_of_picture: a picture holds 245,778 bytes");
     }
-    const auto header = picture_bytes.first(picture::k_header_bytes);
-    // A picture's TGA header has no image id and no colour map, so its pixels are the lines;
-    // its descriptor says their order.
-    const RowOrder order = is_tga_picture_header(header) ? tga_row_order(header[17], source) : RowOrder::bottom_first;
-    return image_of_lines(picture_bytes, order);
+    return image_of_lines(picture_bytes, picture_row_order(picture_bytes.first(picture::k_header_bytes), source));
 }
 
 OutputKind output_kind_for(std::string_view name, const std::string& operation) {

@@ -39,6 +39,8 @@ enum class ShortInput {
 struct InputRules {
     ImageSize image_size = ImageSize::refuse;
     ShortInput short_input = ShortInput::refuse;
+    // The largest image decoded (a fuzzing build reads under smaller ones).
+    ImageLimits limits = k_image_limits;
 };
 
 // A picture as read from an input file.
@@ -51,8 +53,10 @@ struct InputPicture {
 // another size is refused with "Wrong picture size" (naming --fit, or for
 // ImageSize::received the size a shuffled picture restores at), or with
 // ImageSize::fit scaled and cropped to it. Anything else fails with
-// "Unreadable PNG file". `source` names the file in messages.
-RgbImage picture_image_from_file(std::span<const std::uint8_t> file, std::string_view source, ImageSize image_size);
+// "Unreadable PNG file", and so does an image larger than `limits` (as
+// "Unreadable JPEG file" for a JPEG). `source` names the file in messages.
+RgbImage picture_image_from_file(std::span<const std::uint8_t> file, std::string_view source, ImageSize image_size,
+                                 const ImageLimits& limits = k_image_limits);
 
 // The largest input file the tools read.
 inline constexpr std::uint64_t k_max_input_bytes = std::uint64_t{256} << 20;
@@ -85,10 +89,13 @@ InputPicture picture_from_file(std::vector<std::uint8_t> file, std::string_view 
 InputPicture read_input_picture(const platform::ResolvedPath& path, std::string_view source, InputRules rules,
                                 std::string_view what_fits = "a picture or an image to send");
 
-// The image that a picture shows: a picture whose header is a plain TGA
-// header of 320 x 256 pixels is read as that TGA file (bit 0x20 of its
-// descriptor honoured, bit 0x10 refused), as `picconv to-png` reads it; one
-// with any other header by the images' line order.
+// The order in which a picture with the 18-byte `header` stores its rows: a
+// plain TGA header of 320 x 256 pixels says it by its descriptor (bit 0x20
+// honoured, bit 0x10 refused with "Unsupported TGA file"), as `picconv
+// to-png` reads it; any other header has the images' line order.
+RowOrder picture_row_order(std::span<const std::uint8_t> header, std::string_view source);
+
+// The image that a picture shows: its lines in picture_row_order().
 RgbImage image_of_picture(std::span<const std::uint8_t> picture, std::string_view source);
 
 // What an output file is written as, told by its name.
