@@ -6,18 +6,15 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tools/libraries/picture_io/srgb_transfer.h"
+
 namespace tools {
 
 namespace {
 
-// sRGB value to linear light, and back (IEC 61966-2-1).
+// sRGB value to linear light (IEC 61966-2-1); srgb_byte() goes back.
 double srgb_to_linear(double value) {
     return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-}
-
-std::uint8_t linear_to_srgb(double light) {
-    const double value = light <= 0.0031308 ? light * 12.92 : 1.055 * std::pow(light, 1.0 / 2.4) - 0.055;
-    return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
 }
 
 const std::array<double, 256>& linear_of_byte() {
@@ -62,6 +59,46 @@ std::vector<std::vector<Tap>> area_taps(std::size_t size, double first, double l
     return taps;
 }
 
+// The rows first_row to last_row of `image` scaled across to the target's
+// columns, in linear light: (last_row - first_row + 1) * columns.size() * 3
+// values, each row's values one after the other.
+std::vector<double> scale_rows_across(const RgbImage& image, const std::vector<std::vector<Tap>>& columns,
+                                      std::size_t first_row, std::size_t last_row) {
+    const std::size_t width = columns.size();
+    const auto& linear = linear_of_byte();
+    std::vector<double> across((last_row - first_row + 1) * width * 3);
+    for (std::size_t y = first_row; y <= last_row; ++y) {
+        double* out = &across[(y - first_row) * width * 3];
+        for (std::size_t x = 0; x < width; ++x) {
+            for (const Tap& tap : columns[x]) {
+                const std::uint8_t* pixel = image.pixel(tap.source, y);
+                for (std::size_t channel = 0; channel < 3; ++channel) {
+                    out[x * 3 + channel] += tap.weight * linear[pixel[channel]];
+                }
+            }
+        }
+    }
+    return across;
+}
+
+// The rows that scale_rows_across() made, from `first_row` on, scaled down
+// to the target's rows and turned back into sRGB bytes.
+RgbImage scale_columns_down(const std::vector<double>& across, const std::vector<std::vector<Tap>>& rows,
+                            std::size_t first_row, std::size_t width) {
+    const std::size_t height = rows.size();
+    RgbImage fitted(width, height);
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t value = 0; value < width * 3; ++value) {
+            double light = 0;
+            for (const Tap& tap : rows[y]) {
+                light += tap.weight * across[(tap.source - first_row) * width * 3 + value];
+            }
+            fitted.rgb[y * width * 3 + value] = srgb_byte(light);
+        }
+    }
+    return fitted;
+}
+
 }  // namespace
 
 RgbImage fit_image(const RgbImage& image, std::size_t width, std::size_t height) {
@@ -82,34 +119,11 @@ RgbImage fit_image(const RgbImage& image, std::size_t width, std::size_t height)
     }
     const auto columns = area_taps(image.width, (static_cast<double>(image.width) - crop_width) / 2, crop_width, width);
     const auto rows = area_taps(image.height, (static_cast<double>(image.height) - crop_height) / 2, crop_height, height);
-    const auto& linear = linear_of_byte();
 
     // Across first, every source row that a target row uses, then down.
     const std::size_t first_row = rows.front().front().source;
     const std::size_t last_row = rows.back().back().source;
-    std::vector<double> across((last_row - first_row + 1) * width * 3);
-    for (std::size_t y = first_row; y <= last_row; ++y) {
-        double* out = &across[(y - first_row) * width * 3];
-        for (std::size_t x = 0; x < width; ++x) {
-            for (const Tap& tap : columns[x]) {
-                const std::uint8_t* pixel = image.pixel(tap.source, y);
-                for (std::size_t channel = 0; channel < 3; ++channel) {
-                    out[x * 3 + channel] += tap.weight * linear[pixel[channel]];
-                }
-            }
-        }
-    }
-    RgbImage fitted(width, height);
-    for (std::size_t y = 0; y < height; ++y) {
-        for (std::size_t value = 0; value < width * 3; ++value) {
-            double light = 0;
-            for (const Tap& tap : rows[y]) {
-                light += tap.weight * across[(tap.source - first_row) * width * 3 + value];
-            }
-            fitted.rgb[y * width * 3 + value] = linear_to_srgb(light);
-        }
-    }
-    return fitted;
+    return scale_columns_down(scale_rows_across(image, columns, first_row, last_row), rows, first_row, width);
 }
 
 }  // namespace tools
