@@ -96,11 +96,13 @@ std::size_t LineEditor::run_key(std::string_view bytes) {
     case k_delete:
     case k_control_h:
         if (m_cursor > 0) {
-            m_characters.erase(m_characters.begin() + static_cast<std::ptrdiff_t>(--m_cursor));
+            m_cursor = previous_character();
+            erase_character(m_cursor);
         }
         return 1;
     case k_control_u:
-        m_characters.clear();
+        m_line.clear();
+        m_characters = 0;
         m_cursor = 0;
         return 1;
     case k_control_a: motion = Motion::home; break;
@@ -130,13 +132,13 @@ std::size_t LineEditor::run_key(std::string_view bytes) {
         return length;
     }
     switch (motion) {
-    case Motion::left: m_cursor -= m_cursor > 0 ? 1 : 0; break;
-    case Motion::right: m_cursor += m_cursor < m_characters.size() ? 1 : 0; break;
+    case Motion::left: m_cursor = m_cursor > 0 ? previous_character() : 0; break;
+    case Motion::right: m_cursor += utf8_character_at(m_line, m_cursor).size(); break;
     case Motion::home: m_cursor = 0; break;
-    case Motion::end: m_cursor = m_characters.size(); break;
+    case Motion::end: m_cursor = m_line.size(); break;
     case Motion::delete_forward:
-        if (m_cursor < m_characters.size()) {
-            m_characters.erase(m_characters.begin() + static_cast<std::ptrdiff_t>(m_cursor));
+        if (m_cursor < m_line.size()) {
+            erase_character(m_cursor);
         }
         break;
     case Motion::none: break;
@@ -145,39 +147,40 @@ std::size_t LineEditor::run_key(std::string_view bytes) {
 }
 
 void LineEditor::insert(std::string_view character) {
-    if (m_characters.size() >= k_longest_line) {
+    if (m_characters >= k_longest_line) {
         return;
     }
-    m_characters.insert(m_characters.begin() + static_cast<std::ptrdiff_t>(m_cursor), std::string(character));
-    ++m_cursor;
+    m_line.insert(m_cursor, character);
+    m_cursor += character.size();
+    ++m_characters;
 }
 
-std::string LineEditor::line() const {
-    std::string text;
-    for (const std::string& character : m_characters) {
-        text += character;
+std::size_t LineEditor::previous_character() const {
+    // Back over the continuation bytes (10xxxxxx) to the character's first byte.
+    std::size_t at = m_cursor - 1;
+    while (at > 0 && (static_cast<unsigned char>(m_line[at]) & 0xC0) == 0x80) {
+        --at;
     }
-    return text;
+    return at;
 }
 
-std::string LineEditor::before_cursor() const {
-    std::string text;
-    for (std::size_t index = 0; index < m_cursor; ++index) {
-        text += m_characters[index];
-    }
-    return text;
+void LineEditor::erase_character(std::size_t at) {
+    m_line.erase(at, utf8_character_at(m_line, at).size());
+    --m_characters;
 }
 
 void LineEditor::clear() {
-    m_characters.clear();
+    m_line.clear();
+    m_characters = 0;
     m_cursor = 0;
     m_waiting.clear();
     m_state = State::editing;
 }
 
 std::string LineEditor::next_line() {
-    std::string text = line();
-    m_characters.clear();
+    std::string text = std::move(m_line);
+    m_line.clear();
+    m_characters = 0;
     m_cursor = 0;
     if (m_state == State::line_ended) {
         m_state = State::editing;

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -33,9 +32,9 @@ public:
 
     State state() const { return m_state; }
     // The line as it stands.
-    std::string line() const;
+    std::string line() const { return m_line; }
     // The line up to the cursor.
-    std::string before_cursor() const;
+    std::string before_cursor() const { return m_line.substr(0, m_cursor); }
 
     // Gives the ended line and begins a new one with the keys waiting.
     std::string next_line();
@@ -52,9 +51,15 @@ private:
     // it is cut short.
     std::size_t run_key(std::string_view bytes);
     void insert(std::string_view character);
+    // Where the character before the cursor begins.
+    std::size_t previous_character() const;
+    // Takes out the character that begins at `at`.
+    void erase_character(std::size_t at);
 
-    std::vector<std::string> m_characters;
-    std::size_t m_cursor = 0;
+    // Whole UTF-8 characters only: every one was decoded before it went in.
+    std::string m_line;
+    std::size_t m_characters = 0;  // in m_line
+    std::size_t m_cursor = 0;      // in bytes, at the start of a character or the end
     std::string m_waiting;
     State m_state = State::editing;
     CursorKeys m_cursor_keys;
