@@ -21,15 +21,32 @@ void check(bool condition) {
     }
 }
 
-void check_line(const platform::LineEditor& editor) {
-    const std::string line = editor.line();
+// The line as the last check saw it: a check looks again only at a line or
+// a cursor that changed, so that the keys of a long input that change nothing
+// (a full line takes no more characters) cost no walk over the line.
+struct Seen {
+    std::string line;
+    std::size_t cursor_bytes = 0;
+};
+
+void check_line(const platform::LineEditor& editor, Seen& seen) {
+    std::string line = editor.line();
     const std::string before = editor.before_cursor();
-    check(platform::is_valid_utf8(line));
-    check(platform::utf8_characters(line).size() <= platform::LineEditor::k_longest_line);
-    check(line.compare(0, before.size(), before) == 0);
-    for (char byte : line) {
-        check(static_cast<unsigned char>(byte) >= 0x20 && byte != '\x7f');
+    if (line == seen.line && before.size() == seen.cursor_bytes) {
+        return;
     }
+    check(platform::is_valid_utf8(line));
+    check(line.compare(0, before.size(), before) == 0);
+    // Valid UTF-8 holds a character for every byte but a continuation byte.
+    std::size_t characters = 0;
+    for (char byte : line) {
+        const auto value = static_cast<unsigned char>(byte);
+        check(value >= 0x20 && value != 0x7f);
+        characters += (value & 0xC0) != 0x80 ? 1 : 0;
+    }
+    check(characters <= platform::LineEditor::k_longest_line);
+    seen.line = std::move(line);
+    seen.cursor_bytes = before.size();
 }
 
 }  // namespace
@@ -41,13 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t burst = data[0] % 8 + 1;
     std::string_view typed(reinterpret_cast<const char*>(data + 1), size - 1);
     platform::LineEditor editor;
+    Seen seen;
     while (!typed.empty()) {
         editor.take(typed.substr(0, burst));
         typed.remove_prefix(std::min(burst, typed.size()));
-        check_line(editor);
+        check_line(editor, seen);
         if (editor.state() != platform::LineEditor::State::editing) {
             editor.next_line();
-            check_line(editor);
+            check_line(editor, seen);
         }
     }
     return 0;
