@@ -1,7 +1,7 @@
 // Feeds arbitrary command lines to the command interpreter: each line of the
 // input (up to eight, split at LF) is parsed, its first two arguments go
 // through the wildcard rules, and then it is run in-process on a throwaway
-// drive C that is built afresh for every input. Drive C is the only drive, and
+// drive C that every input finds as built. Drive C is the only drive, and
 // the interpreter takes every name through it, so no command can reach past
 // its root; a directory beside the drive, which no command may change, shows
 // that this holds.
@@ -54,8 +54,8 @@ bool same_time(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The sandbox: drive C (rebuilt for every input) and, beside it, a directory
-// with one file that must stay as it is.
+// The sandbox: drive C (as built before every input) and, beside it, a
+// directory with one file that must stay as it is.
 class Sandbox {
 public:
     Sandbox() : m_top(make_temporary_directory()), m_drive_c(m_top / "c"), m_outside(m_top / "outside") {
@@ -77,8 +77,11 @@ public:
     // Runs the command lines from C:\WORK, where a restorer's run has left
     // its work directory TMP with line files in it, then returns to the
     // directory the fuzzer runs in (its corpus paths may be relative).
-    void run(const std::vector<std::string_view>& command_lines) const {
-        rebuild_drive();
+    void run(const std::vector<std::string_view>& command_lines) {
+        if (m_built.empty() || names_on_drive() != m_built) {
+            rebuild_drive();
+            m_built = names_on_drive();
+        }
         platform::DriveMap drives;
         drives.set('C', m_drive_c);
         platform::DosFileSystem file_system(drives);
@@ -97,6 +100,21 @@ public:
     }
 
 private:
+    // Every name on drive C, a directory's with a slash, in order. The
+    // commands only make, rename, delete and remove names (no file's bytes
+    // change), so a drive whose names are those it was built with is as it
+    // was built, and most inputs leave it so: it is built again only when
+    // they differ.
+    std::vector<std::string> names_on_drive() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_drive_c)) {
+            names.push_back(entry.path().lexically_relative(m_drive_c).string() +
+                            (entry.is_directory() ? "/" : ""));
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     void rebuild_drive() const {
         for (const fs::directory_entry& entry : fs::directory_iterator(m_drive_c)) {
             fs::remove_all(entry.path());
@@ -126,6 +144,7 @@ private:
     struct stat m_top_status {};
     struct stat m_outside_status {};
     int m_start_directory = -1;
+    std::vector<std::string> m_built;  // names_on_drive() as built
 };
 
 // The parts of a parsed command line hold no separator; a switch's slash
@@ -165,7 +184,7 @@ void check_wildcards(const platform::ParsedCommand& parsed) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const Sandbox sandbox;
+    static Sandbox sandbox;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     std::vector<std::string_view> command_lines;
     for (std::size_t start = 0; start <= input.size() && command_lines.size() < k_most_lines;) {
