@@ -10,22 +10,18 @@
 #include <vector>
 
 #include "common/picture_layout.h"
+#include "fuzz/image_limits.h"
 #include "platform/core/dos_error.h"
 #include "tools/libraries/picture_io/picture_io.h"
 
 namespace {
-
-// Images no larger than a picture: the parsers see every size field they
-// see under the tools' own limits, but no few bytes declaring a large image
-// make the fuzzer spend its time decoding and scaling empty pixels.
-constexpr tools::ImageLimits k_fuzz_limits{.side = 4096, .pixels = 320 * 256};
 
 // Reads `file` under `image_size`; false when it is refused.
 bool read(std::span<const std::uint8_t> file, tools::ImageSize image_size) {
     try {
         const tools::InputPicture picture = tools::picture_from_file(
             std::vector<std::uint8_t>(file.begin(), file.end()), "the input picture", "FUZZ",
-            {.image_size = image_size, .short_input = tools::ShortInput::pad_with_zeros, .limits = k_fuzz_limits});
+            {.image_size = image_size, .short_input = tools::ShortInput::pad_with_zeros, .limits = fuzz::k_image_limits});
         // Whatever the input, a picture of the picture's size comes out.
         if (picture.bytes.size() != common::picture::k_file_bytes) {
             std::abort();
