@@ -33,10 +33,10 @@ constexpr std::size_t k_least_pairs = 64;
 constexpr double k_aligned_share = 0.8;
 // How much of the neighbours' disagreement as received (one less their mean
 // correlation) may be left with the estimate undone. A real error, undone,
-// takes a fifth or more of it away, even in a photograph of smooth shapes
-// whose rows correlate highly at any small shift; an estimate of nothing
-// but noise leaves it all.
-constexpr double k_most_disagreement_left = 0.9;
+// takes some tenth or more of it away, even in a photograph of smooth
+// shapes whose rows correlate highly at any small shift; an estimate of
+// nothing but noise leaves it all, or a hundredth less.
+constexpr double k_most_disagreement_left = 0.96;
 // How many times the estimate is refined at most.
 constexpr int k_refinements = 4;
 
