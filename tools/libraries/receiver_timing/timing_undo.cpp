@@ -58,13 +58,21 @@ void undo_line_timing(std::span<const std::uint8_t> line, double error_px, std::
     for (double& weight : weights) {
         weight /= sum;
     }
-    for (long x = 0; x < width; ++x) {
+    const auto value_at = [&](long x, auto read) {
         double value = 0;
         for (int tap = 0; tap < k_taps; ++tap) {
-            const long at = x + whole + tap - (k_lobes - 1);
-            value += weights[static_cast<std::size_t>(tap)] * line[static_cast<std::size_t>(clamped(at))];
+            value += weights[static_cast<std::size_t>(tap)] * read(x + whole + tap - (k_lobes - 1));
         }
-        undone[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+        return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+    };
+    const auto clamped_read = [&](long at) { return line[static_cast<std::size_t>(clamped(at))]; };
+    const auto direct_read = [&](long at) { return line[static_cast<std::size_t>(at)]; };
+    // Where every tap lies inside the line, no end pixel is repeated.
+    const long first_inside = std::clamp(k_lobes - 1 - whole, 0L, width);
+    const long last_inside = std::clamp(width - k_lobes - whole, first_inside, width);
+    for (long x = 0; x < width; ++x) {
+        const bool inside = x >= first_inside && x < last_inside;
+        undone[static_cast<std::size_t>(x)] = inside ? value_at(x, direct_read) : value_at(x, clamped_read);
     }
 }
 
