@@ -31,11 +31,14 @@ LineShift measure_shift(std::span<const std::uint8_t> first, std::span<const std
         return result;
     }
     // Running sums of `first` give each shift's window sums at once.
-    std::array<std::int64_t, 1025> prefix{};
-    std::array<std::int64_t, 1025> prefix_squares{};
+    // Only the first length + 1 entries are written and read.
+    std::array<std::int64_t, 1025> prefix;
+    std::array<std::int64_t, 1025> prefix_squares;
     if (length >= static_cast<int>(prefix.size())) {
         return result;
     }
+    prefix[0] = 0;
+    prefix_squares[0] = 0;
     for (int x = 0; x < length; ++x) {
         prefix[static_cast<std::size_t>(x + 1)] = prefix[static_cast<std::size_t>(x)] + first[static_cast<std::size_t>(x)];
         prefix_squares[static_cast<std::size_t>(x + 1)] =

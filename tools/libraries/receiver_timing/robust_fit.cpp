@@ -78,14 +78,14 @@ Parameters robust_fit(const std::vector<Observation>& observations, double cutof
     std::vector<double> weights(observations.size(), 1.0);
     // Least absolute deviations: each observation weighted by the inverse
     // of its residual.
-    for (int round = 0; round < 30; ++round) {
+    for (int round = 0; round < 20; ++round) {
         for (std::size_t i = 0; i < observations.size(); ++i) {
             weights[i] = 1 / std::max(std::abs(residual(observations[i], parameters)), 0.02);
         }
         parameters = weighted_fit(observations, weights);
     }
     // Tukey's biweight about that.
-    for (int round = 0; round < 15; ++round) {
+    for (int round = 0; round < 10; ++round) {
         for (std::size_t i = 0; i < observations.size(); ++i) {
             const double u = residual(observations[i], parameters) / cutoff;
             weights[i] = std::abs(u) < 1 ? (1 - u * u) * (1 - u * u) : 0;

@@ -1,6 +1,7 @@
 #include "tools/libraries/receiver_timing/timing_estimate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -50,14 +51,29 @@ struct NeighbourPair {
 // The restored lines, each as a row of W bytes.
 using RestoredLines = std::vector<std::uint8_t>;
 
-RestoredLines restored_lines(std::span<const std::uint8_t> received, const common::ShuffleKey& key) {
+// The lines `key` restores from `received`, with `timing` undone on each
+// received line first.
+RestoredLines restored_lines(std::span<const std::uint8_t> received, const common::ShuffleKey& key,
+                             const ReceiverTiming& timing = {}) {
     RestoredLines lines(picture::k_line_count * W);
+    std::array<std::uint8_t, W> line{};
+    std::array<std::uint8_t, W> undone{};
     for (std::size_t n = 0; n < picture::k_line_count; ++n) {
         const std::size_t from = key.destination[n];
-        std::uint8_t* line = &lines[n * W];
         for (std::size_t x = 0; x < W; ++x) {
-            const std::size_t source_x = key.reversed[n] ? W - 1 - x : x;
-            line[x] = received[picture::line_byte_offset(from, source_x)];
+            line[x] = received[picture::line_byte_offset(from, x)];
+        }
+        const double error = timing.error_px(from);
+        if (error != 0) {
+            undo_line_timing(line, error, undone);
+        } else {
+            undone = line;
+        }
+        std::uint8_t* restored = &lines[n * W];
+        if (key.reversed[n]) {
+            std::reverse_copy(undone.begin(), undone.end(), restored);
+        } else {
+            std::copy(undone.begin(), undone.end(), restored);
         }
     }
     return lines;
@@ -73,6 +89,9 @@ Parameters shift_coefficients(const common::ShuffleKey& key, std::size_t n) {
     return {sign, sign * static_cast<double>(sent) / static_cast<double>(picture::k_height - 1),
             scan == 1 ? sign : 0.0, scan == 2 ? sign : 0.0};
 }
+
+// The pairs of the same plane of neighbouring rows, which come first.
+constexpr std::size_t k_vertical_pairs = picture::k_line_count - picture::k_pixel_bytes;
 
 // Every pair of restored neighbours: the same plane of neighbouring rows,
 // and neighbouring planes of one row.
@@ -98,7 +117,7 @@ std::vector<NeighbourPair> neighbour_pairs(const common::ShuffleKey& key) {
     return pairs;
 }
 
-std::vector<LineShift> measure_pairs(const RestoredLines& lines, const std::vector<NeighbourPair>& pairs,
+std::vector<LineShift> measure_pairs(const RestoredLines& lines, std::span<const NeighbourPair> pairs,
                                      int max_shift, int margin) {
     std::vector<LineShift> shifts;
     shifts.reserve(pairs.size());
@@ -112,7 +131,7 @@ std::vector<LineShift> measure_pairs(const RestoredLines& lines, const std::vect
 std::vector<Observation> observations_of(const std::vector<NeighbourPair>& pairs,
                                          const std::vector<LineShift>& shifts) {
     std::vector<Observation> observations;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
         if (shifts[i].informative && shifts[i].interior && !shifts[i].ambiguous) {
             observations.push_back({pairs[i].coefficients, shifts[i].shift_px});
         }
@@ -134,7 +153,7 @@ double agreement(const std::vector<NeighbourPair>& pairs, const std::vector<Line
                  const Parameters& parameters) {
     double sum = 0;
     std::size_t count = 0;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
         if (shifts[i].informative && !shifts[i].ambiguous) {
             sum += shifts[i].correlation_at(residual({pairs[i].coefficients, 0}, parameters) * -1);
             ++count;
@@ -180,7 +199,9 @@ ReceiverTiming estimate_timing(std::span<const std::uint8_t> received, const com
             return {};
         }
     } else {
-        wide = measure_pairs(as_received, pairs, k_widest_shift, 0);
+        // The same plane of neighbouring rows tells a shift best; the
+        // planes of a row join in once the estimate is near.
+        wide = measure_pairs(as_received, std::span(pairs).first(k_vertical_pairs), k_widest_shift, 0);
         parameters = robust_fit(observations_of(pairs, wide), 2.0);
     }
     const std::vector<LineShift>& judged = wide.empty() ? near_zero : wide;
@@ -188,10 +209,9 @@ ReceiverTiming estimate_timing(std::span<const std::uint8_t> received, const com
     // Refined on the picture with the estimate undone, until what remains
     // is a fiftieth of a pixel or less.
     for (int round = 0; round < k_refinements; ++round) {
-        const std::vector<std::uint8_t> undone = undo_timing(received, timing_of(parameters));
         const Parameters correction = robust_fit(
-            observations_of(pairs, measure_pairs(restored_lines(undone, key), pairs, k_residual_shift,
-                                                 k_residual_margin)),
+            observations_of(pairs, measure_pairs(restored_lines(received, key, timing_of(parameters)), pairs,
+                                                 k_residual_shift, k_residual_margin)),
             0.75);
         for (std::size_t i = 0; i < k_parameters; ++i) {
             parameters[i] += correction[i];

@@ -49,30 +49,34 @@ void undo_line_timing(std::span<const std::uint8_t> line, double error_px, std::
     }
     // The taps sit at whole + x - 2 ... whole + x + 3, their weights the
     // same for every pixel of the line.
-    std::array<double, k_taps> weights{};
+    std::array<float, k_taps> weights{};
     double sum = 0;
     for (int tap = 0; tap < k_taps; ++tap) {
-        weights[static_cast<std::size_t>(tap)] = lanczos(fraction - (tap - (k_lobes - 1)));
-        sum += weights[static_cast<std::size_t>(tap)];
+        sum += lanczos(fraction - (tap - (k_lobes - 1)));
     }
-    for (double& weight : weights) {
-        weight /= sum;
+    for (int tap = 0; tap < k_taps; ++tap) {
+        weights[static_cast<std::size_t>(tap)] = static_cast<float>(lanczos(fraction - (tap - (k_lobes - 1))) / sum);
     }
-    const auto value_at = [&](long x, auto read) {
-        double value = 0;
-        for (int tap = 0; tap < k_taps; ++tap) {
-            value += weights[static_cast<std::size_t>(tap)] * read(x + whole + tap - (k_lobes - 1));
-        }
-        return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+    const auto level = [](float value) {
+        return static_cast<std::uint8_t>(std::clamp(value, 0.0F, 255.0F) + 0.5F);
     };
-    const auto clamped_read = [&](long at) { return line[static_cast<std::size_t>(clamped(at))]; };
-    const auto direct_read = [&](long at) { return line[static_cast<std::size_t>(at)]; };
     // Where every tap lies inside the line, no end pixel is repeated.
     const long first_inside = std::clamp(k_lobes - 1 - whole, 0L, width);
     const long last_inside = std::clamp(width - k_lobes - whole, first_inside, width);
     for (long x = 0; x < width; ++x) {
-        const bool inside = x >= first_inside && x < last_inside;
-        undone[static_cast<std::size_t>(x)] = inside ? value_at(x, direct_read) : value_at(x, clamped_read);
+        float value = 0;
+        if (x >= first_inside && x < last_inside) {
+            const std::uint8_t* taps = line.data() + (x + whole - (k_lobes - 1));
+            for (std::size_t tap = 0; tap < k_taps; ++tap) {
+                value += weights[tap] * static_cast<float>(taps[tap]);
+            }
+        } else {
+            for (int tap = 0; tap < k_taps; ++tap) {
+                value += weights[static_cast<std::size_t>(tap)] *
+                         static_cast<float>(line[static_cast<std::size_t>(clamped(x + whole + tap - (k_lobes - 1)))]);
+            }
+        }
+        undone[static_cast<std::size_t>(x)] = level(value);
     }
 }
 
