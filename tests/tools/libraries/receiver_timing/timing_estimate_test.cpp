@@ -203,11 +203,12 @@ TEST(TimingEstimate, FindsNothingInNoiseOrJpegAlone) {
         const std::vector<std::uint8_t> sent = common::shuffle_picture(picture_of_image(photographs()[i]), key);
         const std::vector<std::uint8_t> noisy = channel::received_picture(
             sent, [&engine](const RgbImage& image) { return channel::with_noise(image, 8, engine); });
-        const std::vector<std::uint8_t> jpeg = channel::received_picture(sent, [](const RgbImage& image) {
-            return channel::through_jpeg(image, 75, channel::Chroma::subsampled_420);
-        });
-        EXPECT_TRUE(estimate_timing(noisy, key).is_zero()) << "noise, picture " << i << ": " << describe(estimate_timing(noisy, key));
-        EXPECT_TRUE(estimate_timing(jpeg, key).is_zero()) << "JPEG, picture " << i;
+        EXPECT_TRUE(estimate_timing(noisy, key).is_zero()) << "noise, picture " << i;
+        for (const auto chroma : {channel::Chroma::subsampled_420, channel::Chroma::full_444}) {
+            const std::vector<std::uint8_t> jpeg = channel::received_picture(
+                sent, [chroma](const RgbImage& image) { return channel::through_jpeg(image, 75, chroma); });
+            EXPECT_TRUE(estimate_timing(jpeg, key).is_zero()) << "JPEG, picture " << i;
+        }
     }
 }
 
