@@ -147,8 +147,12 @@ void ReceiveFolder::restore_version(const std::string& name) {
         return;
     }
     ++m_restored_count;
-    write_line(m_restored_lines,
-               name + " -> " + output.string() + (outcome.note.empty() ? "" : " (" + outcome.note + ")"));
+    // Which key, and what was aligned, in one parenthesis.
+    std::string said = outcome.note;
+    if (!outcome.aligned.empty()) {
+        said += (said.empty() ? "" : "; ") + outcome.aligned;
+    }
+    write_line(m_restored_lines, name + " -> " + output.string() + (said.empty() ? "" : " (" + said + ")"));
 }
 
 void watch_receive_folder(const ReceiveFolders& folders, ExistingFiles existing, const PictureRestorer& restorer) {

@@ -1,11 +1,25 @@
 #include "tools/picshuffle/restore.h"
 
+#include "tools/libraries/receiver_timing/timing_estimate.h"
+#include "tools/libraries/receiver_timing/timing_undo.h"
 #include "tools/libraries/tool_support/host_files.h"
 
 namespace tools {
 
 std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled, const common::ShuffleKey& key) {
     return common::apply_key(shuffled, key, common::KeyDirection::restore);
+}
+
+RestoredPicture restore_received_picture(std::span<const std::uint8_t> shuffled, const common::ShuffleKey& key,
+                                         Alignment alignment) {
+    if (alignment == Alignment::exact) {
+        return {restore_picture(shuffled, key), {}, {}};
+    }
+    const receiver_timing::ReceiverTiming timing = receiver_timing::estimate_timing(shuffled, key);
+    if (timing.is_zero()) {
+        return {restore_picture(shuffled, key), {}, {}};
+    }
+    return {restore_picture(receiver_timing::undo_timing(shuffled, timing), key), {}, receiver_timing::describe(timing)};
 }
 
 void check_restored_output(const platform::ProtectedFiles& keys, const platform::ResolvedPath& input,
@@ -27,6 +41,7 @@ RestoreOutcome restore_file(const RestoreInput& input, const RestoreOutput& outp
         RestoredPicture restored = restorer(shuffled.bytes, input.name);
         file = output_file_of(std::move(restored.picture), shuffled.kind, input.name, output_kind);
         outcome.note = std::move(restored.note);
+        outcome.aligned = std::move(restored.aligned);
     } catch (const platform::DosError& refusal) {
         outcome.refusal = refusal;
         return outcome;

@@ -28,12 +28,25 @@ std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled
 void check_restored_output(const platform::ProtectedFiles& keys, const platform::ResolvedPath& input,
                            const platform::ResolvedPath& output);
 
-// What restoring one shuffled picture gave: the restored picture, and a
-// note for the user (such as which key restored it; empty for none).
+// Whether a restore first undoes the receiver's timing error that it finds
+// (receiver_timing::estimate_timing), or moves the lines back as they came.
+enum class Alignment { undo_receiver_timing, exact };
+
+// What restoring one shuffled picture gave: the restored picture, a note
+// for the user (such as which key restored it; empty for none), and what
+// was undone of the receiver's timing ("aligned: 2.0 px late"; empty when
+// nothing was).
 struct RestoredPicture {
     std::vector<std::uint8_t> picture;
     std::string note;
+    std::string aligned;
 };
+
+// `shuffled` restored with `key`: with Alignment::exact, or when no timing
+// error is found (a picture received byte for byte), exactly as
+// restore_picture() restores it; else with the error found undone first.
+RestoredPicture restore_received_picture(std::span<const std::uint8_t> shuffled, const common::ShuffleKey& key,
+                                         Alignment alignment);
 
 // Restores one shuffled picture (its 245,778 bytes in file order; `name`
 // names its file in messages) with the key it was given or finds. Throws
@@ -56,9 +69,11 @@ struct RestoreOutput {
 };
 
 // What became of one restore: the restored picture written, with the
-// restorer's note; or nothing written, and the refusal that says why.
+// restorer's note and what it aligned; or nothing written, and the refusal
+// that says why.
 struct RestoreOutcome {
     std::string note;
+    std::string aligned;
     std::optional<platform::DosError> refusal;
 };
 

@@ -37,6 +37,23 @@ std::string text_of(const Picture& picture) { return std::string(picture.begin()
 
 Picture picture_of(const std::string& text) { return Picture(text.begin(), text.end()); }
 
+// The mean difference per byte of two pictures' lines, leaving out 8
+// pixels at either end of a row, where a shift brought in black.
+double mean_difference(const Picture& a, const Picture& b) {
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t row = 0; row < 256; ++row) {
+        for (std::size_t x = 8; x < 312; ++x) {
+            for (std::size_t plane = 0; plane < 3; ++plane) {
+                const std::size_t at = 18 + row * 960 + x * 3 + plane;
+                sum += std::abs(int{a.at(at)} - int{b.at(at)});
+                ++count;
+            }
+        }
+    }
+    return sum / static_cast<double>(count);
+}
+
 // A station's key directory: five correspondents' keys and a file that is no
 // key, in a temporary directory that also holds the pictures.
 class PicshuffleKeyDirectory : public testing::Test {
@@ -96,8 +113,19 @@ TEST_F(PicshuffleKeyDirectory, FindsTheKeyOfPhotographsThroughNoiseJpegAndShift)
                         testing::MatchesRegex("restored with " + m_names[key_index] + " \\(margin [0-9.]+\\)\n"));
             EXPECT_THAT(restored.standard_error,
                         testing::StartsWith("picshuffle: skipped README.txt: not a key: "));
-            EXPECT_TRUE(picture_of(read_file(m_temp.path() / "out.tga")) ==
-                        tools::restore_picture(received, m_keys[key_index]));
+            const Picture exact = tools::restore_picture(received, m_keys[key_index]);
+            if (condition.name == "shifted by 2 pixels") {
+                // Every row moved right: sampled 2 pixels early, and undone
+                // before the lines are moved (to a tenth or two of a pixel
+                // in the smooth parts of a photograph).
+                EXPECT_THAT(restored.standard_error,
+                            testing::ContainsRegex("\npicshuffle: aligned: (1\\.[89]|2\\.[01]) px early[^\n]*\n$"));
+                const Picture aligned = picture_of(read_file(m_temp.path() / "out.tga"));
+                EXPECT_LT(mean_difference(aligned, plain), mean_difference(exact, plain) / 3);
+            } else {
+                EXPECT_THAT(restored.standard_error, testing::Not(testing::HasSubstr("aligned")));
+                EXPECT_TRUE(picture_of(read_file(m_temp.path() / "out.tga")) == exact);
+            }
             if (condition.name == "clean") {
                 EXPECT_TRUE(picture_of(read_file(m_temp.path() / "out.tga")) == plain);
             }

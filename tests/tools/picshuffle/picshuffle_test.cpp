@@ -310,13 +310,14 @@ TEST_F(Picshuffle, AnswersHelpVersionAndBadCommandLines) {
     };
     const Case cases[] = {
         {{"--help"}, 0, "Usage: picshuffle [--fit] [--pad] KEYFILE INPUT OUTPUT", ""},
-        {{"--help"}, 0, "       picshuffle --restore [--pad] KEYFILE INPUT OUTPUT\n", ""},
-        {{"--help"}, 0, "       picshuffle --restore KEYFILE --watch DIR --into OUTDIR [--existing]\n", ""},
+        {{"--help"}, 0, "       picshuffle --restore [--exact] [--pad] KEYFILE INPUT OUTPUT\n", ""},
+        {{"--help"}, 0, "       picshuffle --restore [--exact] KEYFILE --watch DIR --into OUTDIR\n", ""},
         {{"--version"}, 0, "picshuffle ", ""},
         {{}, 2, "", "picshuffle: missing operand"},
         {{"K.KEY", "IN.TGA"}, 2, "", "Usage: picshuffle [--fit] [--pad] KEYFILE INPUT OUTPUT"},
         {{"K.KEY", "IN.TGA", "OUT.TGA", "MORE"}, 2, "", "picshuffle: too many operands"},
         {{"--fast", "K.KEY", "IN.TGA", "OUT.TGA"}, 2, "", "picshuffle: unknown option '--fast'"},
+        {{"--exact", "K.KEY", "IN.TGA", "OUT.TGA"}, 2, "", "picshuffle: --exact restores: give --restore with it"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::PrintToString(test.arguments));

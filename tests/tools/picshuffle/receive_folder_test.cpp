@@ -45,7 +45,7 @@ protected:
                        if (name == "refused.tga") {
                            throw platform::DosError("No key fits", "recognising the key");
                        }
-                       return tools::RestoredPicture{{received.begin(), received.end()}, name == "noted.tga" ? "a note" : ""};
+                       return tools::RestoredPicture{{received.begin(), received.end()}, name == "noted.tga" ? "a note" : "", {}};
                    },
                    m_lines, m_notes, [] { return false; }) {}
 

@@ -103,7 +103,7 @@ TEST(RestoreFile, WritesTheRestoredPictureOrGivesTheRefusal) {
                 if (test.output == "refused.tga") {
                     throw platform::DosError("no key fits", "");
                 }
-                return tools::RestoredPicture{tools::restore_picture(picture, next_line), "a note"};
+                return tools::RestoredPicture{tools::restore_picture(picture, next_line), "a note", {}};
             });
         EXPECT_EQ(reached, test.reaches_restorer);
         const std::string written = test_support::read_file(temp.path() / test.output);
@@ -123,7 +123,7 @@ TEST(RestoreFile, WritesTheRestoredPictureOrGivesTheRefusal) {
         tools::restore_file({path("in.tga"), "the input picture", "a picture", tools::ShortInput::refuse},
                             {path("out.jpg"), "writing the restored picture"},
                             [&](std::span<const std::uint8_t> picture, std::string_view) {
-                                return tools::RestoredPicture{tools::restore_picture(picture, next_line), ""};
+                                return tools::RestoredPicture{tools::restore_picture(picture, next_line), "", {}};
                             });
     EXPECT_FALSE(as_jpeg.refusal.has_value());
     const std::string jpeg = test_support::read_file(temp.path() / "out.jpg");
@@ -142,7 +142,7 @@ TEST(RestoreFile, WritesTheRestoredPictureOrGivesTheRefusal) {
     EXPECT_THROW(tools::restore_file({path("in.tga"), "the input picture", "a picture", tools::ShortInput::refuse},
                                      {path("no folder/out.tga"), "writing the restored picture"},
                                      [](std::span<const std::uint8_t> picture, std::string_view) {
-                                         return tools::RestoredPicture{{picture.begin(), picture.end()}, ""};
+                                         return tools::RestoredPicture{{picture.begin(), picture.end()}, "", {}};
                                      }),
                  platform::DosError);
 }
