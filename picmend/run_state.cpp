@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <span>
 #include <string>
 
 #include "common/common_messages.h"
 #include "common/picture_layout.h"
+#include "common/tga_header.h"
 #include "picmend/line_file_names.h"
 #include "picmend/picmend_messages.h"
 #include "picmend/splash_lookup.h"
@@ -33,6 +35,19 @@ std::string with_thousands_separators(std::uint64_t number) {
         digits.insert(at - 3, ",");
     }
     return digits;
+}
+
+// The header is copied as it is and the bytes after it are restored as a
+// picture's rows, as the program always did; a TGA header of another
+// layout (an editor's picture with alpha, an image id, another size) means
+// the restored file is no picture, and the user is told so.
+void warn_of_another_layout(std::span<const std::uint8_t> header) {
+    const auto tga = common::parse_tga_header(header);
+    if (tga && !common::describes_picture(*tga)) {
+        platform::write_warning("the input picture's header describes a TGA file of " + common::describe_layout(*tga) +
+                                ", not a picture (" + common::picture_layout_description() +
+                                "): its bytes are restored as a picture's, the header copied as it is");
+    }
 }
 
 }  // namespace
@@ -145,6 +160,7 @@ void RunState::open_pictures_and_read_key() {
                                                               std::string(messages::k_writing_output_picture));
 
     m_input_picture->read(m_picture_header);
+    warn_of_another_layout(m_picture_header);
 
     const common::KeyFileContents contents = common::read_key_file(key);
     m_mirror_flags = contents.mirror_flags;

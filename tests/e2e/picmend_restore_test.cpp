@@ -184,6 +184,51 @@ TEST(PicmendRestore, PictureSizes) {
     }
 }
 
+// picmend restores whatever header the input has and copies it, as the DOS
+// program did; a TGA header that describes another layout than the
+// picture's is said on standard error, one line, and changes nothing else.
+TEST(PicmendRestore, AHeaderOfAnotherLayoutIsCopiedAndSaid) {
+    const std::string picture_header("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x40\x01\x00\x01\x18\x00", 18);
+    const auto with = [&picture_header](std::size_t offset, char value) {
+        std::string header = picture_header;
+        header[offset] = value;
+        return header;
+    };
+    const std::string another_layout = "picmend: the input picture's header describes a TGA file of ";
+    const std::string rest = ", not a picture (320 x 256 pixels, 24 bits a pixel, true colour, uncompressed, with no "
+                             "image id or colour map): its bytes are restored as a picture's, the header copied as "
+                             "it is\n";
+    struct Case {
+        std::string_view name;
+        std::string header;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"the picture's header", picture_header, ""},
+        {"the picture's header, top row first", with(17, 0x20), ""},
+        {"18 bytes that are no TGA header", test_support::distinct_picture().substr(0, 18), ""},
+        {"32 bits a pixel", with(16, 32), another_layout + "320 x 256 pixels, 32 bits a pixel, true colour" + rest},
+        {"an image id", with(0, 7),
+         another_layout + "320 x 256 pixels, 24 bits a pixel, true colour, an image id of 7 bytes" + rest},
+        {"640 x 512",
+         std::string("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80\x02\x00\x02\x18\x00", 18),
+         another_layout + "640 x 512 pixels, 24 bits a pixel, true colour" + rest},
+    };
+    const std::string rows = test_support::distinct_picture().substr(18);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RestoreFixture fixture;
+        const std::string input = test.header + rows;
+        write_file(fixture.work() / "IN.TGA", input);
+        write_file(fixture.work() / "PERSO.KEY", KeyFixture::identity().file_text());
+        fixture.write_configuration("IN.TGA", "OUT.TGA", "PERSO.KEY");
+        const auto result = fixture.run_picmend();
+        EXPECT_EQ(result.exit_status, 0) << result.standard_output << result.standard_error;
+        EXPECT_EQ(result.standard_error, test.warning);
+        EXPECT_TRUE(read_file(fixture.work() / "OUT.TGA") == input);
+    }
+}
+
 TEST(PicmendRestore, ExistingLongerOutputIsReplacedByTheWholePicture) {
     RestoreFixture fixture;
     write_file(fixture.work() / "OUT.TGA", std::string(300000, 'x'));

@@ -34,7 +34,7 @@ RestoreOutcome restore_file(const RestoreInput& input, const RestoreOutput& outp
     RestoreOutcome outcome;
     std::vector<std::uint8_t> file;
     try {
-        const OutputKind output_kind = output_kind_for(output.path.dos, output.operation);
+        const OutputKind output_kind = output_kind_for(output.path.dos, OutputContent::restored, output.operation);
         const InputPicture shuffled = read_input_picture(
             input.path, input.name, {.image_size = ImageSize::received, .short_input = input.short_input},
             input.what_fits);

@@ -79,9 +79,9 @@ struct RestoreOutcome {
 
 // One picture's whole way, for a picture named on the command line and for
 // each file a watch receives: the output's kind is told by its name (a PNG
-// image when it ends in .png, a JPEG name refused, else a picture), `input`
-// is read into a picture (a picture file, or a PNG or JPEG image told by its
-// content), `restorer` restores it, and `output` is replaced with the result
+// image when it ends in .png, a JPEG image for a JPEG name, another image
+// format's name refused, else a picture), `input` is read into a picture (a
+// picture file, or a PNG, JPEG or BMP image told by its content), `restorer` restores it, and `output` is replaced with the result
 // once it is complete. A refusal on the way (the name, the input, the
 // restorer's) is the outcome's; a write that fails throws. `output` has been
 // checked already (check_restored_output(), or the watch's own check).

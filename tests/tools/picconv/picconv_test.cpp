@@ -172,7 +172,12 @@ TEST_F(Picconv, RefusesFilesItCannotConvert) {
         {"320 x 200 PNG", {"from-png", "SMALL.PNG", "OUT"},
          "picconv: Wrong picture size (reading SMALL.PNG): 320 x 200 pixels; a picture is 320 x 256 (--fit scales"},
         {"not a PNG", {"from-png", "TEXT.PNG", "OUT"}, "picconv: Unreadable PNG file (reading TEXT.PNG)"},
-        {"a TGA given as PNG", {"from-png", "TYPE.TGA", "OUT"}, "Unreadable PNG file"},
+        {"a compressed TGA given as an image", {"from-png", "TYPE.TGA", "OUT"},
+         "picconv: Unsupported image format (reading TYPE.TGA): a run-length compressed TGA image: convert it to "
+         "PNG first\n"},
+        {"a picture given as an image", {"from-png", "RIGHT.TGA", "OUT"},
+         "picconv: Not an image (reading RIGHT.TGA): a TGA file, not a PNG, JPEG or BMP image (to-png takes "
+         "pictures)\n"},
         {"no input", {"to-png", "NONE.TGA", "OUT"}, "picconv: File not found"},
     };
     for (const Case& test : cases) {

@@ -2,11 +2,15 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <jpeglib.h>
 #include <jerror.h>
+#include <memory>
 #include <string>
 
 #include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
+#include "tools/libraries/picture_io/image_limits.h"
 #include "tools/libraries/tool_support/tool_messages.h"
 
 namespace tools {
@@ -36,6 +40,16 @@ void on_message(j_common_ptr decoder, int level) {
     }
 }
 
+// Whether the tools decode an image of that size; if not, the reason in
+// `errors`. Its strings end before it returns, so no jump skips them.
+bool fits(std::size_t width, std::size_t height, JpegErrors& errors) {
+    const auto too_large = image_too_large(width, height);
+    if (too_large) {
+        std::snprintf(errors.message, sizeof errors.message, "%s", too_large->c_str());
+    }
+    return !too_large;
+}
+
 // Decodes into `image`; false when libjpeg failed (the reason in `errors`).
 bool read_jpeg(std::span<const std::uint8_t> file, RgbImage& image, JpegErrors& errors) {
     jpeg_decompress_struct decoder{};
@@ -54,10 +68,7 @@ bool read_jpeg(std::span<const std::uint8_t> file, RgbImage& image, JpegErrors& 
         jpeg_destroy_decompress(&decoder);
         return false;
     }
-    if (decoder.image_width > k_max_image_side || decoder.image_height > k_max_image_side ||
-        std::size_t{decoder.image_width} * decoder.image_height > k_max_image_pixels) {
-        std::snprintf(errors.message, sizeof errors.message, "an image of %u x %u pixels is too large to read",
-                      decoder.image_width, decoder.image_height);
+    if (!fits(decoder.image_width, decoder.image_height, errors)) {
         jpeg_destroy_decompress(&decoder);
         return false;
     }
@@ -70,6 +81,40 @@ bool read_jpeg(std::span<const std::uint8_t> file, RgbImage& image, JpegErrors& 
     }
     jpeg_finish_decompress(&decoder);
     jpeg_destroy_decompress(&decoder);
+    return true;
+}
+
+constexpr int k_restored_quality = 95;
+
+// Encodes into `*buffer` (libjpeg's memory, `*size` bytes, freed by the
+// caller); false when libjpeg failed (the reason in `errors`).
+bool write_jpeg(const RgbImage& image, unsigned char** buffer, unsigned long* size, JpegErrors& errors) {
+    jpeg_compress_struct encoder{};
+    encoder.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = on_error;
+    if (setjmp(errors.jump_back)) {
+        jpeg_destroy_compress(&encoder);
+        return false;
+    }
+    jpeg_create_compress(&encoder);
+    jpeg_mem_dest(&encoder, buffer, size);
+    encoder.image_width = static_cast<JDIMENSION>(image.width);
+    encoder.image_height = static_cast<JDIMENSION>(image.height);
+    encoder.input_components = 3;
+    encoder.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&encoder);
+    jpeg_set_quality(&encoder, k_restored_quality, TRUE);
+    // Luma sampled as often as chroma: 4:4:4.
+    encoder.comp_info[0].h_samp_factor = 1;
+    encoder.comp_info[0].v_samp_factor = 1;
+    jpeg_start_compress(&encoder, TRUE);
+    while (encoder.next_scanline < encoder.image_height) {
+        // libjpeg takes rows as writable pointers but only reads them.
+        JSAMPROW row = const_cast<std::uint8_t*>(image.pixel(0, encoder.next_scanline));
+        jpeg_write_scanlines(&encoder, &row, 1);
+    }
+    jpeg_finish_compress(&encoder);
+    jpeg_destroy_compress(&encoder);
     return true;
 }
 
@@ -90,6 +135,18 @@ RgbImage decode_jpeg(std::span<const std::uint8_t> file, std::string_view source
         throw platform::DosError(messages::k_unreadable_jpeg, operation, errors.message);
     }
     return image;
+}
+
+std::vector<std::uint8_t> encode_jpeg(const RgbImage& image) {
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    JpegErrors errors;
+    const bool written = write_jpeg(image, &buffer, &size, errors);
+    const std::unique_ptr<unsigned char, void (*)(void*)> owned(buffer, std::free);
+    if (!written) {
+        throw platform::DosError(platform::messages::k_out_of_memory, "writing the JPEG image", errors.message);
+    }
+    return {buffer, buffer + size};
 }
 
 }  // namespace tools

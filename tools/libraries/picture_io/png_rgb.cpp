@@ -8,6 +8,7 @@
 
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_messages.h"
+#include "tools/libraries/picture_io/image_limits.h"
 #include "tools/libraries/tool_support/tool_messages.h"
 
 namespace tools {
@@ -58,6 +59,16 @@ void write_bytes(png_structp png, png_bytep bytes, std::size_t count) {
 
 void flush_nothing(png_structp) {}
 
+// Whether the tools decode an image of that size; if not, the reason in
+// `io`. Its strings end before it returns, so no jump skips them.
+bool fits(std::size_t width, std::size_t height, PngIo& io) {
+    const auto too_large = image_too_large(width, height);
+    if (too_large) {
+        std::snprintf(io.message, sizeof io.message, "%s", too_large->c_str());
+    }
+    return !too_large;
+}
+
 // Reads the header, sets up the conversion to 8-bit RGB, sizes `image` and
 // reads the pixels into it. False when libpng failed (the reason in `io`).
 bool read_png(PngIo& io, RgbImage& image, std::vector<png_bytep>& rows) {
@@ -76,11 +87,14 @@ bool read_png(PngIo& io, RgbImage& image, std::vector<png_bytep>& rows) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    png_set_user_limits(png, k_max_image_side, k_max_image_side);
+    // libpng's own limits would refuse a large image in its words: the
+    // header passes up to the format's limit, and the size is judged here.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_read_fn(png, &io, read_bytes);
     png_read_info(png, info);
-    if (std::size_t{png_get_image_width(png, info)} * png_get_image_height(png, info) > k_max_image_pixels) {
-        png_error(png, "the image has more than 64 million pixels");
+    if (!fits(png_get_image_width(png, info), png_get_image_height(png, info), io)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
     }
     png_set_expand(png);
     png_set_scale_16(png);
@@ -144,10 +158,14 @@ std::vector<std::uint8_t> encode_png(const RgbImage& image) {
     return file;
 }
 
-RgbImage decode_png(std::span<const std::uint8_t> file, std::string_view source) {
+bool has_png_signature(std::span<const std::uint8_t> file) {
     constexpr std::size_t k_signature_bytes = 8;
+    return file.size() >= k_signature_bytes && png_sig_cmp(file.data(), 0, k_signature_bytes) == 0;
+}
+
+RgbImage decode_png(std::span<const std::uint8_t> file, std::string_view source) {
     const std::string operation = "reading " + std::string(source);
-    if (file.size() < k_signature_bytes || png_sig_cmp(file.data(), 0, k_signature_bytes) != 0) {
+    if (!has_png_signature(file)) {
         throw platform::DosError(messages::k_unreadable_png, operation, "not a PNG file (no PNG signature)");
     }
     PngIo io;
