@@ -44,7 +44,11 @@ struct RestoredPicture {
 
 // `shuffled` restored with `key`: with Alignment::exact, or when no timing
 // error is found (a picture received byte for byte), exactly as
-// restore_picture() restores it; else with the error found undone first.
+// restore_picture() restores it; else with what was found undone first: a
+// receiver's start some rows late or early (key_recognition::
+// find_start_offset), then its timing error within the rows; and the lines
+// of rows never received rebuilt from their neighbours. `aligned` says all
+// of it: "started 2 rows late; aligned: 2.0 px late; 6 lines rebuilt".
 RestoredPicture restore_received_picture(std::span<const std::uint8_t> shuffled, const common::ShuffleKey& key,
                                          Alignment alignment);
 
