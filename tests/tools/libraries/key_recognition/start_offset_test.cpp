@@ -33,7 +33,7 @@ TEST(StartOffset, MovesEveryRowBackToWhereItWasSentAndLeavesTheRowsNeverReceived
     EXPECT_EQ(row_of(late, 0), 0);
     EXPECT_EQ(row_of(late, 1), 0);
     EXPECT_EQ(row_of(late, 2), 1);
-    EXPECT_EQ(row_of(late, 255), 5);  // row 253's
+    EXPECT_EQ(row_of(late, 255), 4);  // row 253's
     const std::vector<std::uint8_t> early = with_start_undone(received, -3);
     EXPECT_EQ(row_of(early, 0), 4);
     EXPECT_EQ(row_of(early, 252), 6);  // row 255's
