@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "bench/radio_channel/audio_noise.h"
+#include "bench/radio_channel/channel_effects.h"
 #include "bench/radio_channel/fm_demodulator.h"
 #include "bench/radio_channel/image_quality.h"
 #include "bench/radio_channel/photographs.h"
@@ -53,6 +54,7 @@
 #include "tools/libraries/receiver_timing/timing_estimate.h"
 #include "tools/libraries/receiver_timing/timing_undo.h"
 #include "tools/libraries/tool_support/host_files.h"
+#include "tools/picshuffle/restore.h"
 
 namespace {
 
@@ -68,6 +70,7 @@ struct TimingCondition {
     std::string name;
     channel::TimingErrors errors;
     bool fraction_of_a_pixel = false;
+    int start_rows = 0;  // the receiver started this many rows late (early when negative)
 };
 
 std::vector<TimingCondition> timing_conditions() {
@@ -82,6 +85,10 @@ std::vector<TimingCondition> timing_conditions() {
         {"sync 3 px early, slant 0 to -2 px, scans 0 / -1 / +0.5 px",
          {.phase_px = -3, .slant_px_over_picture = -2, .scan_offset_px = {0, -1, 0.5}},
          true},
+        {"started 2 rows late", {}, false, 2},
+        {"started 3 rows early", {}, false, -3},
+        {"started 8 rows late", {}, false, 8},
+        {"started 1 row late, sync 2 px late", {.phase_px = 2}, false, 1},
     };
 }
 
@@ -123,12 +130,13 @@ struct Transmissions {
     std::vector<float> clear, shuffled, stranger;
 };
 
-std::optional<RgbImage> received_image(const channel::FrequencyTrack& track, const channel::TimingErrors& errors) {
+std::optional<RgbImage> received_image(const channel::FrequencyTrack& track, const channel::TimingErrors& errors,
+                                       int start_rows = 0) {
     const auto reception = channel::receive(track, errors);
     if (!reception) {
         return std::nullopt;
     }
-    return reception->image;
+    return start_rows == 0 ? reception->image : channel::with_late_start(reception->image, start_rows);
 }
 
 // What the receiver demodulates: the audio sent, with noise on the air,
@@ -165,30 +173,31 @@ std::vector<std::vector<Figures>> figures_of(const RgbImage& picture, const comm
         for (std::size_t c = 0; c < conditions.size(); ++c) {
             Figures& figures = all[noise][c];
             const channel::TimingErrors& errors = conditions[c].errors;
-            if (const auto image = received_image(clear, errors)) {
+            const int start = conditions[c].start_rows;
+            if (const auto image = received_image(clear, errors, start)) {
                 figures.clear_db = channel::fitted_psnr_db(picture, *image, k_edge_columns);
                 const timing::ReceiverTiming known{errors.phase_px, errors.slant_px_over_picture, errors.scan_offset_px};
+                const RgbImage started_on_time = channel::with_late_start(*image, -start);
                 figures.clear_undone_db = channel::fitted_psnr_db(
-                    picture, image_of(timing::undo_timing(tools::picture_of_image(*image), known)), k_edge_columns);
+                    picture, image_of(timing::undo_timing(tools::picture_of_image(started_on_time), known)),
+                    k_edge_columns);
             }
-            if (const auto image = received_image(shuffled, errors)) {
+            if (const auto image = received_image(shuffled, errors, start)) {
                 const std::vector<std::uint8_t> received = tools::picture_of_image(*image);
                 figures.received = received;
                 figures.exact_db = channel::fitted_psnr_db(
                     picture, image_of(common::apply_key(received, key, common::KeyDirection::restore)),
                     k_edge_columns);
-                const auto start = std::chrono::steady_clock::now();
-                const timing::ReceiverTiming estimate = timing::estimate_timing(received, key);
-                const std::vector<std::uint8_t> undone =
-                    estimate.is_zero() ? received : timing::undo_timing(received, estimate);
-                figures.estimate_s = seconds_since(start);
-                figures.restored_db = channel::fitted_psnr_db(
-                    picture, image_of(common::apply_key(undone, key, common::KeyDirection::restore)), k_edge_columns);
+                const auto began = std::chrono::steady_clock::now();
+                const tools::RestoredPicture restored =
+                    tools::restore_received_picture(received, key, tools::Alignment::undo_receiver_timing);
+                figures.estimate_s = seconds_since(began);
+                figures.restored_db = channel::fitted_psnr_db(picture, image_of(restored.picture), k_edge_columns);
                 const auto recognition = recogniser.recognise(received, station_keys);
                 figures.key_found = recognition.verdict == tools::key_recognition::Verdict::key_found &&
                                     recognition.best == key_index;
             }
-            if (const auto image = received_image(stranger_track, errors)) {
+            if (const auto image = received_image(stranger_track, errors, start)) {
                 const auto recognition = recogniser.recognise(tools::picture_of_image(*image), station_keys);
                 figures.stranger_refused = recognition.verdict != tools::key_recognition::Verdict::key_found;
             }
@@ -348,17 +357,14 @@ int main(int argc, char** argv) {
         }
     }
     std::sort(estimate_seconds.begin(), estimate_seconds.end());
-    std::printf("\nthe estimate and its undoing, per received picture (%u at once): median %.1f ms, largest %.1f ms "
+    std::printf("\nthe default restore (start, timing and lines rebuilt, then the lines moved), per received picture (%u at once): median %.1f ms, largest %.1f ms "
                 "(goal: at most 20 ms)\n",
                 threads_in_use, 1000 * median_of(estimate_seconds), 1000 * estimate_seconds.back());
     // The same one at a time.
     std::vector<double> one_at_a_time;
     for (const auto& [received, key] : timed) {
         const auto start = std::chrono::steady_clock::now();
-        const timing::ReceiverTiming estimate = timing::estimate_timing(received, *key);
-        if (!estimate.is_zero()) {
-            static_cast<void>(timing::undo_timing(received, estimate));
-        }
+        static_cast<void>(tools::restore_received_picture(received, *key, tools::Alignment::undo_receiver_timing));
         one_at_a_time.push_back(seconds_since(start));
     }
     std::sort(one_at_a_time.begin(), one_at_a_time.end());
@@ -374,14 +380,15 @@ int main(int argc, char** argv) {
         const std::vector<std::uint8_t> sent = common::shuffle_picture(tools::picture_of_image(pictures[i]), key);
         for (int run = 0; run < 5; ++run) {
             const auto start = std::chrono::steady_clock::now();
-            const bool zero = timing::estimate_timing(sent, key).is_zero();
+            const tools::RestoredPicture restored =
+                tools::restore_received_picture(sent, key, tools::Alignment::undo_receiver_timing);
             exact_seconds.push_back(seconds_since(start));
-            all_pass = all_pass && zero;
+            all_pass = all_pass && restored.aligned.empty();
         }
     }
     std::sort(exact_seconds.begin(), exact_seconds.end());
     const double exact_median_ms = 1000 * median_of(exact_seconds);
-    std::printf("the estimate on a picture received byte for byte: median %.2f ms, largest %.2f ms (goal: at most "
+    std::printf("the same on a picture received byte for byte: median %.2f ms, largest %.2f ms (goal: at most "
                 "3 ms): %s\n",
                 exact_median_ms, 1000 * exact_seconds.back(), exact_median_ms <= 3 ? "PASS" : "FAIL");
     all_pass = all_pass && exact_median_ms <= 3;

@@ -91,6 +91,33 @@ TEST_F(PicshuffleAlignment, UndoesAReceiversLateSyncAndSaysSo) {
     EXPECT_TRUE(restored_png(m_temp.path() / "exact.png") == exact);
 }
 
+TEST_F(PicshuffleAlignment, FindsALateStartEvenAmongKeysAndRebuildsTheRowsNeverReceived) {
+    // Started 2 rows late: the last 2 rows sent (6 lines) never came.
+    const Picture late = channel::received_picture(common::shuffle_picture(m_plain, m_key), [](const tools::RgbImage& image) {
+        return channel::with_late_start(image, 2);
+    });
+    write_file(m_temp.path() / "late.tga", std::string(late.begin(), late.end()));
+    const auto restored = run({"--restore", "K.KEY", "late.tga", "out.tga"});
+    ASSERT_EQ(restored.exit_status, 0) << restored.standard_error;
+    EXPECT_EQ(restored.standard_error, "picshuffle: started 2 rows late; 6 lines rebuilt\n");
+    const Picture exact = tools::restore_picture(late, m_key);
+    EXPECT_LT(mean_difference(picture_of(read_file(m_temp.path() / "out.tga")), m_plain),
+              mean_difference(exact, m_plain) / 10);
+
+    // Among keys: no key fits as received, the right one once the start is undone.
+    const fs::path keys = m_temp.make_directory("keys");
+    write_file(keys / "A.KEY", tools_fixtures::key_file_text(tools::key_recognition::decoy_keys(1, 78)[0]));
+    write_file(keys / "K.KEY", tools_fixtures::key_file_text(m_key));
+    const Picture early = channel::received_picture(common::shuffle_picture(m_plain, m_key), [](const tools::RgbImage& image) {
+        return channel::with_late_start(image, -3);
+    });
+    write_file(m_temp.path() / "early.tga", std::string(early.begin(), early.end()));
+    const auto found = run({"--restore", "--key-dir", "keys", "early.tga", "found.tga"});
+    ASSERT_EQ(found.exit_status, 0) << found.standard_error;
+    EXPECT_THAT(found.standard_output, testing::MatchesRegex("restored with K\\.KEY \\(margin [0-9.]+\\)\n"));
+    EXPECT_EQ(found.standard_error, "picshuffle: started 3 rows early; 9 lines rebuilt\n");
+}
+
 TEST_F(PicshuffleAlignment, AWatchSaysWhatItAlignedInThePicturesLine) {
     const fs::path received = m_temp.make_directory("rx");
     m_temp.make_directory("out");
