@@ -148,10 +148,18 @@ void RunState::open_pictures_and_read_key() {
 
     const common::KeyFileContents contents = common::read_key_file(key);
     m_mirror_flags = contents.mirror_flags;
-    m_permutation_table = contents.permutation_table;
+    // The line permutation is read into the table and then overwritten by
+    // the inverse: only the flags and the inverse take effect.
+    m_permutation_table = contents.inverse_permutation;
     // A table that is not a permutation would rename two lines onto one name
     // and lose one of them: such a key restores no picture.
     common::check_inverse_permutation(m_permutation_table, key);
+    // Any other damage the DOS program took as it read it, and so does this
+    // run; the user learns that the key is not as permforge wrote it.
+    if (contents.damage) {
+        platform::write_warning("the key file " + platform::describe_path(key) + " is damaged: " + *contents.damage +
+                                "; it is used as read");
+    }
 }
 
 void RunState::check_input_size(const platform::ResolvedPath& input) const {
