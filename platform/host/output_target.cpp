@@ -107,10 +107,11 @@ const ProtectedFiles::File* ProtectedFiles::replaced_by(const fs::path& final_ta
 namespace {
 
 // The checks of an output whose links `path` has followed, described by
-// `describe` only when it is refused.
+// `describe` only when it is refused; its directory is named as
+// `shown_directory` says, when it says (the directory of a path as typed).
 void check_followed_target(const fs::path& path, const std::function<std::string()>& describe,
                            const ProtectedFiles& protected_files, const std::string& operation,
-                           const PathNote& note) {
+                           const PathNote& note, const std::optional<std::string>& shown_directory = {}) {
     std::optional<struct stat> status;
     if (struct stat found {}; stat(path.c_str(), &found) == 0) {
         status = found;
@@ -137,12 +138,13 @@ void check_followed_target(const fs::path& path, const std::function<std::string
     const fs::path directory = path.parent_path();
     if (access(directory.c_str(), W_OK | X_OK) != 0) {
         int error_number = errno;
+        const std::string directory_name = shown_directory.value_or(directory.string());
         if (error_number == ENOENT || error_number == ENOTDIR) {
             throw DosError(messages::k_path_not_found, operation,
-                           describe() + ": the directory " + directory.string() + " does not exist", note);
+                           describe() + ": the directory " + directory_name + " does not exist", note);
         }
         throw DosError(messages::k_path_file_access_error, operation,
-                       describe() + ": this user may not create files in " + directory.string() + " (" +
+                       describe() + ": this user may not create files in " + directory_name + " (" +
                            reason_for_errno(error_number) + ")",
                        note);
     }
@@ -167,7 +169,15 @@ void check_output_target(const ResolvedPath& target, const ProtectedFiles& prote
     const std::string operation(operation_text);
     // A resolved path's host path is absolute already.
     const fs::path path = follow_links(target, operation, target.note);
-    check_followed_target(path, [&] { return describe_path(target); }, protected_files, operation, target.note);
+    // A path typed by the user with a directory part, and no link followed,
+    // has its directory named as typed too.
+    std::optional<std::string> shown_directory;
+    if (const fs::path typed_directory = fs::path(target.typed).parent_path();
+        !typed_directory.empty() && path == target.host) {
+        shown_directory = typed_directory.string();
+    }
+    check_followed_target(path, [&] { return describe_path(target); }, protected_files, operation, target.note,
+                          shown_directory);
 }
 
 }  // namespace platform

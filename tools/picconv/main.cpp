@@ -36,7 +36,7 @@ constexpr std::string_view k_description =
     "  --top-first  write the rows top first (descriptor 0x20); such a\n"
     "               picture, shuffled and sent as an image, will not restore\n"
     "\n"
-    "  --help       show this help and exit\n"
+    "  -h, --help   show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
     "Exit status: 0 done, 1 failed, 2 bad command line.\n";
@@ -66,14 +66,16 @@ int main(int argc, char** argv) {
         // The output never replaces the input: a --fit would lose the photo.
         platform::ProtectedFiles kept;
         kept.add("the input", input_path.host);
-        platform::check_output_target(output_path, kept, "writing " + target);
+        // A file's own failures name its path in their detail: the
+        // operation does not name it again.
+        platform::check_output_target(output_path, kept, "writing the output");
         const auto input = tools::read_input_file(input_path, tools::k_max_input_bytes,
-                                                  "a picture or an image to convert", "reading " + source);
+                                                  "a picture or an image to convert", "reading the input");
         const auto size = command_line.has_option("--fit") ? tools::ImageSize::fit : tools::ImageSize::refuse;
         const auto order = command_line.has_option("--top-first") ? tools::RowOrder::top_first
                                                                   : tools::RowOrder::bottom_first;
         const auto output = mode == "to-png" ? tools::picture_to_png(input, source)
                                              : tools::image_to_picture(input, source, size, order);
-        tools::write_file_atomically(output_path, output, "writing " + target);
+        tools::write_file_atomically(output_path, output, "writing the output");
     });
 }

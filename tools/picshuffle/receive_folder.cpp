@@ -18,11 +18,17 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path canonical_directory(const fs::path& directory, std::string_view role) {
+    const auto refuse = [&](const std::string& problem) {
+        return platform::DosError(platform::messages::k_path_not_found, "watching a receive folder",
+                                  "the " + std::string(role) + " " + directory.string() + " " + problem);
+    };
+    if (const auto problem = folder_problem(directory)) {
+        throw refuse(*problem);
+    }
     std::error_code error;
     fs::path canonical = fs::canonical(directory, error);
-    if (error || !fs::is_directory(canonical)) {
-        throw platform::DosError(platform::messages::k_path_not_found, "watching a receive folder",
-                                 "the " + std::string(role) + " " + directory.string() + " is no directory");
+    if (error) {
+        throw refuse("cannot be reached (" + platform::reason_for_errno(error.value()) + ")");
     }
     return canonical;
 }

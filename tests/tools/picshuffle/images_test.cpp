@@ -131,7 +131,7 @@ TEST_F(Images, RefusesAJpegOutputAndAnImageOfAnotherSize) {
         {"a restored JPEG", {"--restore", "K.KEY", "small.png", "back.jpeg"}, "back.jpeg",
          "picshuffle: Lossy output refused (writing the restored picture): back.jpeg: "},
         {"an input of more than 256 MiB", {"K.KEY", "huge.tga", "out.tga"}, "out.tga",
-         "picshuffle: File too large (reading the input picture): huge.tga ("},
+         "picshuffle: File too large (reading the input picture): huge.tga holds more than 256 MiB"},
         {"a photo without --fit", {"K.KEY", "photo.png", "out.png"}, "out.png",
          "picshuffle: Wrong picture size (reading the input picture): 800 x 600 pixels; a picture is 320 x 256 "
          "(--fit scales and crops an image to it)"},

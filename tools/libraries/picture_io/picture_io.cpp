@@ -130,7 +130,7 @@ InputPicture read_input_picture(const platform::ResolvedPath& path, std::string_
                                 std::string_view what_fits) {
     const std::string operation = "reading " + std::string(source);
     return picture_from_file(read_input_file(path, k_max_input_bytes, what_fits, operation),
-                             source, platform::describe_path(path.dos, path.host.string()), rules);
+                             source, platform::describe_path(path), rules);
 }
 
 RgbImage image_of_picture(std::span<const std::uint8_t> picture_bytes, std::string_view source) {

@@ -70,7 +70,7 @@ ParsedCommandLine parse_command_line(const ToolDescription& tool, const std::vec
         const std::string name = argument.substr(0, equals);
         if (argument == "--") {
             options_ended = true;
-        } else if (argument == "--help") {
+        } else if (argument == "--help" || argument == "-h") {
             // Help wins over everything else on the line, as with most tools.
             parsed.action = ParsedCommandLine::Action::help;
             return parsed;
