@@ -165,7 +165,7 @@ void restore_one(const tools::CommandLine& command_line, const platform::Resolve
         throw *outcome.refusal;
     }
     if (!outcome.note.empty()) {
-        tools::write_line(std::cout, outcome.note);
+        tools::write_result_line(std::cout, outcome.note);
     }
 }
 

@@ -193,6 +193,27 @@ TEST_F(PicshuffleKeyDirectory, RefusesCommandLinesAndDirectoriesItCannotUse) {
     EXPECT_FALSE(fs::exists(m_temp.path() / "out.tga"));
 }
 
+// The line that says which key restored the picture is what the run is
+// for: an output that cannot take it (a full disk) makes the run fail.
+TEST_F(PicshuffleKeyDirectory, ALineThatCannotBeWrittenIsAFailure) {
+    const Picture sample = picture_of(read_file(PICMEND_SAMPLE_PICTURE));
+    write_file(m_temp.path() / "f4xyz.tga", text_of(common::shuffle_picture(sample, m_keys[1])));
+    test_support::ProcessOptions options =
+        test_support::tool_options(m_temp.path(), {"--restore", "--key-dir", "keys", "f4xyz.tga", "out.tga"});
+    options.standard_output = test_support::StandardOutput::full_device;
+    const auto result = test_support::run_process(test_support::program_path("picshuffle"), options);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_THAT(result.standard_error,
+                testing::HasSubstr("picshuffle: Disk full (writing to standard output): the line \"restored with "
+                                   "F4XYZ.KEY (margin "));
+    EXPECT_THAT(result.standard_error, testing::HasSubstr("\" was not written: no space left on device\n"));
+    // The help that cannot be shown fails too.
+    options.arguments = {"--help"};
+    const auto help = test_support::run_process(test_support::program_path("picshuffle"), options);
+    EXPECT_EQ(help.exit_status, 1);
+    EXPECT_EQ(help.standard_error, "picshuffle: Disk full (writing to standard output): no space left on device\n");
+}
+
 // A damaged key of the directory (a flag of 2, which the DOS reader takes)
 // is skipped with one line that names its first bad item: a picture
 // shuffled with that key is no one's, the others' pictures restore; a
