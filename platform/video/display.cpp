@@ -151,6 +151,10 @@ bool Display::set_graphics_mode() {
     return true;
 }
 
+std::string Display::graphics_missing() const {
+    return m_state->backend->missing();
+}
+
 bool Display::in_graphics_mode() const {
     return m_state->graphics;
 }
@@ -250,13 +254,17 @@ void Display::return_to_start_mode() {
     }
 }
 
-void Display::check_screenshot_target(const ProtectedFiles& protected_files) {
+void Display::check_screenshot_target(const ProtectedFiles& protected_files,
+                                      const std::function<void(const std::filesystem::path&)>& further_check) {
     std::optional<std::filesystem::path>& screenshot = m_state->settings.screenshot;
     if (!screenshot) {
         return;
     }
     try {
         check_output_target(*screenshot, screenshot->string(), protected_files, messages::k_writing_screenshot);
+        if (further_check) {
+            further_check(*screenshot);
+        }
     } catch (const DosError&) {
         // The fatal report that follows must not write it after all.
         screenshot.reset();
