@@ -214,13 +214,20 @@ bool Display::lost() const {
     return m_state->backend->lost();
 }
 
-void Display::flush_and_wait_key() {
+bool Display::text_fits_below_picture(std::string_view utf8) const {
+    return m_state->graphics && m_state->backend->text_fits_below(utf8);
+}
+
+void Display::flush_and_wait_key(std::string_view text_below) {
     if (!m_state->graphics) {
         wait_for_terminal_key();
         return;
     }
     m_state->present_now(Clock::now());
     m_state->backend->flush_keys();
+    if (!text_below.empty() && m_state->backend->text_fits_below(text_below)) {
+        m_state->backend->show_text_below(text_below);
+    }
     m_state->backend->wait_key(std::nullopt);
 }
 

@@ -34,6 +34,12 @@ public:
     // Whether the picture is shown on standard output (a terminal), so that
     // text written there meanwhile would land in the picture.
     virtual bool shows_on_standard_output() const { return false; }
+    // Whether lines of plain UTF-8 text (separated by '\n') fit below the
+    // picture shown on standard output, where they can be read while the
+    // picture stays; false when the picture is not on standard output.
+    virtual bool text_fits_below(std::string_view) const { return false; }
+    // Shows such lines there, when they fit.
+    virtual void show_text_below(std::string_view) {}
     // Whether the device went away during the run (the X server ended, or
     // the window was taken away with its connection). From then on the
     // backend shows nothing, has no keys and waits for none.
@@ -93,10 +99,15 @@ public:
     // throw DosError ("Device unavailable") once when it is found lost;
     // leaving the mode never does, so a finished run stands.
     bool lost() const;
+    // Whether lines of UTF-8 text fit below a picture that is on standard
+    // output (see DisplayBackend::text_fits_below); false in text mode.
+    bool text_fits_below_picture(std::string_view utf8) const;
     // Presents, discards keys typed ahead and waits for one key. In text mode
     // the key comes from the terminal when standard input and output are
-    // terminals; otherwise it returns at once.
-    void flush_and_wait_key();
+    // terminals; otherwise it returns at once. `text_below`, when it fits
+    // below a picture on standard output, is shown there once the keys typed
+    // ahead are discarded, so that a key pressed once it can be read counts.
+    void flush_and_wait_key(std::string_view text_below = {});
 
     // Presents the final screen, writes the screenshot when asked for, keeps
     // the screen shown for the hold time (or until a key), and leaves the
