@@ -329,7 +329,14 @@ TEST_F(PicshuffleWatch, RefusesCommandLinesThatDoNotMakeAWatch) {
          "picshuffle: Path/File access error (watching a receive folder): the restored pictures' folder rx is "
          "the received pictures' folder rx"},
         {{"--restore", "PERSO.KEY", "--watch", "rx", "--into", "rx/inside"}, 1, " lies inside "},
-        {{"--restore", "PERSO.KEY", "--watch", "missing", "--into", "out"}, 1, "picshuffle: Path not found"},
+        {{"--restore", "PERSO.KEY", "--watch", "missing", "--into", "out"}, 1,
+         "picshuffle: Path not found (watching a receive folder): the received pictures' folder missing does not "
+         "exist\n"},
+        {{"--restore", "PERSO.KEY", "--watch", "rx", "--into", "missing"}, 1,
+         "picshuffle: Path not found (watching a receive folder): the restored pictures' folder missing does not "
+         "exist\n"},
+        {{"--restore", "PERSO.KEY", "--watch", "PERSO.KEY", "--into", "out"}, 1,
+         "the received pictures' folder PERSO.KEY is no directory\n"},
         {{"--restore", "NONE.KEY", "--watch", "rx", "--into", "out"}, 1, "picshuffle: File not found"},
     };
     fs::create_directory(m_received / "inside");
