@@ -86,11 +86,11 @@ TEST_F(OutputNames, NamesOfFormatsNotWrittenAreRefusedBeforeAnyWork) {
     };
     const Case cases[] = {
         {"picconv", {"to-png", "S.TGA", "conv.jpg"}, 1,
-         "picconv: Lossy output refused (writing conv.jpg): conv.jpg: JPEG compression would blur a shuffled "
+         "picconv: Lossy output refused (writing the output): conv.jpg: JPEG compression would blur a shuffled "
          "picture's lines into each other, and a conversion cannot tell a shuffled picture from another; write a "
          "PNG image (.png) or a picture\n"},
         {"picconv", {"from-png", "p.png", "conv.gif"}, 1,
-         "picconv: Unsupported output format (writing conv.gif): conv.gif names a GIF image, which is not written; "
+         "picconv: Unsupported output format (writing the output): conv.gif names a GIF image, which is not written; "
          "write a PNG image (.png) or a picture (.tga)\n"},
         {"picconv", {"from-png", "--top-first", "p.png", "conv.png"}, 2,
          "picconv: --top-first orders the rows of a picture, and conv.png names a PNG image\n"},

@@ -2,6 +2,7 @@
 // with a temporary drive C, checked on the files it leaves.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 
@@ -115,6 +116,51 @@ TEST(PicmendRestore, FlagsOtherThanOneChangeNothing) {
     }
     std::string picture = test_support::distinct_picture();
     EXPECT_TRUE(restore(fixture, key, picture) == picture);
+}
+
+// A key damaged in a way the DOS reader takes is used as it read it, and
+// one line on standard error names its first bad item and that item's line.
+TEST(PicmendRestore, ADamagedKeyIsUsedAsReadWithAWarning) {
+    struct Case {
+        std::string_view name;
+        std::function<std::string()> key_text;
+        std::string_view warning;  // after "is damaged: "; empty: none
+    };
+    auto identity_text_with = [](std::string_view after, std::string_view from, std::string_view to) {
+        std::string text = KeyFixture::identity().file_text();
+        return text.replace(text.find(from, text.find(after)), from.size(), to);
+    };
+    const Case cases[] = {
+        {"a sound key", [] { return KeyFixture::identity().file_text(); }, ""},
+        {"a mirror flag of 2",
+         [] {
+             KeyFixture key = KeyFixture::identity();
+             key.flags[4] = 2;
+             return key.file_text();
+         },
+         "item 7 on line 3, mirror flag 4, is 2; a mirror flag is 0 or 1"},
+        {"letters in the line permutation, which the inverse overwrites",
+         [&] { return identity_text_with("premier niveau", " 1 ", " abc "); },
+         "item 773 on line 5, line permutation entry 1, is \"abc\", which is no whole number"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RestoreFixture fixture;
+        const std::string picture = test_support::distinct_picture();
+        write_file(fixture.work() / "IN.TGA", picture);
+        write_file(fixture.work() / "PERSO.KEY", test.key_text());
+        fixture.write_configuration("IN.TGA", "OUT.TGA", "PERSO.KEY");
+        const auto result = fixture.run_picmend();
+        EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+        EXPECT_TRUE(read_file(fixture.work() / "OUT.TGA") == picture);
+        if (test.warning.empty()) {
+            EXPECT_EQ(result.standard_error, "");
+        } else {
+            EXPECT_EQ(result.standard_error, "picmend: the key file PERSO.KEY (" +
+                                                 (fixture.work() / "PERSO.KEY").string() + ") is damaged: " +
+                                                 std::string(test.warning) + "; it is used as read\n");
+        }
+    }
 }
 
 TEST(PicmendRestore, TheFlagAtTheNewIndexDecides) {

@@ -44,7 +44,7 @@ constexpr std::string_view k_description =
     "  --top-first  write the rows top first (descriptor 0x20); such a\n"
     "               picture, shuffled and sent as an image, will not restore\n"
     "\n"
-    "  --help       show this help and exit\n"
+    "  -h, --help   show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
     "Exit status: 0 done, 1 failed, 2 bad command line.\n";
@@ -69,7 +69,9 @@ int main(int argc, char** argv) {
         }
         const std::string& source = command_line.operands[1];
         const std::string& target = command_line.operands[2];
-        const std::string operation = "writing " + target;
+        // A file's own failures name its path in their detail: the
+        // operation does not name it again.
+        const std::string operation = "writing the output";
         const tools::OutputKind output_kind =
             tools::output_kind_for(target, tools::OutputContent::converted, operation);
         if (command_line.has_option("--top-first") && output_kind != tools::OutputKind::picture) {
@@ -83,7 +85,7 @@ int main(int argc, char** argv) {
         kept.add("the input", input_path.host);
         platform::check_output_target(output_path, kept, operation);
         const auto input = tools::read_input_file(input_path, tools::k_max_input_bytes,
-                                                  "a picture or an image to convert", "reading " + source);
+                                                  "a picture or an image to convert", "reading the input");
         const auto size = command_line.has_option("--fit") ? tools::ImageSize::fit : tools::ImageSize::refuse;
         const auto order = command_line.has_option("--top-first") ? tools::RowOrder::top_first
                                                                   : tools::RowOrder::bottom_first;

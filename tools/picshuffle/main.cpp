@@ -102,7 +102,7 @@ constexpr std::string_view k_description =
     "  --key-dir KEYDIR\n"
     "                  with --restore, in place of KEYFILE: find the key among\n"
     "                  the keys in KEYDIR\n"
-    "  --help          show this help and exit\n"
+    "  -h, --help      show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
     "Exit status: 0 done (or the watch stopped by a signal), 1 failed, 2 bad\n"
@@ -190,7 +190,7 @@ void restore_one(const tools::CommandLine& command_line, const platform::Resolve
         tools::write_line(std::cerr, "picshuffle: " + outcome.aligned);
     }
     if (!outcome.note.empty()) {
-        tools::write_line(std::cout, outcome.note);
+        tools::write_result_line(std::cout, outcome.note);
     }
 }
 
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
     return tools::run_tool(tool, argc, argv, [](const tools::CommandLine& command_line) {
         const Job job = job_of(command_line);
         if (const auto key_directory = command_line.value("--key-dir")) {
-            restore_with_key_directory(job, command_line, tools::host_path(*key_directory).host);
+            restore_with_key_directory(job, command_line, std::filesystem::path(*key_directory));
             return;
         }
         const auto key_path = tools::host_path(command_line.operands[0]);

@@ -194,6 +194,27 @@ TEST_F(Picconv, RefusesFilesItCannotConvert) {
     EXPECT_TRUE(read_file(path("BACK.TGA")) == stored_tga(0x20));
 }
 
+// A path is named once, as it was typed, not in the operation too.
+TEST_F(Picconv, NamesAPathOnceAsItWasTyped) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string_view standard_error;
+    };
+    write_file(path("IN.TGA"), stored_tga(0x20));
+    const Case cases[] = {
+        {{"from-png", "\u043d\u0435\u0442 \u20ac.png", "OUT.TGA"},
+         "picconv: File not found (reading the input): \u043d\u0435\u0442 \u20ac.png\n"},
+        {{"to-png", "IN.TGA", "nowhere/OUT.png"},
+         "picconv: Path not found (writing the output): nowhere/OUT.png: the directory nowhere does not exist\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(test.arguments));
+        const auto result = run(test.arguments);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.standard_error, test.standard_error);
+    }
+}
+
 // An output that is no regular file is refused before the input is read.
 TEST_F(Picconv, RefusesAnOutputThatIsNoRegularFile) {
     write_file(path("IN.TGA"), stored_tga(0x20));
@@ -240,6 +261,7 @@ TEST_F(Picconv, AnswersHelpVersionAndBadCommandLines) {
         {{"to-png", "--fit", "IN.TGA", "OUT.PNG"}, 2, "", "picconv: option '--fit' is one of from-png's"},
         {{"--help"}, 0, "from-png [--fit] [--top-first] IMAGE PICTURE", ""},
         {{"--help"}, 0, "EXIF orientation is not applied", ""},
+        {{"-h"}, 0, "  -h, --help   show this help and exit\n", ""},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::PrintToString(test.arguments));

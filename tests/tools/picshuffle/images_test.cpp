@@ -135,7 +135,7 @@ TEST_F(Images, RefusesAShuffledJpegOtherFormatsNamesAndAnImageOfAnotherSize) {
          "picshuffle: Unsupported output format (writing the restored picture): back.tif names a TIFF image, which "
          "is not written; write a PNG image (.png), a JPEG image (.jpg) or a picture (.tga)\n"},
         {"an input of more than 256 MiB", {"K.KEY", "huge.tga", "out.tga"}, "out.tga",
-         "picshuffle: File too large (reading the input picture): huge.tga ("},
+         "picshuffle: File too large (reading the input picture): huge.tga holds more than 256 MiB"},
         {"a photo without --fit", {"K.KEY", "photo.png", "out.png"}, "out.png",
          "picshuffle: Wrong picture size (reading the input picture): 800 x 600 pixels; a picture is 320 x 256 "
          "(--fit scales and crops an image to it)"},

@@ -248,9 +248,9 @@ TEST(ReceiveFolders, AreRefusedWhenRestoredPicturesWouldLandInTheWatchedFolder) 
         {"the same folder through a link", received, temp.path() / "link to rx", "Path/File access error",
          " is the received pictures' folder"},
         {"inside the received folder", received, received / "out", "Path/File access error", " lies inside "},
-        {"no restored folder", received, temp.path() / "missing", "Path not found", "missing is no directory"},
+        {"no restored folder", received, temp.path() / "missing", "Path not found", "missing does not exist"},
         {"a file as restored folder", received, temp.path() / "file", "Path not found", "file is no directory"},
-        {"no received folder", temp.path() / "missing", temp.path() / "out", "Path not found", "missing is no directory"},
+        {"no received folder", temp.path() / "missing", temp.path() / "out", "Path not found", "missing does not exist"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

@@ -170,7 +170,7 @@ InputPicture read_input_picture(const platform::ResolvedPath& path, std::string_
                                 std::string_view what_fits) {
     const std::string operation = "reading " + std::string(source);
     InputPicture input = picture_from_file(read_input_file(path, k_max_input_bytes, what_fits, operation), source,
-                                           platform::describe_path(path.dos, path.host.string()), rules);
+                                           platform::describe_path(path), rules);
     if (!input.note.empty()) {
         platform::write_warning(input.note);
     }
