@@ -47,7 +47,9 @@
 #include "bench/radio_channel/sstv_modulator.h"
 #include "bench/radio_channel/sstv_receiver.h"
 #include "common/shuffle_key.h"
+#include "platform/core/dos_error.h"
 #include "tools/libraries/key_recognition/decoy_keys.h"
+#include "tools/libraries/key_recognition/key_choice.h"
 #include "tools/libraries/key_recognition/key_recognition.h"
 #include "tools/libraries/picture_io/picture_io.h"
 #include "tools/libraries/picture_io/png_rgb.h"
@@ -148,6 +150,23 @@ channel::FrequencyTrack track_of(const std::vector<float>& audio, const std::opt
                                   channel::k_audio_sample_rate_hz);
 }
 
+// The key that picshuffle --key-dir chooses for `received` among the
+// station's keys (a late or early start looked for too), or none.
+std::optional<std::size_t> chosen_key(const tools::key_recognition::KeyRecogniser& recogniser,
+                                      std::span<const std::uint8_t> received,
+                                      std::span<const common::ShuffleKey> station_keys) {
+    tools::key_recognition::KeyDirectory directory;
+    for (std::size_t i = 0; i < station_keys.size(); ++i) {
+        directory.names.push_back("K" + std::to_string(i) + ".KEY");
+        directory.keys.push_back(station_keys[i]);
+    }
+    try {
+        return tools::key_recognition::choose_key(recogniser, received, directory).index;
+    } catch (const platform::DosError&) {
+        return std::nullopt;
+    }
+}
+
 // Every figure of one picture, [noise][timing condition].
 std::vector<std::vector<Figures>> figures_of(const RgbImage& picture, const common::ShuffleKey& key,
                                              const common::ShuffleKey& stranger,
@@ -193,13 +212,10 @@ std::vector<std::vector<Figures>> figures_of(const RgbImage& picture, const comm
                     tools::restore_received_picture(received, key, tools::Alignment::undo_receiver_timing);
                 figures.estimate_s = seconds_since(began);
                 figures.restored_db = channel::fitted_psnr_db(picture, image_of(restored.picture), k_edge_columns);
-                const auto recognition = recogniser.recognise(received, station_keys);
-                figures.key_found = recognition.verdict == tools::key_recognition::Verdict::key_found &&
-                                    recognition.best == key_index;
+                figures.key_found = chosen_key(recogniser, received, station_keys) == key_index;
             }
             if (const auto image = received_image(stranger_track, errors, start)) {
-                const auto recognition = recogniser.recognise(tools::picture_of_image(*image), station_keys);
-                figures.stranger_refused = recognition.verdict != tools::key_recognition::Verdict::key_found;
+                figures.stranger_refused = !chosen_key(recogniser, tools::picture_of_image(*image), station_keys);
             }
         }
     }

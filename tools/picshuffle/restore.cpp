@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tools/libraries/key_recognition/start_offset.h"
+#include "tools/libraries/receiver_timing/damaged_rows.h"
 #include "tools/libraries/receiver_timing/lost_lines.h"
 #include "tools/libraries/receiver_timing/timing_estimate.h"
 #include "tools/libraries/receiver_timing/timing_undo.h"
@@ -36,13 +37,22 @@ RestoredPicture restore_received_picture(std::span<const std::uint8_t> shuffled,
         const long last_received = static_cast<long>(common::picture::k_height) - 1 + std::min(0, rows_late);
         for (std::size_t n = 0; n < common::picture::k_line_count; ++n) {
             const long row = key.destination[n] / static_cast<long>(common::picture::k_pixel_bytes);
-            lost[n] = row < first_received || row > last_received;
+            if (row < first_received || row > last_received) {
+                lost[n] = receiver_timing::k_whole_line;
+            }
         }
         rebuilt = receiver_timing::rebuild_lost_lines(restored, lost);
     }
+    // Rows the air ruined: a fade, a stamp.
+    const receiver_timing::DamagedRows damaged = receiver_timing::find_damaged_rows(restored, key);
+    if (damaged.rows_rebuilt > 0) {
+        rebuilt += receiver_timing::rebuild_lost_lines(restored, damaged.lost);
+    }
     std::vector<std::string> said;
     for (std::string part : {key_recognition::describe_start(rows_late), receiver_timing::describe(timing),
-                             rebuilt == 0 ? std::string() : std::to_string(rebuilt) + " lines rebuilt"}) {
+                             rebuilt == 0 ? std::string() : std::to_string(rebuilt) + " lines rebuilt",
+                             damaged.rows_lost == 0 ? std::string()
+                                                    : std::to_string(damaged.rows_lost) + " rows lost, left as received"}) {
         if (!part.empty()) {
             said.push_back(std::move(part));
         }

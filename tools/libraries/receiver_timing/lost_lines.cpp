@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace tools::receiver_timing {
@@ -17,18 +18,19 @@ std::size_t rebuild_lost_lines(std::span<std::uint8_t> restored, const LostLines
     if (restored.size() != picture::k_file_bytes) {
         throw std::invalid_argument("rebuild_lost_lines: a picture holds 245,778 bytes");
     }
-    const auto intact = [&](long line) {
-        return line >= 0 && line < static_cast<long>(picture::k_line_count) && !lost[static_cast<std::size_t>(line)];
+    const auto intact = [&](long line, std::size_t x) {
+        return line >= 0 && line < static_cast<long>(picture::k_line_count) &&
+               !lost[static_cast<std::size_t>(line)].holds(x);
     };
     const auto at = [&](long line, std::size_t x) -> int {
         return restored[picture::line_byte_offset(static_cast<std::size_t>(line), x)];
     };
     constexpr auto step = static_cast<long>(picture::k_pixel_bytes);
     // The value a line's pixel x is expected to have from its rows above
-    // and below, when either is intact.
+    // and below, when either is intact there.
     const auto from_neighbours = [&](long line, std::size_t x, double& value) {
-        const bool above = intact(line - step);
-        const bool below = intact(line + step);
+        const bool above = intact(line - step, x);
+        const bool below = intact(line + step, x);
         if (above && below) {
             value = (at(line - step, x) + at(line + step, x)) / 2.0;
         } else if (above || below) {
@@ -38,18 +40,21 @@ std::size_t rebuild_lost_lines(std::span<std::uint8_t> restored, const LostLines
         }
         return true;
     };
+    // Every value is worked out from the picture as it came, before any is
+    // written back, so that rebuilt pixels never feed each other.
+    std::vector<std::pair<std::size_t, std::uint8_t>> rebuilt_pixels;
     std::size_t rebuilt = 0;
-    std::vector<std::uint8_t> line_bytes(picture::k_line_bytes);
     for (long line = 0; line < static_cast<long>(picture::k_line_count); ++line) {
-        if (!lost[static_cast<std::size_t>(line)]) {
+        const LostSpan span = lost[static_cast<std::size_t>(line)];
+        if (span.empty()) {
             continue;
         }
         const long row_start = line - line % step;
         bool any = false;
-        for (std::size_t x = 0; x < picture::k_line_bytes; ++x) {
+        for (std::size_t x = span.begin; x < std::min<std::size_t>(span.end, picture::k_line_bytes); ++x) {
             double value = 0;
             if (!from_neighbours(line, x, value)) {
-                break;
+                continue;
             }
             any = true;
             // The detail of the row, as its intact planes show it.
@@ -57,7 +62,7 @@ std::size_t rebuild_lost_lines(std::span<std::uint8_t> restored, const LostLines
             int guides = 0;
             for (long guide = row_start; guide < row_start + step; ++guide) {
                 double expected = 0;
-                if (guide != line && intact(guide) && from_neighbours(guide, x, expected)) {
+                if (guide != line && intact(guide, x) && from_neighbours(guide, x, expected)) {
                     detail += at(guide, x) - expected;
                     ++guides;
                 }
@@ -65,15 +70,13 @@ std::size_t rebuild_lost_lines(std::span<std::uint8_t> restored, const LostLines
             if (guides > 0) {
                 value += detail / guides;
             }
-            line_bytes[x] = static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+            rebuilt_pixels.emplace_back(picture::line_byte_offset(static_cast<std::size_t>(line), x),
+                                        static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)));
         }
-        if (!any) {
-            continue;
-        }
-        for (std::size_t x = 0; x < picture::k_line_bytes; ++x) {
-            restored[picture::line_byte_offset(static_cast<std::size_t>(line), x)] = line_bytes[x];
-        }
-        ++rebuilt;
+        rebuilt += any ? 1 : 0;
+    }
+    for (const auto& [offset, value] : rebuilt_pixels) {
+        restored[offset] = value;
     }
     return rebuilt;
 }

@@ -36,7 +36,7 @@ TEST(LostLines, RebuildsALineFromTheRowsAboveAndBelowWithItsRowsDetail) {
     for (std::size_t x = 0; x < picture::k_line_bytes; ++x) {
         restored[picture::line_byte_offset(green_of_row_10, x)] = 0;
     }
-    lost[green_of_row_10] = true;
+    lost[green_of_row_10] = k_whole_line;
     EXPECT_EQ(rebuild_lost_lines(restored, lost), 1U);
     // (95 + 115) / 2 = 105 from the green of rows 9 and 11, and the +20 that
     // the blue and red of row 10 show: 125 + x mod 7, as it was.
@@ -50,10 +50,10 @@ TEST(LostLines, WithoutAnIntactPlaneInItsRowTakesTheMeanAndAtAnEdgeTheOneNeighbo
     std::vector<std::uint8_t> restored = graded_picture();
     LostLines lost{};
     for (std::size_t plane = 0; plane < 3; ++plane) {
-        lost[3 * 10 + plane] = true;  // all of row 10
+        lost[3 * 10 + plane] = k_whole_line;  // all of row 10
     }
-    lost[3 * 0 + 2] = true;    // red of the first row stored
-    lost[3 * 255 + 0] = true;  // blue of the last
+    lost[3 * 0 + 2] = k_whole_line;    // red of the first row stored
+    lost[3 * 255 + 0] = k_whole_line;  // blue of the last
     EXPECT_EQ(rebuild_lost_lines(restored, lost), 5U);
     // Row 10's red: (10 x 9 + 10 + 10 x 11 + 10) / 2 = 110, no detail left.
     EXPECT_EQ(at(restored, 3 * 10 + 2, 4), 110 + 4);
