@@ -22,6 +22,11 @@ constexpr std::size_t k_blocks = picture::k_line_bytes / k_block;
 constexpr double k_spreads = 6;
 // The least excess, in levels a pixel, that counts.
 constexpr double k_least_excess = 8;
+// The fewest rows in a run that make damage: a row's three lines can all
+// fall where a picture is rough in one plane alone (a picture whose blue
+// is noise has a row of three such lines in every 27), three rows in a row
+// hardly ever.
+constexpr std::size_t k_shortest_run = 3;
 
 double median_of(std::vector<double> values) {
     if (values.empty()) {
@@ -123,7 +128,6 @@ DamagedRows find_damaged_rows(std::span<const std::uint8_t> restored, const comm
         std::size_t end = row;
         std::size_t first_block = k_blocks;
         std::size_t last_block = 0;
-        std::size_t widest = 0;
         while (end < picture::k_height && count_out(end) > 0) {
             for (std::size_t block = 0; block < k_blocks; ++block) {
                 if (out[end][block]) {
@@ -131,11 +135,10 @@ DamagedRows find_damaged_rows(std::span<const std::uint8_t> restored, const comm
                     last_block = std::max(last_block, block);
                 }
             }
-            widest = std::max(widest, count_out(end));
             ++end;
         }
         const std::size_t length = end - row;
-        if (length >= 2 || 2 * widest >= k_blocks) {
+        if (length >= k_shortest_run) {
             if (length > k_longest_rebuilt_run) {
                 damaged.rows_lost += length;
             } else {

@@ -34,13 +34,14 @@ inline constexpr std::size_t k_longest_rebuilt_run = 8;
 
 // Finds the damaged sent rows of `restored` (a whole picture file restored
 // with `key` from what was received). Looks at blocks of 32 pixels: for
-// each sent row and block, the least over its three lines of how far they
-// stand from the mean of their restored neighbours, against the same figure
-// of every other sent row in that block; a row stands out when it lies far
-// beyond that spread, twice the typical figure or more. A run of two or
-// more such rows in the order sent, or one row that stands out over half
-// its width or more, is damage; its span of columns is every block between
-// the first and the last that stands out in the run.
+// each restored line, how far it stands from the mean of its restored
+// neighbours beyond what the other planes of its row do; for each sent row,
+// the least of that over its three lines, against the same figure of every
+// other sent row in that block. A row stands out when it lies far beyond
+// their spread, and 8 levels a pixel or more. A run of three or more such
+// rows in the order sent (a second and a half of a fade in Martin 1) is
+// damage; its span of columns is every block between the first and the
+// last that stands out in the run.
 DamagedRows find_damaged_rows(std::span<const std::uint8_t> restored, const common::ShuffleKey& key);
 
 }  // namespace tools::receiver_timing
