@@ -17,6 +17,9 @@
 //   its pixels), within as much of that limit;
 // - without one, the default restore at most 0.1 dB below --exact for every
 //   picture;
+// - through a fade, the restore (its ruined rows rebuilt) at least 2 dB
+//   above the clear picture through the same fade; with a stamp, within
+//   1 dB of the picture restored without one;
 // - every key found and every stranger refused.
 // Exits 1 when a row fails.
 //
@@ -73,6 +76,8 @@ struct TimingCondition {
     channel::TimingErrors errors;
     bool fraction_of_a_pixel = false;
     int start_rows = 0;  // the receiver started this many rows late (early when negative)
+    double fade_s = 0;   // the signal under the noise this long, from sent line 120 on
+    bool stamp = false;  // a date stamped on the picture sent, shuffled or not
 };
 
 std::vector<TimingCondition> timing_conditions() {
@@ -91,6 +96,8 @@ std::vector<TimingCondition> timing_conditions() {
         {"started 3 rows early", {}, false, -3},
         {"started 8 rows late", {}, false, 8},
         {"started 1 row late, sync 2 px late", {.phase_px = 2}, false, 1},
+        {"a fade of 1.5 s", {}, false, 0, 1.5},
+        {"a date stamped on 7 rows", {}, false, 0, 0, true},
     };
 }
 
@@ -131,6 +138,44 @@ struct Figures {
 struct Transmissions {
     std::vector<float> clear, shuffled, stranger;
 };
+
+// A date stamped as SSTV programs stamp one: digits 3 x 5 pixels, white
+// with a black border, on rows 20 to 26 from column 10.
+RgbImage stamped(RgbImage image) {
+    static constexpr const char* k_digits[] = {"111101101101111", "010110010010111", "111001111100111",
+                                               "111001111001111", "101101111001001", "111100111001111",
+                                               "111100111101111", "111001001001001", "111101111101111",
+                                               "111101111001111"};
+    const std::string_view date = "2026 12 26 0412";
+    const auto ink = [&](std::size_t x, std::size_t y) {
+        if (y < 21 || y > 25 || x < 11) {
+            return false;
+        }
+        const std::size_t cell = (x - 11) / 4;
+        const std::size_t cx = (x - 11) % 4;
+        if (cell >= date.size() || date[cell] == ' ' || cx == 3) {
+            return false;
+        }
+        return k_digits[date[cell] - '0'][(y - 21) * 3 + cx] == '1';
+    };
+    RgbImage out = image;
+    for (std::size_t y = 20; y <= 26; ++y) {
+        for (std::size_t x = 10; x < 11 + 4 * date.size(); ++x) {
+            bool near_ink = false;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    near_ink = near_ink || ink(x + static_cast<std::size_t>(dx + 1) - 1, y + static_cast<std::size_t>(dy + 1) - 1);
+                }
+            }
+            if (ink(x, y)) {
+                out.set(x, y, {255, 255, 255});
+            } else if (near_ink) {
+                out.set(x, y, {0, 0, 0});
+            }
+        }
+    }
+    return out;
+}
 
 std::optional<RgbImage> received_image(const channel::FrequencyTrack& track, const channel::TimingErrors& errors,
                                        int start_rows = 0) {
@@ -182,14 +227,39 @@ std::vector<std::vector<Figures>> figures_of(const RgbImage& picture, const comm
         channel::modulate(image_of(common::shuffle_picture(plain, key)), mode),
         channel::modulate(image_of(common::shuffle_picture(plain, stranger)), mode),
     };
+    const Transmissions sent_stamped{
+        channel::modulate(stamped(picture), mode),
+        channel::modulate(stamped(image_of(common::shuffle_picture(plain, key))), mode),
+        channel::modulate(stamped(image_of(common::shuffle_picture(plain, stranger))), mode),
+    };
     const std::vector<TimingCondition> conditions = timing_conditions();
     std::vector<std::vector<Figures>> all(k_noise_levels.size(), std::vector<Figures>(conditions.size()));
     std::mt19937 engine(seed);
+    // The fade starts where sent line 120 does: after the header, the VIS
+    // code and any lead sync.
+    const double fade_start_s = 0.61 + 0.3 + mode.lead_sync_s + 120 * channel::line_duration_s(mode);
     for (std::size_t noise = 0; noise < k_noise_levels.size(); ++noise) {
-        const channel::FrequencyTrack clear = track_of(sent.clear, k_noise_levels[noise], engine);
-        const channel::FrequencyTrack shuffled = track_of(sent.shuffled, k_noise_levels[noise], engine);
-        const channel::FrequencyTrack stranger_track = track_of(sent.stranger, k_noise_levels[noise], engine);
+        const auto& snr = k_noise_levels[noise];
+        const channel::FrequencyTrack clear_all = track_of(sent.clear, snr, engine);
+        const channel::FrequencyTrack shuffled_all = track_of(sent.shuffled, snr, engine);
+        const channel::FrequencyTrack stranger_all = track_of(sent.stranger, snr, engine);
         for (std::size_t c = 0; c < conditions.size(); ++c) {
+            // A fade or a stamp has tracks of its own.
+            std::optional<channel::FrequencyTrack> own_clear, own_shuffled, own_stranger;
+            if (conditions[c].fade_s > 0 || conditions[c].stamp) {
+                const Transmissions& from = conditions[c].stamp ? sent_stamped : sent;
+                const auto faded = [&](const std::vector<float>& audio) {
+                    return conditions[c].fade_s > 0 ? channel::with_fade(audio, channel::k_audio_sample_rate_hz,
+                                                                         fade_start_s, conditions[c].fade_s)
+                                                    : audio;
+                };
+                own_clear = track_of(faded(from.clear), snr, engine);
+                own_shuffled = track_of(faded(from.shuffled), snr, engine);
+                own_stranger = track_of(faded(from.stranger), snr, engine);
+            }
+            const channel::FrequencyTrack& clear = own_clear ? *own_clear : clear_all;
+            const channel::FrequencyTrack& shuffled = own_shuffled ? *own_shuffled : shuffled_all;
+            const channel::FrequencyTrack& stranger_track = own_stranger ? *own_stranger : stranger_all;
             Figures& figures = all[noise][c];
             const channel::TimingErrors& errors = conditions[c].errors;
             const int start = conditions[c].start_rows;
@@ -359,7 +429,20 @@ int main(int argc, char** argv) {
                 const double limit_db = median_of(clear_undone);
                 const bool within_bound = median_of(restored) >= reference_db - bound;
                 const bool at_limit = limit_db < reference_db - bound && median_of(restored) >= limit_db - bound;
-                const bool pass = keys_right && (c == 0 ? exact_kept : within_bound || at_limit);
+                // A fade: at least 2 dB above the clear picture through the
+                // same fade. A stamp: within 1 dB of the picture restored
+                // without one.
+                std::vector<double> without_stamp;
+                for (std::size_t p = 0; p < photographs; ++p) {
+                    without_stamp.push_back(figures[p][noise][0].restored_db);
+                }
+                const bool rebuilt_well =
+                    conditions[c].fade_s > 0   ? median_of(restored) >= median_of(clear) + 2
+                    : conditions[c].stamp      ? median_of(restored) >= median_of(without_stamp) - 1
+                                               : false;
+                const bool pass = keys_right && (c == 0                                         ? exact_kept
+                                                 : conditions[c].fade_s > 0 || conditions[c].stamp ? rebuilt_well
+                                                                                                  : within_bound || at_limit);
                 all_pass = all_pass && pass;
                 const Figures& s = figures[photographs][noise][c];
                 std::printf("| %s | %s | %s | %.1f | %.1f | %.1f | %.1f | %.1f / %.1f | %zu / %zu | %s |\n",
@@ -367,7 +450,9 @@ int main(int argc, char** argv) {
                             conditions[c].name.c_str(), median_of(clear), median_of(clear_undone), median_of(exact),
                             median_of(restored),
                             s.clear_db, s.restored_db, keys_found, strangers_refused,
-                            !pass ? "FAIL" : within_bound || c == 0 ? "PASS" : "PASS (at the resampling limit)");
+                            !pass                                                            ? "FAIL"
+                            : within_bound || c == 0 || conditions[c].fade_s > 0 || conditions[c].stamp ? "PASS"
+                                                                                            : "PASS (at the resampling limit)");
                 std::fflush(stdout);
             }
         }
