@@ -105,4 +105,9 @@ endforeach()
 ]])
 set(CPACK_PRE_BUILD_SCRIPTS ${picmend_gzip_man_pages_script})
 
+# cpack writes the package and its staging tree where it is told, else into
+# the directory it is run from: the build directory keeps them out of the
+# checkout whichever directory that is (cpack -B still chooses another).
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
+
 include(CPack)

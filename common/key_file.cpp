@@ -21,11 +21,100 @@ constexpr int k_line_count = static_cast<int>(picture::k_line_count);
 constexpr mode_t k_key_file_mode = 0600;
 constexpr std::string_view k_line_end = "\r\n";
 
-void read_table(TextItemReader& reader, KeyTable& table) {
-    for (std::int16_t& entry : table) {
-        entry = reader.read_integer();
+// Whether an integer item's text is a whole number as a key holds it: a
+// sign at most, then decimal digits, nothing else but the TABs, LFs and 0x00
+// bytes the reader passes over at its ends. "abc" or an empty item reads
+// as 0, "5x" as 5: such a key was damaged, not written.
+bool is_whole_number(std::string_view text) {
+    constexpr std::string_view k_passed_over("\t\n\0", 3);
+    const std::size_t first = text.find_first_not_of(k_passed_over);
+    if (first == std::string_view::npos) {
+        return false;
     }
+    text = text.substr(first, text.find_last_not_of(k_passed_over) - first + 1);
+    if (text.front() == '-' || text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
+
+// Reads the tables and notes the first item that makes the key unsound.
+class KeyReading {
+public:
+    explicit KeyReading(TextItemReader& reader) : m_reader(reader) { m_first_index.fill(-1); }
+
+    void read_flags(KeyTable& flags) {
+        for (int n = 0; n < k_line_count; ++n) {
+            flags[n] = read("mirror flag", n);
+            if (!m_damage && flags[n] != 0 && flags[n] != 1) {
+                note(std::to_string(flags[n]) + "; a mirror flag is 0 or 1");
+            }
+        }
+    }
+
+    void read_permutation(KeyTable& permutation) {
+        for (int n = 0; n < k_line_count; ++n) {
+            permutation[n] = read("line permutation entry", n);
+            if (!m_damage && check_range(permutation[n])) {
+                int& first = m_first_index[permutation[n]];
+                if (first >= 0) {
+                    note(std::to_string(permutation[n]) + ", as entry " + std::to_string(first) +
+                         " is; each value stands once");
+                }
+                first = n;
+            }
+        }
+    }
+
+    void read_inverse(KeyTable& inverse, const KeyTable& permutation) {
+        for (int v = 0; v < k_line_count; ++v) {
+            inverse[v] = read("inverse permutation entry", v);
+            // The line permutation is a permutation by now: an inverse entry
+            // that undoes it at every place is one too.
+            if (!m_damage && check_range(inverse[v]) && permutation[inverse[v]] != v) {
+                note(std::to_string(inverse[v]) + ", but line permutation entry " + std::to_string(inverse[v]) +
+                     " is " + std::to_string(permutation[inverse[v]]) + ", not " + std::to_string(v) +
+                     "; the inverse permutation undoes the line permutation");
+            }
+        }
+    }
+
+    std::optional<std::string> damage() && { return std::move(m_damage); }
+
+private:
+    std::int16_t read(std::string_view entry_name, int index) {
+        const std::int16_t value = m_reader.read_integer();
+        m_entry_name = entry_name;
+        m_index = index;
+        if (!m_damage && !is_whole_number(m_reader.integer_text())) {
+            note("\"" + std::string(m_reader.integer_text()) + "\", which is no whole number");
+        }
+        return value;
+    }
+
+    bool check_range(int value) {
+        if (value >= 0 && value < k_line_count) {
+            return true;
+        }
+        note(std::to_string(value) + "; entries are 0 to 767");
+        return false;
+    }
+
+    void note(std::string what) {
+        // Put into words only once: a sound key costs no text.
+        if (!m_damage) {
+            m_damage = "item " + std::to_string(m_reader.item_number()) + " on line " +
+                       std::to_string(m_reader.item_line()) + ", " + std::string(m_entry_name) + " " +
+                       std::to_string(m_index) + ", is " + what;
+        }
+    }
+
+    TextItemReader& m_reader;
+    std::string_view m_entry_name;
+    int m_index = 0;
+    std::optional<std::string> m_damage;
+    std::array<int, k_line_count> m_first_index{};
+};
 
 }  // namespace
 
@@ -53,14 +142,15 @@ KeyFileContents read_key_file(const platform::ResolvedPath& path) {
     const std::string operation(messages::k_reading_key_file);
     TextItemReader reader(platform::read_whole_file(path, operation), operation, path);
     KeyFileContents contents;
+    KeyReading reading(reader);
     reader.read_string();  // the title line
     reader.read_string();  // the heading of the mirror section
-    read_table(reader, contents.mirror_flags);
+    reading.read_flags(contents.mirror_flags);
     reader.read_string();  // the heading of the line permutation section
-    read_table(reader, contents.permutation_table);
+    reading.read_permutation(contents.line_permutation);
     reader.read_string();  // the heading of the inverse permutation section
-    // The inverse permutation overwrites the line permutation: only it is used.
-    read_table(reader, contents.permutation_table);
+    reading.read_inverse(contents.inverse_permutation, contents.line_permutation);
+    contents.damage = std::move(reading).damage();
     return contents;
 }
 
@@ -105,6 +195,13 @@ void check_inverse_permutation(const KeyTable& inverse, std::string_view key_des
 void check_inverse_permutation(const KeyTable& inverse, const platform::ResolvedPath& key) {
     if (auto bad = first_bad_entry(inverse)) {
         refuse_inverse(platform::describe_path(key), *bad);
+    }
+}
+
+void refuse_damaged_key(const KeyFileContents& contents, const platform::ResolvedPath& key) {
+    if (contents.damage) {
+        throw platform::DosError(platform::messages::k_illegal_function_call, "checking the key file",
+                                 platform::describe_path(key) + " is damaged: " + *contents.damage);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -41,18 +42,26 @@ private:
     bool m_closed = false;
 };
 
-// What the restorer takes from a key file: the mirror flags and the
-// permutation table, which holds the inverse permutation once the file is
-// read (the line permutation is read into it first and then overwritten).
+// The three tables of a key file as they were read, and whether the key is
+// sound.
 struct KeyFileContents {
     KeyTable mirror_flags{};
-    KeyTable permutation_table{};
+    KeyTable line_permutation{};
+    KeyTable inverse_permutation{};
+    // The first item, in file order, that keeps the key from being sound, in
+    // words that name it, its table entry and its line: an item that is no
+    // whole number, a flag other than 0 or 1, an entry outside 0 to 767 or
+    // one that repeats another, an inverse entry that does not undo the line
+    // permutation. Nothing for a sound key. The values are taken as read
+    // whatever it says, as the DOS reader took them.
+    std::optional<std::string> damage;
 };
 
 // Reads the 2308 items of a key file with the text item rules: two strings,
 // 768 flags, a string, 768 permutation entries, a string, 768 inverse
-// entries. Checks no value. "File not found" when there is no such file;
-// "Input past end of file" and "Overflow" as the rules give them.
+// entries. Refuses no value, but says what makes the key unsound. "File not
+// found" when there is no such file; "Input past end of file" and "Overflow"
+// as the rules give them.
 KeyFileContents read_key_file(const platform::ResolvedPath& path);
 
 // Checks that `inverse` is a permutation of 0 to 767, as a key must be to
@@ -62,5 +71,9 @@ KeyFileContents read_key_file(const platform::ResolvedPath& path);
 void check_inverse_permutation(const KeyTable& inverse, std::string_view key_description);
 // The same for the key file `key`, named by its DOS path and host path.
 void check_inverse_permutation(const KeyTable& inverse, const platform::ResolvedPath& key);
+
+// Refuses a damaged key (KeyFileContents::damage) with "Illegal function
+// call", naming the key file `key` and what is wrong.
+void refuse_damaged_key(const KeyFileContents& contents, const platform::ResolvedPath& key);
 
 }  // namespace common

@@ -6,10 +6,10 @@
 namespace common {
 
 ShuffleKey shuffle_key_from(const common::KeyFileContents& contents, std::string_view key_name) {
-    common::check_inverse_permutation(contents.permutation_table, key_name);
+    common::check_inverse_permutation(contents.inverse_permutation, key_name);
     ShuffleKey key;
     for (std::size_t shuffled = 0; shuffled < picture::k_line_count; ++shuffled) {
-        const auto plain = static_cast<std::size_t>(contents.permutation_table[shuffled]);
+        const auto plain = static_cast<std::size_t>(contents.inverse_permutation[shuffled]);
         key.destination[plain] = static_cast<std::uint16_t>(shuffled);
     }
     for (std::size_t plain = 0; plain < picture::k_line_count; ++plain) {
@@ -19,7 +19,9 @@ ShuffleKey shuffle_key_from(const common::KeyFileContents& contents, std::string
 }
 
 ShuffleKey read_key(const platform::ResolvedPath& key_path, std::string_view key_name) {
-    return shuffle_key_from(common::read_key_file(key_path), key_name);
+    const KeyFileContents contents = common::read_key_file(key_path);
+    common::refuse_damaged_key(contents, key_path);
+    return shuffle_key_from(contents, key_name);
 }
 
 std::vector<std::uint8_t> apply_key(std::span<const std::uint8_t> picture, const ShuffleKey& key,

@@ -26,8 +26,11 @@ struct ShuffleKey {
 // inverse table is not a permutation of 0..767; `key_name` names the key.
 ShuffleKey shuffle_key_from(const common::KeyFileContents& contents, std::string_view key_name);
 
-// Reads a key file as picmend does, with the same check of its inverse
-// permutation ("Illegal function call"); `key_name` names it in messages.
+// Reads a key file as picmend does and takes it only when it is sound:
+// every item a whole number, the flags 0 or 1, both tables permutations of 0
+// to 767, each the other's inverse. A damaged key fails with "Illegal
+// function call", naming its first bad item and the item's line; `key_name`
+// names the key in the other messages.
 ShuffleKey read_key(const platform::ResolvedPath& key_path, std::string_view key_name);
 
 // Which way a key moves the lines: from the plain picture to the shuffled

@@ -50,7 +50,9 @@ std::string quoted_value(std::string_view text) {
 
 TextItemReader::TextItemReader(std::string text, std::string operation, const platform::ResolvedPath& file)
     : TextItemReader(std::move(text), std::move(operation), std::string()) {
-    m_source = [dos = file.dos, host = file.host.native()] { return platform::describe_path(dos, host); };
+    m_source = [dos = file.dos, host = file.host.native(), typed = file.typed] {
+        return typed.empty() ? platform::describe_path(dos, host) : typed;
+    };
 }
 
 TextItemReader::TextItemReader(std::string text, std::string operation, std::string source)
@@ -75,12 +77,17 @@ std::size_t TextItemReader::item_line() const {
     return line_number(m_text, m_item_start);
 }
 
+std::string_view TextItemReader::integer_text() const {
+    return std::string_view(m_text).substr(m_item_start, m_item_end - m_item_start);
+}
+
 void TextItemReader::start_item() {
     ++m_item_number;
     while (m_position < m_text.size() && m_text[m_position] == k_blank) {
         ++m_position;
     }
     m_item_start = m_position;
+    m_item_end = m_position;
     if (m_position >= m_text.size()) {
         std::string detail = m_source() + ": the text ends before item " + std::to_string(m_item_number);
         if (has_lf_only_line_ends()) {
@@ -178,6 +185,7 @@ std::int16_t TextItemReader::read_integer() {
            text[m_position] != k_carriage_return) {
         ++m_position;
     }
+    m_item_end = m_position;
     const auto value = item_number_value(text.substr(item_start, m_position - item_start));
     if (!value) {
         fail_overflow(item_start);

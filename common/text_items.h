@@ -44,6 +44,11 @@ public:
     // The line, counted from 1, on which the item last read begins (CR LF,
     // CR alone and LF alone each end a line, as an editor shows them).
     std::size_t item_line() const;
+    // The number of the item last read, counted from 1.
+    std::size_t item_number() const { return m_item_number; }
+    // The text of the integer item last read, from its first character to
+    // the blank, comma or CR that ended it: what its value was read from.
+    std::string_view integer_text() const;
 
 private:
     void start_item();
@@ -56,6 +61,7 @@ private:
     std::function<std::string()> m_source;  // puts the source into words for an error
     std::size_t m_item_number = 0;
     std::size_t m_item_start = 0;
+    std::size_t m_item_end = 0;  // of the integer item last read
 };
 
 // A typed line cleaned as a string item is (bytes 0x00 dropped): the name,

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the tools' input reader, as picshuffle and the
-// receive folder take a file: a PNG or JPEG image by its signature, else a
-// picture; without fitting, then with it, and the row order of the picture it
-// made (which is all of its image that depends on the input: the rest is the
-// same copy of 320 x 256 pixels for every picture).
+// receive folder take a file: a PNG, JPEG or BMP image or a TGA file by its
+// signature, else a picture; without fitting, then with it, and the row order
+// of the picture it made (which is all of its image that depends on the
+// input: the rest is the same copy of 320 x 256 pixels for every picture).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

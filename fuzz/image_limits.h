@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/libraries/picture_io/rgb_image.h"
+#include "tools/libraries/picture_io/image_limits.h"
 
 namespace fuzz {
 

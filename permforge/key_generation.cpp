@@ -75,17 +75,27 @@ void KeyGeneration::write_prompt() {
 void KeyGeneration::read_name() {
     m_console.set_colour(k_value_colour, k_background);
     std::string typed_name;  // UTF-8, as typed and cleaned
+    std::optional<std::string> redone;  // the last line typed again, if any
     for (;;) {
         std::optional<std::string> line = m_console.read_line();
         if (!line) {
+            // After "Redo from start" the input's end is no missing name:
+            // say what was wrong with the line it took.
+            const std::string why =
+                !redone ? std::string()
+                : redone->find(',') != std::string::npos
+                    ? "the line \"" + *redone + "\" held a comma, which ends a name (Redo from start), and "
+                    : "the line \"" + *redone + "\" held text after its closing quote (Redo from start), and ";
             throw platform::DosError(platform::messages::k_input_past_end, std::string(messages::k_reading_key_name),
-                                     "from standard input, which ended before a name was typed");
+                                     redone ? "from standard input: " + why + "no further line came"
+                                            : "from standard input, which ended before a name was typed");
         }
         common::TypedItem item = common::clean_typed_item(*line);
         if (!item.extra_text) {
             typed_name = std::move(item.value);
             break;
         }
+        redone = std::move(*line);
         // The prompt is not written again: the new line is typed right here.
         m_console.write_text(messages::k_redo_from_start, LineEnd::line_end);
     }

@@ -34,7 +34,7 @@ void print_usage(const platform::DriveMap& drives, std::ostream& out) {
            "  PICMEND_SCREENSHOT=FILE    write the final screen there as a PNG\n"
            "  PICMEND_HOLD=SECONDS       keep the final screen shown that long (or until a key)\n"
            "  PICMEND_TERMINAL_GRAPHICS  sixels, kitty, iterm or symbols: how the terminal shows it\n\n"
-           "Exit status: 0 restored, 1 splash picture refused, 255 fatal error.\n";
+           "Exit status: 0 restored, 1 splash picture or display refused, 255 fatal error.\n";
 }
 
 }  // namespace

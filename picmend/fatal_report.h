@@ -14,7 +14,10 @@ namespace picmend {
 // bytes show as their glyphs, and standard error gets the line when
 // `text_screen` cannot take it. On an interactive console whose display is
 // not lost it ends with "Hit any key to return to system" and waits for one
-// key. The caller has closed every file before.
+// key; a picture on the terminal gets the report and that prompt as text
+// below it for the wait, or, when they do not fit there, the terminal is
+// given back first and they stand on its screen. The caller has closed
+// every file before.
 int write_fatal_report(const platform::DosError& error, platform::Display* display, std::ostream& text_screen);
 
 }  // namespace picmend

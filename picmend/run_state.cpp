@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <span>
 #include <string>
 
 #include "common/common_messages.h"
 #include "common/picture_layout.h"
+#include "common/tga_header.h"
 #include "picmend/line_file_names.h"
 #include "picmend/picmend_messages.h"
 #include "picmend/splash_lookup.h"
 #include "picmend/splash_reader.h"
+#include "platform/core/cp437.h"
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_messages.h"
 #include "platform/host/link_target.h"
@@ -33,6 +36,19 @@ std::string with_thousands_separators(std::uint64_t number) {
         digits.insert(at - 3, ",");
     }
     return digits;
+}
+
+// The header is copied as it is and the bytes after it are restored as a
+// picture's rows, as the program always did; a TGA header of another
+// layout (an editor's picture with alpha, an image id, another size) means
+// the restored file is no picture, and the user is told so.
+void warn_of_another_layout(std::span<const std::uint8_t> header) {
+    const auto tga = common::parse_tga_header(header);
+    if (tga && !common::describes_picture(*tga)) {
+        platform::write_warning("the input picture's header describes a TGA file of " + common::describe_layout(*tga) +
+                                ", not a picture (" + common::picture_layout_description() +
+                                "): its bytes are restored as a picture's, the header copied as it is");
+    }
 }
 
 }  // namespace
@@ -74,11 +90,9 @@ int RunState::run() {
 }
 
 void RunState::splash_reader() {
-    auto file = find_splash_picture(m_splash_name, m_pieces.file_system, m_pieces.program_directory);
-    m_splash_file = file;
-    if (auto refusal = show_splash(file, m_pieces.display)) {
-        m_splash_refusal = std::string(*refusal);
-    }
+    const SplashLookupResult lookup = find_splash_picture(m_splash_name, m_pieces.file_system, m_pieces.program_directory);
+    m_splash_file = lookup.file;
+    m_splash_refusal = show_splash(lookup, m_pieces.display);
 }
 
 void RunState::close_all_files() {
@@ -135,23 +149,57 @@ void RunState::open_pictures_and_read_key() {
     read_by_the_run.add("the run configuration", run.file.host);
     read_by_the_run.add("the splash picture", m_splash_file ? m_splash_file->host : fs::path());
     platform::check_output_target(output, read_by_the_run, messages::k_opening_output_picture);
+    refuse_splash_name(output.host, messages::k_opening_output_picture, [&] { return platform::describe_path(output); },
+                       output.note);
     // A screenshot replaces none of the pictures either.
     platform::ProtectedFiles screenshot_keeps = platform::ProtectedFiles::on_top_of(read_by_the_run);
     screenshot_keeps.add("the input picture", input.host);
     screenshot_keeps.add("the output picture", output.host);
-    m_pieces.display.check_screenshot_target(screenshot_keeps);
+    m_pieces.display.check_screenshot_target(screenshot_keeps, [this](const fs::path& screenshot) {
+        refuse_splash_name(screenshot, platform::messages::k_writing_screenshot, [&] { return screenshot.string(); },
+                           {});
+    });
     check_input_size(input);
     m_output_picture = std::make_unique<platform::AtomicFile>(output, platform::ordinary_new_file_mode(),
                                                               std::string(messages::k_writing_output_picture));
 
     m_input_picture->read(m_picture_header);
+    warn_of_another_layout(m_picture_header);
 
     const common::KeyFileContents contents = common::read_key_file(key);
     m_mirror_flags = contents.mirror_flags;
-    m_permutation_table = contents.permutation_table;
+    // The line permutation is read into the table and then overwritten by
+    // the inverse: only the flags and the inverse take effect.
+    m_permutation_table = contents.inverse_permutation;
     // A table that is not a permutation would rename two lines onto one name
     // and lose one of them: such a key restores no picture.
     common::check_inverse_permutation(m_permutation_table, key);
+    // Any other damage the DOS program took as it read it, and so does this
+    // run; the user learns that the key is not as permforge wrote it.
+    if (contents.damage) {
+        platform::write_warning("the key file " + platform::describe_path(key) + " is damaged: " + *contents.damage +
+                                "; it is used as read");
+    }
+}
+
+void RunState::refuse_splash_name(const fs::path& target, std::string_view operation,
+                                  const std::function<std::string()>& describe, const platform::PathNote& note) const {
+    // Where its links lead counts as much as the path itself: a write goes
+    // through them.
+    const fs::path followed = platform::follow_links(target, std::string(operation), target.string(), note);
+    const std::string splash_name = splash_file_name(m_splash_name);
+    for (const fs::path& path : {target, followed}) {
+        std::error_code error;
+        const bool in_start_directory =
+            fs::weakly_canonical(path.parent_path(), error) == fs::weakly_canonical(m_start_directory, error);
+        if (in_start_directory && platform::same_dos_name(path.filename().string(), splash_name)) {
+            throw platform::DosError(dos_messages::k_path_file_access_error, std::string(operation),
+                                     describe() + " bears the name of the splash picture (" + splash_name +
+                                         ") in the start directory: every later run there would take it for the "
+                                         "splash picture; choose another name",
+                                     note);
+        }
+    }
 }
 
 void RunState::check_input_size(const platform::ResolvedPath& input) const {

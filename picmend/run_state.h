@@ -81,6 +81,12 @@ private:
     void write_line_file(int line_index, const std::array<std::uint8_t, k_line_bytes>& bytes);
     void read_line_file(int line_index, std::array<std::uint8_t, k_line_bytes>& bytes);
     platform::ResolvedPath resolve_run_path(const platform::DosPath& dos_path, std::string_view operation);
+    // Refuses ("Path/File access error") an output at `target` that would
+    // bear the splash picture's name in the start directory, as itself or
+    // where its links lead: the lookup of every later run there would take
+    // it. `describe` names it in the refusal.
+    void refuse_splash_name(const std::filesystem::path& target, std::string_view operation,
+                            const std::function<std::string()>& describe, const platform::PathNote& note) const;
     // Refuses an empty input picture ("Input past end of file"), and warns
     // that a short one comes out with black lines.
     void check_input_size(const platform::ResolvedPath& input) const;

@@ -53,29 +53,36 @@ std::string splash_file_name(std::string_view name) {
     return file_name;
 }
 
-std::optional<platform::ResolvedPath> find_splash_picture(std::string_view name,
-                                                          platform::DosFileSystem& fs,
-                                                          const std::filesystem::path& program_directory) {
+SplashLookupResult find_splash_picture(std::string_view name, platform::DosFileSystem& fs,
+                                 const std::filesystem::path& program_directory) {
     const std::string file_name = splash_file_name(name);
     const platform::DosPath path = platform::parse_dos_path(file_name);
     platform::ResolvedPath here = fs.resolve(path, platform::NewNameCase::upper);
+    SplashLookupResult lookup;
+    // A name not there is said as it is spelt, found in any case.
+    lookup.places.push_back(here.exists || path.names().empty() ? here.host
+                                                               : here.host.parent_path() / path.names().back().host);
     if (here.exists && is_file(here.host)) {
-        return here;
+        lookup.file = here;
+        lookup.in_current_directory = true;
+        return lookup;
     }
     if (is_looked_for_only_where_it_says(path) || program_directory.empty()) {
-        return std::nullopt;
+        return lookup;
     }
     const std::string& host_name = path.names().front().host;
-    const std::filesystem::path places[] = {
+    const std::filesystem::path directories[] = {
         program_directory,
         (program_directory / ".." / "share" / "picmend").lexically_normal(),
     };
-    for (const auto& directory : places) {
+    for (const auto& directory : directories) {
+        lookup.places.push_back(directory / host_name);
         if (auto found = find_in_directory(fs, directory, host_name)) {
-            return platform::ResolvedPath{file_name, *found, true};
+            lookup.file = platform::ResolvedPath{file_name, *found, true};
+            return lookup;
         }
     }
-    return std::nullopt;
+    return lookup;
 }
 
 }  // namespace picmend

@@ -1,5 +1,6 @@
 #include "picmend/splash_reader.h"
 
+#include <string>
 #include <vector>
 
 #include "picmend/picmend_messages.h"
@@ -13,6 +14,12 @@ constexpr std::uint8_t k_image_separator = 0x2C;
 constexpr std::uint8_t k_local_colour_table_bit = 0x80;
 constexpr std::uint8_t k_interlace_bit = 0x40;
 
+// "0x31": a byte as a reason names it.
+std::string hex_byte(std::uint8_t byte) {
+    constexpr char k_digits[] = "0123456789ABCDEF";
+    return std::string("0x") + k_digits[byte >> 4] + k_digits[byte & 0xF];
+}
+
 // The display as the splash reader uses it.
 class DisplayTarget final : public SplashTarget {
 public:
@@ -25,6 +32,7 @@ public:
     void load_palette(const platform::Palette& registers) override { m_display.load_palette(registers); }
     void set_pixel(int x, int y, std::uint8_t colour) override { m_display.set_pixel(x, y, colour); }
     bool poll_key() override { return m_display.poll_key(); }
+    std::string graphics_missing() const override { return m_display.graphics_missing(); }
 
 private:
     platform::Display& m_display;
@@ -55,7 +63,10 @@ LzwSetup SplashHeader::decoder_setup() const {
     return setup;
 }
 
-std::optional<std::string_view> read_splash_header(MemoryByteSource& source, SplashHeader& header) {
+std::optional<SplashRefusal> read_splash_header(MemoryByteSource& source, SplashHeader& header) {
+    const auto bad_file = [](std::string reason) {
+        return SplashRefusal{std::string(messages::k_splash_bad_file), std::move(reason)};
+    };
     // Signature and version: compared with nothing.
     for (int i = 0; i < 6; ++i) {
         source.next_byte();
@@ -67,8 +78,8 @@ std::optional<std::string_view> read_splash_header(MemoryByteSource& source, Spl
     const std::uint8_t screen_packed = source.next_byte();
     header.colour_table_bits = (screen_packed & 7) + 1;
     header.background = source.next_byte();
-    if (source.next_byte() != 0) {  // pixel aspect ratio
-        return messages::k_splash_bad_file;
+    if (const std::uint8_t aspect = source.next_byte(); aspect != 0) {
+        return bad_file("byte 12, the pixel aspect ratio, is " + hex_byte(aspect) + ", not 0");
     }
     const int colour_count = 1 << header.colour_table_bits;
     for (int i = 0; i < colour_count; ++i) {
@@ -78,8 +89,16 @@ std::optional<std::string_view> read_splash_header(MemoryByteSource& source, Spl
         header.palette_table[i] = pack_palette_entry(red, green, blue);
     }
     // The image descriptor must follow at once: no extension block.
-    if (source.next_byte() != k_image_separator) {
-        return messages::k_splash_bad_file;
+    const std::size_t separator_at = 13 + 3 * static_cast<std::size_t>(colour_count);
+    const bool cut_short = source.at_end();
+    if (const std::uint8_t separator = source.next_byte(); separator != k_image_separator) {
+        if (cut_short) {
+            return bad_file("the file ends after " + std::to_string(source.position()) +
+                            " bytes, before its image descriptor at byte " + std::to_string(separator_at));
+        }
+        return bad_file("byte " + std::to_string(separator_at) + " is " + hex_byte(separator) +
+                        ", not the image descriptor's 0x2C: an extension block stands before the image, or the "
+                        "file is no GIF picture");
     }
     header.image_left = source.next_int16();
     header.image_top = source.next_int16();
@@ -87,20 +106,19 @@ std::optional<std::string_view> read_splash_header(MemoryByteSource& source, Spl
     source.next_int16();  // image height: the rows are not counted
     const std::uint8_t image_packed = source.next_byte();
     if ((image_packed & k_local_colour_table_bit) != 0) {
-        return messages::k_splash_local_colormap;
+        return SplashRefusal{std::string(messages::k_splash_local_colormap), "the image has a colour table of its own"};
     }
     if ((image_packed & k_interlace_bit) != 0) {
-        return messages::k_splash_interlaced;
+        return SplashRefusal{std::string(messages::k_splash_interlaced), "the image is stored interlaced"};
     }
     header.minimum_code_size = source.next_byte();
     header.first_block_length = source.next_byte();
     return std::nullopt;
 }
 
-std::optional<std::string_view> show_splash_picture(std::span<const std::uint8_t> file_bytes,
-                                                    SplashTarget& target) {
+std::optional<SplashRefusal> show_splash_picture(std::span<const std::uint8_t> file_bytes, SplashTarget& target) {
     if (file_bytes.empty()) {
-        return messages::k_splash_not_found;
+        return SplashRefusal{std::string(messages::k_splash_not_found), "the file is empty"};
     }
     MemoryByteSource source(file_bytes);
     SplashHeader header;
@@ -109,7 +127,10 @@ std::optional<std::string_view> show_splash_picture(std::span<const std::uint8_t
     }
     LzwDecoder decoder(header.decoder_setup());
     if (!target.set_graphics_mode()) {
-        return messages::k_requires_vga;
+        std::string missing = target.graphics_missing();
+        // A machine without VGA gets the DOS text; a display that was asked
+        // for and lacks something says what.
+        return SplashRefusal{missing.empty() ? std::string(messages::k_requires_vga) : std::move(missing), {}};
     }
     // The screen is filled before the palette is loaded.
     target.fill_rectangle(0, 0, platform::k_screen_width - 1, platform::k_screen_height - 1,
@@ -119,10 +140,14 @@ std::optional<std::string_view> show_splash_picture(std::span<const std::uint8_t
     return std::nullopt;
 }
 
-std::optional<std::string_view> show_splash(const std::optional<platform::ResolvedPath>& file,
-                                            platform::Display& display) {
+std::optional<std::string> show_splash(const SplashLookupResult& lookup, platform::Display& display) {
+    const std::optional<platform::ResolvedPath>& file = lookup.file;
     if (!file || !file->exists) {
-        return messages::k_splash_not_found;
+        std::string places;
+        for (const std::filesystem::path& place : lookup.places) {
+            places += (places.empty() ? "" : ", ") + place.string();
+        }
+        return std::string(messages::k_splash_not_found) + " (looked in: " + places + ")";
     }
     std::vector<std::uint8_t> bytes;
     {
@@ -131,8 +156,27 @@ std::optional<std::string_view> show_splash(const std::optional<platform::Resolv
         bytes.resize(static_cast<std::size_t>(splash.length()));
         splash.read(bytes);
     }
+    // A refusal of the file names it and says why; a stray file of the
+    // name in the current directory is the usual cause.
+    const auto about_the_file = [&](const std::string& text, const std::string& what) {
+        return text + " (" + file->host.string() + what +
+               (lookup.in_current_directory
+                    ? "; a file of this name in the current directory is taken before picmend's own splash picture"
+                    : "") +
+               ")";
+    };
+    if (bytes.empty()) {
+        return about_the_file(std::string(messages::k_splash_not_found), " is empty");
+    }
     DisplayTarget target(display);
-    return show_splash_picture(bytes, target);
+    std::optional<SplashRefusal> refusal = show_splash_picture(bytes, target);
+    if (!refusal) {
+        return std::nullopt;
+    }
+    if (refusal->reason.empty()) {
+        return refusal->text;
+    }
+    return about_the_file(refusal->text, ": " + refusal->reason);
 }
 
 }  // namespace picmend

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "picmend/byte_source.h"
 #include "picmend/lzw_decoder.h"
+#include "picmend/splash_lookup.h"
 #include "platform/core/dos_path.h"
 #include "platform/video/vga_screen.h"
 
@@ -41,12 +43,21 @@ struct SplashHeader {
     LzwSetup decoder_setup() const;
 };
 
+// Why the splash reader refuses a picture: the text it prints ("Bad file."),
+// and what made it refuse in plain words, which picmend adds on the same
+// line (empty when the text says it all).
+struct SplashRefusal {
+    std::string text;
+    std::string reason;
+    bool operator==(const SplashRefusal&) const = default;
+};
+
 // Reads the splash picture's fields in file order, from the signature to the
 // length byte of the first data sub-block, leaving `source` at the first
-// data byte. Returns the refusal text when a check fails ("Bad file.",
-// "Local colormap encountered.", "Image is interlaced!"), nothing when the
-// picture can be shown.
-std::optional<std::string_view> read_splash_header(MemoryByteSource& source, SplashHeader& header);
+// data byte. Returns the refusal when a check fails ("Bad file.", "Local
+// colormap encountered.", "Image is interlaced!"), nothing when the picture
+// can be shown.
+std::optional<SplashRefusal> read_splash_header(MemoryByteSource& source, SplashHeader& header);
 
 // What the splash reader draws on: the display, or whatever a test or a
 // fuzzer puts in its place.
@@ -54,21 +65,27 @@ class SplashTarget : public PixelSink, public KeySource {
 public:
     // Switches to mode 13h. False when the machine cannot show it.
     virtual bool set_graphics_mode() = 0;
+    // After a failed switch: what the chosen display lacks, in words for the
+    // user; empty for a machine without VGA.
+    virtual std::string graphics_missing() const { return {}; }
     virtual void fill_rectangle(int x1, int y1, int x2, int y2, std::uint8_t colour) = 0;
     virtual void load_palette(const platform::Palette& registers) = 0;
 };
 
 // Shows a splash picture held in memory: checks it, sets mode 13h, fills the
 // screen with the background colour, loads the palette, then decodes the
-// picture until its end code or a key. Returns the refusal text when refused
-// (an empty file is "File not found!"; nothing is drawn then), nothing when shown.
-std::optional<std::string_view> show_splash_picture(std::span<const std::uint8_t> file_bytes,
-                                                    SplashTarget& target);
+// picture until its end code or a key. Returns the refusal when refused (an
+// empty file is "File not found!"; a machine without VGA "Sorry, this program
+// requires a VGA adapter.", a display that lacks something says what;
+// nothing is drawn then), nothing when shown.
+std::optional<SplashRefusal> show_splash_picture(std::span<const std::uint8_t> file_bytes, SplashTarget& target);
 
-// Shows the splash picture `file` that the lookup found, on `display`. A file
-// found nowhere, or an empty one, is "File not found!"; no file is created or
-// deleted. A file that cannot be read fails with DosError.
-std::optional<std::string_view> show_splash(const std::optional<platform::ResolvedPath>& file,
-                                            platform::Display& display);
+// Shows the splash picture that `lookup` found, on `display`. Returns the
+// refusal line to print: the refusal's text and, on the same line, the
+// file's path and the reason, "Bad file. (/work/mixolane.DAT: ...)". A
+// picture found nowhere is "File not found! (looked in: ...)" naming every
+// place looked at, an empty one "File not found! (PATH is empty)"; no file
+// is created or deleted. A file that cannot be read fails with DosError.
+std::optional<std::string> show_splash(const SplashLookupResult& lookup, platform::Display& display);
 
 }  // namespace picmend

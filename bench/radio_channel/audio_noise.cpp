@@ -24,6 +24,17 @@ std::vector<float> with_white_noise(std::span<const float> audio, double snr_db,
     return noisy;
 }
 
+std::vector<float> with_fade(std::span<const float> audio, double sample_rate_hz, double start_s, double length_s,
+                             float gain) {
+    std::vector<float> faded(audio.begin(), audio.end());
+    const auto first = static_cast<std::size_t>(std::max(0.0, start_s * sample_rate_hz));
+    const auto last = static_cast<std::size_t>(std::max(0.0, (start_s + length_s) * sample_rate_hz));
+    for (std::size_t n = first; n < std::min(last, faded.size()); ++n) {
+        faded[n] *= gain;
+    }
+    return faded;
+}
+
 std::vector<float> with_sample_clock_off(std::span<const float> audio, double ppm) {
     if (audio.size() < 2) {
         return {audio.begin(), audio.end()};

@@ -15,6 +15,13 @@ double mean_power(std::span<const float> audio);
 // of the sampled signal, stands `snr_db` below the audio's mean power.
 std::vector<float> with_white_noise(std::span<const float> audio, double snr_db, std::mt19937& engine);
 
+// `audio` with the signal faded under the noise for `length_s` from
+// `start_s` (at `sample_rate_hz`): multiplied by `gain` there, as a fade
+// on the air or a burst of interference leaves it; the noise added after
+// is then all the receiver hears.
+std::vector<float> with_fade(std::span<const float> audio, double sample_rate_hz, double start_s, double length_s,
+                             float gain = 0.01F);
+
 // `audio` as a sound card whose sampling clock runs `ppm` parts per million
 // fast (slow when negative) records it: (1 + ppm / 10^6) samples for each
 // sample sent, taken between the sent ones by cubic interpolation. A

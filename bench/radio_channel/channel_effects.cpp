@@ -35,6 +35,19 @@ RgbImage with_rows_shifted(const RgbImage& image, const std::function<int(std::s
     return shifted;
 }
 
+RgbImage with_late_start(const RgbImage& image, int rows) {
+    RgbImage started(image.width, image.height);
+    const auto height = static_cast<long>(image.height);
+    for (long y = 0; y < height; ++y) {
+        const long sent = y - rows;
+        if (sent >= 0 && sent < height) {
+            std::copy_n(image.pixel(0, static_cast<std::size_t>(sent)), 3 * image.width,
+                        started.pixel(0, static_cast<std::size_t>(y)));
+        }
+    }
+    return started;
+}
+
 std::vector<std::uint8_t> received_picture(std::span<const std::uint8_t> sent_picture,
                                            const std::function<RgbImage(const RgbImage&)>& effect) {
     return encode_tga(effect(image_of_picture(sent_picture, "the sent picture")));

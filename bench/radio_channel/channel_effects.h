@@ -25,6 +25,11 @@ RgbImage through_jpeg(const RgbImage& image, int quality, Chroma chroma);
 // off draws it; what enters at the left edge is black.
 RgbImage with_rows_shifted(const RgbImage& image, const std::function<int(std::size_t row)>& shift);
 
+// The image as a receiver that started `rows` rows late saves it (early
+// when negative): sent row y lands in row y + rows, and the rows that
+// nothing reached are black.
+RgbImage with_late_start(const RgbImage& image, int rows);
+
 // What the air makes of a picture: the image the picture shows, `effect`
 // applied, and the image as a picture again, as the receiving station's
 // tools read it: in the images' line order (rows bottom up, each pixel as

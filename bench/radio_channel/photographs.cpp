@@ -1,7 +1,9 @@
 #include "bench/radio_channel/photographs.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
+#include <utility>
 
 #include "tools/libraries/tool_support/host_files.h"
 #include "tools/libraries/picture_io/image_fit.h"
@@ -42,7 +44,14 @@ std::vector<fs::path> photographs_in(const fs::path& directory) {
     return photographs;
 }
 
-std::vector<RgbImage> pictures_of_photograph(const fs::path& photograph) {
+namespace {
+
+struct Window {
+    double scale;  // of the largest window
+    double x, y;   // where its centre lies, 0 to 1 across the room left around it
+};
+
+std::vector<RgbImage> pictures_in_windows(const fs::path& photograph, std::span<const Window> windows) {
     const RgbImage image = decode_jpeg(read_input_file(host_path(photograph.string()), std::uint64_t{64} << 20,
                                                        "a photograph", "reading a photograph"),
                                        photograph.string());
@@ -50,12 +59,6 @@ std::vector<RgbImage> pictures_of_photograph(const fs::path& photograph) {
     const auto image_height = static_cast<double>(image.height);
     const double full_height = std::min(image_height, image_width * 0.8);
     const double full_width = full_height * 1.25;
-    struct Window {
-        double scale;   // of the largest window
-        double x, y;    // where its centre lies, 0 to 1 across the room left around it
-    };
-    const Window windows[] = {{1.0, 0.5, 0.5},   {0.6, 0.25, 0.3},  {0.6, 0.75, 0.7},
-                              {0.45, 0.3, 0.75}, {0.45, 0.7, 0.25}, {0.35, 0.5, 0.5}};
     std::vector<RgbImage> pictures;
     for (const Window& window : windows) {
         const double width = full_width * window.scale;
@@ -67,6 +70,24 @@ std::vector<RgbImage> pictures_of_photograph(const fs::path& photograph) {
                                      common::picture::k_width, common::picture::k_height));
     }
     return pictures;
+}
+
+}  // namespace
+
+std::vector<RgbImage> pictures_of_photograph(const fs::path& photograph) {
+    const Window windows[] = {{1.0, 0.5, 0.5},   {0.6, 0.25, 0.3},  {0.6, 0.75, 0.7},
+                              {0.45, 0.3, 0.75}, {0.45, 0.7, 0.25}, {0.35, 0.5, 0.5}};
+    return pictures_in_windows(photograph, windows);
+}
+
+std::vector<RgbImage> pictures_at_places_and_scales(const fs::path& photograph) {
+    std::vector<Window> windows;
+    for (const double scale : {1.0, 0.6, 0.35}) {
+        for (const auto& [x, y] : {std::pair{0.5, 0.5}, {0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}, {0.9, 0.9}, {0.5, 0.0}}) {
+            windows.push_back({scale, x, y});
+        }
+    }
+    return pictures_in_windows(photograph, windows);
 }
 
 }  // namespace tools::radio_channel

@@ -22,4 +22,9 @@ std::vector<std::filesystem::path> photographs_in(const std::filesystem::path& d
 // the tools fit an image.
 std::vector<RgbImage> pictures_of_photograph(const std::filesystem::path& photograph);
 
+// Eighteen pictures of a photograph: windows at three scales (the largest
+// 5:4 window, 0.6 and 0.35 of it), each at six places (the centre and near
+// the four corners and the top edge of the room left around it).
+std::vector<RgbImage> pictures_at_places_and_scales(const std::filesystem::path& photograph);
+
 }  // namespace tools::radio_channel

@@ -118,7 +118,13 @@ std::unique_ptr<Console> make_standard_console() {
     if (standard_output_takes_escapes()) {
         return std::make_unique<Console>(make_terminal_console_backend(STDIN_FILENO, STDOUT_FILENO));
     }
-    int prompt_fd = isatty(STDIN_FILENO) ? STDERR_FILENO : -1;
+    // A terminal that takes no escapes shows the prompt and the rest as they
+    // come; with standard output elsewhere the user at the terminal sees the
+    // prompt on standard error.
+    int prompt_fd = -1;
+    if (isatty(STDIN_FILENO)) {
+        prompt_fd = isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDERR_FILENO;
+    }
     return std::make_unique<Console>(make_plain_console_backend(STDIN_FILENO, STDOUT_FILENO, prompt_fd));
 }
 

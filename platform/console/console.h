@@ -108,7 +108,10 @@ std::unique_ptr<ConsoleBackend> make_terminal_console_backend(int input_fd, int 
 // Plain text: no escape sequence ever; at the end the rows from 1 to the last
 // row written go to `output_fd` as UTF-8 lines, trailing blanks dropped. When
 // `prompt_fd` is not -1, the text written before each line is read (the
-// prompt) also goes there, so that a user at a terminal sees it.
+// prompt) also goes there, so that a user at a terminal sees it; when it is
+// `output_fd` itself (a terminal that takes no escapes, which echoes the
+// typing), the end writes only the rows after the last line typed, so that
+// nothing stands there twice.
 std::unique_ptr<ConsoleBackend> make_plain_console_backend(int input_fd, int output_fd, int prompt_fd);
 
 // The screen as plain text: rows 1 to the last row written as UTF-8 lines
@@ -117,8 +120,9 @@ std::string plain_screen_text(const ConsoleModel& screen);
 
 // The console for the process's standard streams: a terminal when standard
 // output is one that takes escape sequences (see terminal_takes_escapes),
-// plain text otherwise (with the prompt on standard error when standard input
-// is a terminal).
+// plain text otherwise; when standard input is a terminal, the prompt goes to
+// standard output as it is asked when that is a terminal too (TERM=dumb),
+// else to standard error.
 std::unique_ptr<Console> make_standard_console();
 
 }  // namespace platform

@@ -96,6 +96,9 @@ std::string describe_path(std::string_view dos_path, std::string_view host_path)
 }
 
 std::string describe_path(const ResolvedPath& path) {
+    if (!path.typed.empty()) {
+        return path.typed;
+    }
     return describe_path(path.dos, path.host.native());
 }
 

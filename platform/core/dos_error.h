@@ -48,7 +48,8 @@ std::string fatal_report_line(const DosError& error, std::string_view program);
 // 437, shown in UTF-8) and the host path it resolved to,
 // "C:\K.KEY (/srv/c/K.KEY)".
 std::string describe_path(std::string_view dos_path, std::string_view host_path);
-// The same for a resolved path: its DOS path and its host path.
+// The same for a resolved path: its DOS path and its host path, or the path
+// as the user typed it when it is a Linux path so given.
 std::string describe_path(const ResolvedPath& path);
 // The same for a parsed path, shown as its UTF-8 text, and the host path
 // it leads to (empty: none).

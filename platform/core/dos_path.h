@@ -125,6 +125,10 @@ struct ResolvedPath {
     bool exists = false;           // whether the last component exists on the host
     bool is_directory = false;     // whether it is a directory (not a link to one)
     PathNote note = {};            // what the path's giver adds to reports about it
+    // For a Linux path that a user typed (a tool's argument): the path as
+    // typed, its bytes as they came, which reports name alone, in place of
+    // the DOS path and the host path. Empty for a DOS path.
+    std::string typed = {};
 };
 
 }  // namespace platform

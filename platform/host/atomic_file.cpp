@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 AtomicFile::AtomicFile(const ResolvedPath& target, mode_t new_file_mode, std::string operation,
                        ReplacedMode replaced_mode)
-    : m_dos(target.dos), m_host(target.host.native()), m_operation(std::move(operation)) {
+    : m_dos(target.dos), m_host(target.host.native()), m_typed(target.typed), m_operation(std::move(operation)) {
     // A failure to set the file up is the path's: its note adds its words.
     const PathNote& note = target.note;
     m_target = follow_links(target, m_operation, note);
@@ -56,7 +56,7 @@ AtomicFile::~AtomicFile() {
 }
 
 std::string AtomicFile::description() const {
-    return describe_path(m_dos, m_host);
+    return m_typed.empty() ? describe_path(m_dos, m_host) : m_typed;
 }
 
 void AtomicFile::fail(std::error_code error, const PathNote& note) {

@@ -65,6 +65,7 @@ private:
     std::string m_target_name;
     std::string m_dos;
     std::string m_host;
+    std::string m_typed;  // a Linux path as the user typed it, named alone
     std::string m_operation;
     FileDescriptor m_directory;
     TemporaryFile m_temporary;

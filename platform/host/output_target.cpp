@@ -106,17 +106,24 @@ const ProtectedFiles::File* ProtectedFiles::replaced_by(const fs::path& final_ta
 
 namespace {
 
-// The checks of an output whose links `path` has followed, described by
-// `describe` only when it is refused.
-void check_followed_target(const fs::path& path, const std::function<std::string()>& describe,
+// The checks of an output at `given` whose links `path` has followed,
+// described by `describe` only when it is refused; its directory is named as
+// `shown_directory` says, when it says (the directory of a path as typed).
+void check_followed_target(const fs::path& given, const fs::path& path, const std::function<std::string()>& describe,
                            const ProtectedFiles& protected_files, const std::string& operation,
-                           const PathNote& note) {
+                           const PathNote& note, const std::optional<std::string>& shown_directory = {}) {
     std::optional<struct stat> status;
     if (struct stat found {}; stat(path.c_str(), &found) == 0) {
         status = found;
     }
-    if (status) {
-        if (auto kind = kind_of_non_regular(status->st_mode)) {
+    // A link of the kernel's own, such as /dev/stdout on a pipe, names no
+    // path to follow ("pipe:[1234]"): the kernel still tells what it leads to.
+    std::optional<struct stat> given_status;
+    if (struct stat found {}; !status && stat(given.c_str(), &found) == 0) {
+        given_status = found;
+    }
+    if (status || given_status) {
+        if (auto kind = kind_of_non_regular(status ? status->st_mode : given_status->st_mode)) {
             throw DosError(messages::k_path_file_access_error, operation,
                            describe() + " is " + std::string(*kind) + ", not a regular file; an output "
                                                                      "picture, key or image replaces a file",
@@ -137,12 +144,13 @@ void check_followed_target(const fs::path& path, const std::function<std::string
     const fs::path directory = path.parent_path();
     if (access(directory.c_str(), W_OK | X_OK) != 0) {
         int error_number = errno;
+        const std::string directory_name = shown_directory.value_or(directory.string());
         if (error_number == ENOENT || error_number == ENOTDIR) {
             throw DosError(messages::k_path_not_found, operation,
-                           describe() + ": the directory " + directory.string() + " does not exist", note);
+                           describe() + ": the directory " + directory_name + " does not exist", note);
         }
         throw DosError(messages::k_path_file_access_error, operation,
-                       describe() + ": this user may not create files in " + directory.string() + " (" +
+                       describe() + ": this user may not create files in " + directory_name + " (" +
                            reason_for_errno(error_number) + ")",
                        note);
     }
@@ -158,8 +166,9 @@ void check_output_target(const fs::path& target, std::string_view description_te
     // A dangling link is replaced by what it names: judge the end of the chain.
     std::error_code error;
     const fs::path absolute = fs::absolute(target, error);
-    const fs::path path = follow_links(error ? target : absolute, operation, description, note);
-    check_followed_target(path, [&] { return description; }, protected_files, operation, note);
+    const fs::path given = error ? target : absolute;
+    const fs::path path = follow_links(given, operation, description, note);
+    check_followed_target(given, path, [&] { return description; }, protected_files, operation, note);
 }
 
 void check_output_target(const ResolvedPath& target, const ProtectedFiles& protected_files,
@@ -167,7 +176,15 @@ void check_output_target(const ResolvedPath& target, const ProtectedFiles& prote
     const std::string operation(operation_text);
     // A resolved path's host path is absolute already.
     const fs::path path = follow_links(target, operation, target.note);
-    check_followed_target(path, [&] { return describe_path(target); }, protected_files, operation, target.note);
+    // A path typed by the user with a directory part, and no link followed,
+    // has its directory named as typed too.
+    std::optional<std::string> shown_directory;
+    if (const fs::path typed_directory = fs::path(target.typed).parent_path();
+        !typed_directory.empty() && path == target.host) {
+        shown_directory = typed_directory.string();
+    }
+    check_followed_target(target.host, path, [&] { return describe_path(target); }, protected_files, operation,
+                          target.note, shown_directory);
 }
 
 }  // namespace platform

@@ -151,6 +151,10 @@ bool Display::set_graphics_mode() {
     return true;
 }
 
+std::string Display::graphics_missing() const {
+    return m_state->backend->missing();
+}
+
 bool Display::in_graphics_mode() const {
     return m_state->graphics;
 }
@@ -210,13 +214,20 @@ bool Display::lost() const {
     return m_state->backend->lost();
 }
 
-void Display::flush_and_wait_key() {
+bool Display::text_fits_below_picture(std::string_view utf8) const {
+    return m_state->graphics && m_state->backend->text_fits_below(utf8);
+}
+
+void Display::flush_and_wait_key(std::string_view text_below) {
     if (!m_state->graphics) {
         wait_for_terminal_key();
         return;
     }
     m_state->present_now(Clock::now());
     m_state->backend->flush_keys();
+    if (!text_below.empty() && m_state->backend->text_fits_below(text_below)) {
+        m_state->backend->show_text_below(text_below);
+    }
     m_state->backend->wait_key(std::nullopt);
 }
 
@@ -250,13 +261,17 @@ void Display::return_to_start_mode() {
     }
 }
 
-void Display::check_screenshot_target(const ProtectedFiles& protected_files) {
+void Display::check_screenshot_target(const ProtectedFiles& protected_files,
+                                      const std::function<void(const std::filesystem::path&)>& further_check) {
     std::optional<std::filesystem::path>& screenshot = m_state->settings.screenshot;
     if (!screenshot) {
         return;
     }
     try {
         check_output_target(*screenshot, screenshot->string(), protected_files, messages::k_writing_screenshot);
+        if (further_check) {
+            further_check(*screenshot);
+        }
     } catch (const DosError&) {
         // The fatal report that follows must not write it after all.
         screenshot.reset();

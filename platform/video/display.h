@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/host/output_target.h"
@@ -32,10 +34,20 @@ public:
     // Whether the picture is shown on standard output (a terminal), so that
     // text written there meanwhile would land in the picture.
     virtual bool shows_on_standard_output() const { return false; }
+    // Whether lines of plain UTF-8 text (separated by '\n') fit below the
+    // picture shown on standard output, where they can be read while the
+    // picture stays; false when the picture is not on standard output.
+    virtual bool text_fits_below(std::string_view) const { return false; }
+    // Shows such lines there, when they fit.
+    virtual void show_text_below(std::string_view) {}
     // Whether the device went away during the run (the X server ended, or
     // the window was taken away with its connection). From then on the
     // backend shows nothing, has no keys and waits for none.
     virtual bool lost() const { return false; }
+    // Why open() fails, when it is for want of something this host could
+    // have (a graphical display, a terminal on standard output), in words
+    // for the user; empty when the machine has no VGA at all.
+    virtual std::string missing() const { return {}; }
 };
 
 // What the environment asks of the display, beside the backend.
@@ -59,8 +71,13 @@ public:
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
 
-    // Switches to mode 13h. False when the machine has no VGA.
+    // Switches to mode 13h. False when the machine has no VGA, or when what
+    // shows the screen is missing (see graphics_missing).
     bool set_graphics_mode();
+    // Why the mode cannot be set, when the chosen display lacks something
+    // (PICMEND_VIDEO=window without a graphical display); empty for a
+    // machine without VGA.
+    std::string graphics_missing() const;
     bool in_graphics_mode() const;
     // Whether the graphics mode is on and shown on standard output.
     bool graphics_on_standard_output() const;
@@ -82,10 +99,15 @@ public:
     // throw DosError ("Device unavailable") once when it is found lost;
     // leaving the mode never does, so a finished run stands.
     bool lost() const;
+    // Whether lines of UTF-8 text fit below a picture that is on standard
+    // output (see DisplayBackend::text_fits_below); false in text mode.
+    bool text_fits_below_picture(std::string_view utf8) const;
     // Presents, discards keys typed ahead and waits for one key. In text mode
     // the key comes from the terminal when standard input and output are
-    // terminals; otherwise it returns at once.
-    void flush_and_wait_key();
+    // terminals; otherwise it returns at once. `text_below`, when it fits
+    // below a picture on standard output, is shown there once the keys typed
+    // ahead are discarded, so that a key pressed once it can be read counts.
+    void flush_and_wait_key(std::string_view text_below = {});
 
     // Presents the final screen, writes the screenshot when asked for, keeps
     // the screen shown for the hold time (or until a key), and leaves the
@@ -96,9 +118,12 @@ public:
     void return_to_start_mode();
 
     // Refuses, as check_output_target does, a screenshot that would replace
-    // one of `protected_files` (the files the run reads and writes); a refused
-    // screenshot is never written. Nothing when no screenshot is asked for.
-    void check_screenshot_target(const ProtectedFiles& protected_files);
+    // one of `protected_files` (the files the run reads and writes), and one
+    // that `further_check`, when given, refuses by throwing DosError; a
+    // refused screenshot is never written. Nothing when no screenshot is
+    // asked for.
+    void check_screenshot_target(const ProtectedFiles& protected_files,
+                                 const std::function<void(const std::filesystem::path&)>& further_check = {});
 
     const VgaScreen& screen() const;
 
@@ -122,11 +147,15 @@ std::unique_ptr<Display> make_display_from_environment();
 std::unique_ptr<DisplayBackend> make_headless_backend();
 // A machine without VGA (PICMEND_VIDEO=none): open() always fails.
 std::unique_ptr<DisplayBackend> make_no_vga_backend();
+// A display that was asked for and cannot be had: open() always fails, and
+// missing() says `missing`.
+std::unique_ptr<DisplayBackend> make_missing_backend(std::string missing);
 
 // The backends of the platform_video library.
 enum class TerminalGraphics { automatic, sixels, kitty, iterm, symbols };
-// A real window; nothing when no graphical display can be reached.
-std::unique_ptr<DisplayBackend> make_window_backend();
+// A real window; nothing when no graphical display can be reached, and then
+// `missing` says why (DISPLAY unset, SDL2 not loaded, no connection).
+std::unique_ptr<DisplayBackend> make_window_backend(std::string& missing);
 // Pictures on the terminal of standard output, in its alternate screen;
 // open() fails when standard output is no terminal.
 std::unique_ptr<DisplayBackend> make_terminal_backend(TerminalGraphics graphics);

@@ -53,4 +53,29 @@ std::unique_ptr<DisplayBackend> make_no_vga_backend() {
     return std::make_unique<NoVgaBackend>();
 }
 
+namespace {
+
+// A display that was asked for and cannot be had: as a machine without VGA,
+// but it says what is missing.
+class MissingBackend final : public DisplayBackend {
+public:
+    explicit MissingBackend(std::string missing) : m_missing(std::move(missing)) {}
+    bool open() override { return false; }
+    void present(const VgaScreen&) override {}
+    bool poll_key() override { return false; }
+    bool wait_key(std::optional<std::chrono::milliseconds>) override { return false; }
+    void flush_keys() override {}
+    void close() override {}
+    std::string missing() const override { return m_missing; }
+
+private:
+    std::string m_missing;
+};
+
+}  // namespace
+
+std::unique_ptr<DisplayBackend> make_missing_backend(std::string missing) {
+    return std::make_unique<MissingBackend>(std::move(missing));
+}
+
 }  // namespace platform

@@ -232,9 +232,10 @@ TEST_F(KeyFile, ReaderToleratesOtherSeparators) {
         const common::KeyFileContents contents = common::read_key_file(resolve("C:\\K.KEY"));
         for (int n = 0; n < 768; ++n) {
             ASSERT_EQ(contents.mirror_flags[n], key.flags[n]) << n;
-            // The inverse overwrites the line permutation.
-            ASSERT_EQ(contents.permutation_table[n], key.inverse[n]) << n;
+            ASSERT_EQ(contents.line_permutation[n], key.permutation[n]) << n;
+            ASSERT_EQ(contents.inverse_permutation[n], key.inverse[n]) << n;
         }
+        EXPECT_EQ(contents.damage, std::nullopt);
     }
 }
 
@@ -259,7 +260,64 @@ TEST_F(KeyFile, ReaderTakesWhateverIntegersItFinds) {
     const common::KeyFileContents odd = common::read_key_file(resolve("C:\\ODD.KEY"));
     EXPECT_EQ(odd.mirror_flags[0], 0);
     EXPECT_EQ(odd.mirror_flags[3], 1);
-    EXPECT_EQ(odd.permutation_table[key.permutation[0]], -123);
+    EXPECT_EQ(odd.inverse_permutation[key.permutation[0]], -123);
+}
+
+// The reader takes every value as the DOS reader did, and names the first
+// item, in file order, that keeps the key from being sound.
+TEST_F(KeyFile, ReaderNamesTheFirstItemOfADamagedKey) {
+    const std::string sound = expected_file(sample_key());
+    // The value lines begin at these offsets: line 3 after the title and the
+    // first heading, line 5 after line 3 and the second heading.
+    const std::size_t flags_line = 50 + 25;
+    const std::size_t permutation_line = flags_line + 2306 + 26;
+    const std::size_t inverse_line = sound.find(k_inverse_heading_line) + k_inverse_heading_line.size();
+    // The sound text with `from`, which stands at `at`, replaced by `to`.
+    auto changed = [&sound](std::size_t at, std::string_view from, std::string_view to) {
+        EXPECT_EQ(sound.substr(at, from.size()), from);
+        std::string text = sound;
+        return text.replace(at, from.size(), to);
+    };
+    struct Case {
+        std::string_view what;
+        std::string text;
+        std::string damage;
+    };
+    // sample_key(): flags 1 0 0 1 ..., perm[n] = 5n + 1 mod 768 (1, 6, 11 ...),
+    // so inv[0] = 307 and inv[1] = 0.
+    const Case cases[] = {
+        {"a flag of 2", changed(flags_line, " 1 ", " 2 "),
+         "item 3 on line 3, mirror flag 0, is 2; a mirror flag is 0 or 1"},
+        {"a flag of -1", changed(flags_line + 3, " 0 ", "-1 "),
+         "item 4 on line 3, mirror flag 1, is -1; a mirror flag is 0 or 1"},
+        {"an empty line where the flags begin", changed(flags_line, "", "\r\n"),
+         "item 3 on line 3, mirror flag 0, is \"\", which is no whole number"},
+        {"letters among the numbers", changed(permutation_line, " 1 ", " abc "),
+         "item 772 on line 5, line permutation entry 0, is \"abc\", which is no whole number"},
+        {"a number with a letter after it", changed(inverse_line, " 307 ", " 307x "),
+         "item 1541 on line 7, inverse permutation entry 0, is \"307x\", which is no whole number"},
+        {"an entry past 767", changed(permutation_line, " 1 ", " 800 "),
+         "item 772 on line 5, line permutation entry 0, is 800; entries are 0 to 767"},
+        {"an entry that repeats another", changed(permutation_line + 3, " 6 ", " 1 "),
+         "item 773 on line 5, line permutation entry 1, is 1, as entry 0 is; each value stands once"},
+        {"two inverse entries swapped", changed(inverse_line, " 307  0 ", " 0  307 "),
+         "item 1541 on line 7, inverse permutation entry 0, is 0, but line permutation entry 0 is 1, not 0; "
+         "the inverse permutation undoes the line permutation"},
+        {"a damaged flag before damaged letters",
+         changed(flags_line, " 1 ", " 2 ").replace(permutation_line, 3, " abc "),
+         "item 3 on line 3, mirror flag 0, is 2; a mirror flag is 0 or 1"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        test_support::write_file(host("DAMAGED.KEY"), test.text);
+        const common::KeyFileContents contents = common::read_key_file(resolve("C:\\DAMAGED.KEY"));
+        EXPECT_EQ(contents.damage, test.damage);
+    }
+    // What the DOS reader made of the letters and of the flag of 2 stays.
+    test_support::write_file(host("DAMAGED.KEY"), cases[8].text);
+    const common::KeyFileContents taken = common::read_key_file(resolve("C:\\DAMAGED.KEY"));
+    EXPECT_EQ(taken.mirror_flags[0], 2);
+    EXPECT_EQ(taken.line_permutation[0], 0);
 }
 
 TEST_F(KeyFile, ReaderFailures) {

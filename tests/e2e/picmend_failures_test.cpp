@@ -211,6 +211,24 @@ TEST(PicmendFailures, EachFatalErrorReportsAndLosesNothing) {
              f.write_configuration("IN.TGA", "MIXOLANE.DAT", "PERSO.KEY");
          },
          "Path/File access error", "is the splash picture"},
+        // The splash picture lies beside the program: a file of its name in
+        // the start directory would be taken for it by every later run.
+        {"output named like the splash picture",
+         [](RestoreFixture& f) { ready(f); f.write_configuration("IN.TGA", "Mixolane.dat", "PERSO.KEY"); },
+         "Path/File access error",
+         "Mixolane.dat) bears the name of the splash picture (mixolane.DAT) in the start directory"},
+        {"output a link to the splash picture's name in the start directory",
+         [](RestoreFixture& f) {
+             ready(f);
+             fs::create_symlink("MIXOLANE.DAT", f.work() / "NEW.TGA");
+             f.write_configuration("IN.TGA", "NEW.TGA", "PERSO.KEY");
+         },
+         "Path/File access error", "NEW.TGA) bears the name of the splash picture"},
+        {"screenshot named like the splash picture", ready, "Path/File access error",
+         "mixolane.dat bears the name of the splash picture", false, "mixolane.dat"},
+        // Standard output is the test's pipe.
+        {"screenshot to standard output, a pipe", ready, "Path/File access error", "/dev/stdout is a FIFO", false,
+         "/dev/stdout"},
         {"screenshot the key file", ready, "Path/File access error", "is the key file", false, "PERSO.KEY"},
         {"screenshot the input picture", ready, "Path/File access error", "is the input picture", false, "IN.TGA"},
         {"screenshot the output picture", ready, "Path/File access error", "is the output picture", false,

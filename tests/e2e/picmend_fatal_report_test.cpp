@@ -8,6 +8,7 @@
 #include "tests/support/palette_png.h"
 #include "tests/support/picture_fixture.h"
 #include "tests/support/virtual_x_server.h"
+#include "tests/support/vt_screen.h"
 
 namespace {
 
@@ -61,6 +62,67 @@ TEST(PicmendFatalReport, OnATerminalWaitsForAKeyAfterTheReport) {
             }
             EXPECT_GT(glyph_pixels, 100);
         }
+    }
+}
+
+// The rows of the screen that hold `text`, from 1.
+std::vector<int> rows_holding(const test_support::VtScreen& screen, int rows, std::string_view text) {
+    std::vector<int> found;
+    for (int row = 1; row <= rows; ++row) {
+        if (screen.row_text(row).find(text) != std::string::npos) {
+            found.push_back(row);
+        }
+    }
+    return found;
+}
+
+// A picture on the terminal shows the report drawn over it as blocks: the
+// report and the key prompt stand as text below the picture while the key
+// is awaited, or, on a terminal too small for that, on its normal screen.
+TEST(PicmendFatalReport, OnATerminalPictureTheReportIsReadableTextDuringTheKeyWait) {
+    struct Size {
+        std::string_view name;
+        unsigned short rows;
+        bool below_the_picture;
+    };
+    const Size sizes[] = {{"a tall terminal: below the picture", 40, true},
+                          {"an 80 x 25 terminal: on the normal screen", 25, false}};
+    const std::string report = "File not found in picmend: reading the run configuration";
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(size.name);
+        test_support::RestoreFixture fixture;  // no run configuration in drive C
+        test_support::ProcessOptions options;
+        options.environment = {{"DOS_DRIVE_C", fixture.drive_c().string()},
+                               {"PICMEND_VIDEO", "terminal"},
+                               {"PICMEND_TERMINAL_GRAPHICS", "symbols"}};
+        options.working_directory = fixture.work();
+        test_support::PtyProcess run(test_support::program_path("picmend"), options, size.rows, 80);
+        ASSERT_TRUE(run.read_until("Hit any key to return to system")) << run.output();
+        ASSERT_TRUE(run.wait_for_raw_mode());
+        test_support::VtScreen screen(size.rows, 80);
+        screen.feed(run.output());
+        EXPECT_EQ(screen.alternate_screen(), size.below_the_picture);
+        const std::vector<int> report_rows = rows_holding(screen, size.rows, report);
+        const std::vector<int> prompt_rows = rows_holding(screen, size.rows, "Hit any key to return to system");
+        ASSERT_EQ(report_rows.size(), 1u) << run.output();
+        ASSERT_EQ(prompt_rows.size(), 1u) << run.output();
+        EXPECT_EQ(screen.row_text(report_rows[0]).rfind(report, 0), 0u) << screen.row_text(report_rows[0]);
+        // A blank row between them; the report may wrap.
+        EXPECT_GE(prompt_rows[0], report_rows[0] + 2);
+        EXPECT_EQ(screen.row_text(prompt_rows[0] - 1), "");
+        if (size.below_the_picture) {
+            // Below the picture: the rows above hold it, and nothing is scrolled.
+            EXPECT_GT(report_rows[0], 20);
+            EXPECT_NE(screen.row_text(1), "");
+        }
+        run.type("x");
+        const auto result = run.wait();
+        EXPECT_EQ(result.exit_status, 255);
+        EXPECT_TRUE(run.terminal_is_canonical_with_echo());
+        test_support::VtScreen after(size.rows, 80);
+        after.feed(run.output());
+        EXPECT_FALSE(after.alternate_screen());
+        EXPECT_EQ(rows_holding(after, size.rows, report).size(), 1u) << "the report stays on the normal screen";
     }
 }
 

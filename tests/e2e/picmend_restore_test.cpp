@@ -2,6 +2,7 @@
 // with a temporary drive C, checked on the files it leaves.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 
@@ -117,6 +118,51 @@ TEST(PicmendRestore, FlagsOtherThanOneChangeNothing) {
     EXPECT_TRUE(restore(fixture, key, picture) == picture);
 }
 
+// A key damaged in a way the DOS reader takes is used as it read it, and
+// one line on standard error names its first bad item and that item's line.
+TEST(PicmendRestore, ADamagedKeyIsUsedAsReadWithAWarning) {
+    struct Case {
+        std::string_view name;
+        std::function<std::string()> key_text;
+        std::string_view warning;  // after "is damaged: "; empty: none
+    };
+    auto identity_text_with = [](std::string_view after, std::string_view from, std::string_view to) {
+        std::string text = KeyFixture::identity().file_text();
+        return text.replace(text.find(from, text.find(after)), from.size(), to);
+    };
+    const Case cases[] = {
+        {"a sound key", [] { return KeyFixture::identity().file_text(); }, ""},
+        {"a mirror flag of 2",
+         [] {
+             KeyFixture key = KeyFixture::identity();
+             key.flags[4] = 2;
+             return key.file_text();
+         },
+         "item 7 on line 3, mirror flag 4, is 2; a mirror flag is 0 or 1"},
+        {"letters in the line permutation, which the inverse overwrites",
+         [&] { return identity_text_with("premier niveau", " 1 ", " abc "); },
+         "item 773 on line 5, line permutation entry 1, is \"abc\", which is no whole number"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RestoreFixture fixture;
+        const std::string picture = test_support::distinct_picture();
+        write_file(fixture.work() / "IN.TGA", picture);
+        write_file(fixture.work() / "PERSO.KEY", test.key_text());
+        fixture.write_configuration("IN.TGA", "OUT.TGA", "PERSO.KEY");
+        const auto result = fixture.run_picmend();
+        EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+        EXPECT_TRUE(read_file(fixture.work() / "OUT.TGA") == picture);
+        if (test.warning.empty()) {
+            EXPECT_EQ(result.standard_error, "");
+        } else {
+            EXPECT_EQ(result.standard_error, "picmend: the key file PERSO.KEY (" +
+                                                 (fixture.work() / "PERSO.KEY").string() + ") is damaged: " +
+                                                 std::string(test.warning) + "; it is used as read\n");
+        }
+    }
+}
+
 TEST(PicmendRestore, TheFlagAtTheNewIndexDecides) {
     RestoreFixture fixture;
     KeyFixture key = KeyFixture::identity();
@@ -181,6 +227,51 @@ TEST(PicmendRestore, PictureSizes) {
         std::string expected = input.substr(0, test_support::k_picture_bytes);
         expected.resize(test_support::k_picture_bytes, '\0');
         EXPECT_TRUE(read_file(fixture.work() / "OUT.TGA") == expected);
+    }
+}
+
+// picmend restores whatever header the input has and copies it, as the DOS
+// program did; a TGA header that describes another layout than the
+// picture's is said on standard error, one line, and changes nothing else.
+TEST(PicmendRestore, AHeaderOfAnotherLayoutIsCopiedAndSaid) {
+    const std::string picture_header("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x40\x01\x00\x01\x18\x00", 18);
+    const auto with = [&picture_header](std::size_t offset, char value) {
+        std::string header = picture_header;
+        header[offset] = value;
+        return header;
+    };
+    const std::string another_layout = "picmend: the input picture's header describes a TGA file of ";
+    const std::string rest = ", not a picture (320 x 256 pixels, 24 bits a pixel, true colour, uncompressed, with no "
+                             "image id or colour map): its bytes are restored as a picture's, the header copied as "
+                             "it is\n";
+    struct Case {
+        std::string_view name;
+        std::string header;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"the picture's header", picture_header, ""},
+        {"the picture's header, top row first", with(17, 0x20), ""},
+        {"18 bytes that are no TGA header", test_support::distinct_picture().substr(0, 18), ""},
+        {"32 bits a pixel", with(16, 32), another_layout + "320 x 256 pixels, 32 bits a pixel, true colour" + rest},
+        {"an image id", with(0, 7),
+         another_layout + "320 x 256 pixels, 24 bits a pixel, true colour, an image id of 7 bytes" + rest},
+        {"640 x 512",
+         std::string("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80\x02\x00\x02\x18\x00", 18),
+         another_layout + "640 x 512 pixels, 24 bits a pixel, true colour" + rest},
+    };
+    const std::string rows = test_support::distinct_picture().substr(18);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RestoreFixture fixture;
+        const std::string input = test.header + rows;
+        write_file(fixture.work() / "IN.TGA", input);
+        write_file(fixture.work() / "PERSO.KEY", KeyFixture::identity().file_text());
+        fixture.write_configuration("IN.TGA", "OUT.TGA", "PERSO.KEY");
+        const auto result = fixture.run_picmend();
+        EXPECT_EQ(result.exit_status, 0) << result.standard_output << result.standard_error;
+        EXPECT_EQ(result.standard_error, test.warning);
+        EXPECT_TRUE(read_file(fixture.work() / "OUT.TGA") == input);
     }
 }
 

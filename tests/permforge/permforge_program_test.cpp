@@ -153,18 +153,34 @@ TEST_F(PermforgeProgram, TakesTheNameFromAnyFormOfLine) {
 }
 
 TEST_F(PermforgeProgram, InputThatEndsBeforeANameIsFatal) {
-    for (std::string input : {"", "A,B\n"}) {
-        SCOPED_TRACE(input);
-        ProcessResult result = run(input);
+    struct Case {
+        std::string input;
+        std::string detail;
+    };
+    // A line that had to be typed again says why, when no further line came.
+    const Case cases[] = {
+        {"", "from standard input, which ended before a name was typed"},
+        {"A,B\n",
+         "from standard input: the line \"A,B\" held a comma, which ends a name (Redo from start), and no further "
+         "line came"},
+        {"\"A\" B\n",
+         "from standard input: the line \"\"A\" B\" held text after its closing quote (Redo from start), and no "
+         "further line came"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.input);
+        ProcessResult result = run(test.input);
         EXPECT_EQ(result.exit_status, 255);
-        std::string report =
-            "Input past end of file in permforge: reading the key file name: from standard input, which ended "
-            "before a name was typed";
+        const std::string report = "Input past end of file in permforge: reading the key file name: " + test.detail;
         std::vector<std::string> lines = lines_of(result.standard_output);
         // The report wraps at column 80 like any text on the screen.
-        std::vector<std::string> expected_tail{report.substr(0, 80), report.substr(80)};
-        ASSERT_GE(lines.size(), 3u);
-        EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), expected_tail);
+        std::vector<std::string> expected_tail;
+        for (std::size_t at = 0; at < report.size(); at += 80) {
+            expected_tail.push_back(report.substr(at, 80));
+        }
+        ASSERT_GE(lines.size(), expected_tail.size() + 1);
+        EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(expected_tail.size()), lines.end()),
+                  expected_tail);
         EXPECT_EQ(result.standard_error, report + "\n") << "and goes whole to standard error";
         EXPECT_EQ(names(), std::set<std::string>{});
     }
@@ -547,7 +563,13 @@ TEST_F(PermforgeTerminal, ATerminalWithoutEscapesGetsPlainText) {
         ProcessResult result = program->wait();
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(result.standard_output.find('\x1b'), std::string::npos) << result.standard_output;
-        EXPECT_NE(result.standard_output.find(k_progress_rows.back()), std::string::npos) << result.standard_output;
+        // The prompt stands once, as it was asked, and the rest follows it.
+        EXPECT_EQ(test_support::count_of(result.standard_output, "( ex: PERSO ) : "), 1u) << result.standard_output;
+        const test_support::VtScreen screen = screen_of(result.standard_output);
+        EXPECT_EQ(screen.row_text(1), k_prompt + "MYKEY");
+        for (std::size_t row = 0; row < k_progress_rows.size(); ++row) {
+            EXPECT_EQ(screen.row_text(static_cast<int>(row) + 2), k_progress_rows[row]);
+        }
         expect_complete_key(test_support::read_file(path("MYKEY.KEY")));
         fs::remove(path("MYKEY.KEY"));
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/dos_error.h"
@@ -30,12 +31,25 @@ protected:
         platform::DriveMap drives;
         drives.set('C', temp.path() / "c");
         platform::DosFileSystem file_system(drives);
-        auto found = find_splash_picture(name, file_system, bin);
+        const auto found = find_splash_picture(name, file_system, bin).file;
         if (!found) {
             return std::nullopt;
         }
         EXPECT_TRUE(found->exists);
         return fs::relative(found->host, temp.path());
+    }
+    // Where the lookup looked, relative to the temporary directory, and
+    // whether it found the picture in the current directory.
+    std::pair<std::vector<fs::path>, bool> places(std::string_view name) const {
+        platform::DriveMap drives;
+        drives.set('C', temp.path() / "c");
+        platform::DosFileSystem file_system(drives);
+        const auto result = find_splash_picture(name, file_system, bin);
+        std::vector<fs::path> relative;
+        for (const fs::path& place : result.places) {
+            relative.push_back(fs::relative(place, temp.path()));
+        }
+        return {relative, result.in_current_directory};
     }
 
     test_support::ScopedTempDir temp;
@@ -113,6 +127,18 @@ TEST_F(SplashLookup, ANameWithADirectoryIsLookedForOnlyWhereItSays) {
     EXPECT_EQ(find("PICS\\mixolane.DAT"), std::nullopt);
     test_support::write_file(work / "PICS" / "mixolane.DAT", "GIF89a");
     EXPECT_EQ(find("PICS\\mixolane.DAT"), fs::path("c/WORK/PICS/mixolane.DAT"));
+}
+
+// The places looked at, in order, for a report that the picture is found
+// nowhere; a file found in the current directory is said to be there.
+TEST_F(SplashLookup, SaysWhereItLooked) {
+    const std::vector<fs::path> everywhere = {"c/WORK/mixolane.DAT", "prefix/bin/mixolane.DAT",
+                                              "prefix/share/picmend/mixolane.DAT"};
+    EXPECT_EQ(places("mixolane.DAT"), std::pair(everywhere, false));
+    test_support::write_file(bin / "mixolane.DAT", "GIF89a");
+    EXPECT_EQ(places("mixolane.DAT"), std::pair(std::vector<fs::path>(everywhere.begin(), everywhere.begin() + 2), false));
+    test_support::write_file(work / "Mixolane.dat", "stray");
+    EXPECT_EQ(places("mixolane.DAT"), std::pair(std::vector<fs::path>{"c/WORK/Mixolane.dat"}, true));
 }
 
 TEST_F(SplashLookup, CreatesNoFile) {

@@ -144,27 +144,39 @@ TEST(SplashReader, RefusesWhatItCannotShowWithoutDrawing) {
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
-        std::string_view refusal;
+        SplashRefusal refusal;
     };
     std::vector<std::uint8_t> with_extension = k_minimal_gif;
     // A graphic control extension in front of the image descriptor.
     const std::uint8_t extension[] = {0x21, 0xF9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00};
     with_extension.insert(with_extension.begin() + k_separator_at, std::begin(extension), std::end(extension));
+    const auto bad_file = [](std::string reason) {
+        return SplashRefusal{std::string(messages::k_splash_bad_file), std::move(reason)};
+    };
+    const std::string no_separator =
+        ", not the image descriptor's 0x2C: an extension block stands before the image, or the file is no GIF "
+        "picture";
+    const SplashRefusal local_colour_table{std::string(messages::k_splash_local_colormap),
+                                           "the image has a colour table of its own"};
     const Case cases[] = {
-        {"an empty file", {}, messages::k_splash_not_found},
-        {"a non-zero pixel aspect ratio", with_byte(k_aspect_at, 0x31), messages::k_splash_bad_file},
-        {"no image separator after the colour table", with_byte(k_separator_at, 0x3B), messages::k_splash_bad_file},
-        {"an extension block in front of the image", with_extension, messages::k_splash_bad_file},
+        {"an empty file", {}, {std::string(messages::k_splash_not_found), "the file is empty"}},
+        {"a non-zero pixel aspect ratio", with_byte(k_aspect_at, 0x31),
+         bad_file("byte 12, the pixel aspect ratio, is 0x31, not 0")},
+        {"no image separator after the colour table", with_byte(k_separator_at, 0x3B),
+         bad_file("byte 25 is 0x3B" + no_separator)},
+        {"an extension block in front of the image", with_extension, bad_file("byte 25 is 0x21" + no_separator)},
         {"a colour table cut short: the separator reads as 0",
-         std::vector<std::uint8_t>(k_minimal_gif.begin(), k_minimal_gif.begin() + 20), messages::k_splash_bad_file},
-        {"a local colour table", with_byte(k_image_packed_at, 0x80), messages::k_splash_local_colormap},
-        {"an interlaced image", with_byte(k_image_packed_at, 0x40), messages::k_splash_interlaced},
-        {"both: the local colour table is named", with_byte(k_image_packed_at, 0xC0),
-         messages::k_splash_local_colormap},
+         std::vector<std::uint8_t>(k_minimal_gif.begin(), k_minimal_gif.begin() + 20),
+         bad_file("the file ends after 20 bytes, before its image descriptor at byte 25")},
+        {"a local colour table", with_byte(k_image_packed_at, 0x80), local_colour_table},
+        {"an interlaced image", with_byte(k_image_packed_at, 0x40),
+         {std::string(messages::k_splash_interlaced), "the image is stored interlaced"}},
+        {"both: the local colour table is named", with_byte(k_image_packed_at, 0xC0), local_colour_table},
         {"the aspect ratio is checked before anything after it",
-         with_byte(k_aspect_at, 0x01, with_byte(k_image_packed_at, 0xC0)), messages::k_splash_bad_file},
+         with_byte(k_aspect_at, 0x01, with_byte(k_image_packed_at, 0xC0)),
+         bad_file("byte 12, the pixel aspect ratio, is 0x01, not 0")},
         {"the separator is checked before the image's packed byte",
-         with_byte(k_separator_at, 0x21, with_byte(k_image_packed_at, 0x40)), messages::k_splash_bad_file},
+         with_byte(k_separator_at, 0x21, with_byte(k_image_packed_at, 0x40)), bad_file("byte 25 is 0x21" + no_separator)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,7 +188,8 @@ TEST(SplashReader, RefusesWhatItCannotShowWithoutDrawing) {
 
 TEST(SplashReader, AMachineWithoutVgaGetsTheVgaMessageAndNothingDrawn) {
     RecordingTarget target(false);
-    EXPECT_EQ(show_splash_picture(k_minimal_gif, target), messages::k_requires_vga);
+    EXPECT_EQ(show_splash_picture(k_minimal_gif, target),
+              (SplashRefusal{std::string(messages::k_requires_vga), {}}));
     EXPECT_EQ(target.calls, std::vector<std::string>{"mode"});
 }
 
@@ -227,8 +240,9 @@ TEST(SplashReader, ASixteenColourTableLeavesTheOtherEntriesBlack) {
     EXPECT_EQ(target.screen.pixel(1, 0), 0);
 }
 
-platform::ResolvedPath existing(const std::filesystem::path& host) {
-    return {"SPLASH.GIF", host, std::filesystem::exists(host)};
+// What the lookup gives for a picture found at `host`.
+SplashLookupResult existing(const std::filesystem::path& host, bool in_current_directory = false) {
+    return {platform::ResolvedPath{"SPLASH.GIF", host, std::filesystem::exists(host)}, {host}, in_current_directory};
 }
 
 TEST(ShowSplash, ReadsTheFileAndDrawsOnTheDisplay) {
@@ -247,9 +261,11 @@ TEST(ShowSplash, AMissingOrEmptyFileIsFileNotFoundAndNothingIsCreatedOrDeleted) 
     const auto empty = dir.path() / "SPLASH.GIF";
     test_support::write_file(empty, "");
     platform::Display display(platform::make_headless_backend(), {});
-    EXPECT_EQ(show_splash(std::nullopt, display), messages::k_splash_not_found);
-    EXPECT_EQ(show_splash(existing(dir.path() / "MISSING.GIF"), display), messages::k_splash_not_found);
-    EXPECT_EQ(show_splash(existing(empty), display), messages::k_splash_not_found);
+    const SplashLookupResult nowhere{std::nullopt, {"/here/SPLASH.GIF", "/usr/bin/SPLASH.GIF"}};
+    EXPECT_EQ(show_splash(nowhere, display), "File not found! (looked in: /here/SPLASH.GIF, /usr/bin/SPLASH.GIF)");
+    EXPECT_EQ(show_splash(existing(dir.path() / "MISSING.GIF"), display),
+              "File not found! (looked in: " + (dir.path() / "MISSING.GIF").string() + ")");
+    EXPECT_EQ(show_splash(existing(empty), display), "File not found! (" + empty.string() + " is empty)");
     EXPECT_FALSE(display.in_graphics_mode());
     EXPECT_TRUE(std::filesystem::exists(empty));  // a viewer deletes nothing
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "MISSING.GIF"));
@@ -261,6 +277,26 @@ TEST(ShowSplash, WithoutVgaTheModeStaysAndTheVgaMessageComesBack) {
     test_support::write_file(path, std::string(k_minimal_gif.begin(), k_minimal_gif.end()));
     platform::Display display(platform::make_no_vga_backend(), {});
     EXPECT_EQ(show_splash(existing(path), display), messages::k_requires_vga);
+    EXPECT_FALSE(display.in_graphics_mode());
+    // A display that was asked for and lacks something says what instead.
+    platform::Display missing(platform::make_missing_backend("no graphical display"), {});
+    EXPECT_EQ(show_splash(existing(path), missing), "no graphical display");
+}
+
+// A refusal of the file names it and says why on the same line; one found
+// in the current directory, where a stray file of its name is the usual
+// cause, says that too.
+TEST(ShowSplash, ARefusedFileIsNamedWithTheReason) {
+    test_support::ScopedTempDir dir;
+    const auto path = dir.path() / "SPLASH.GIF";
+    const std::vector<std::uint8_t> bad = with_byte(k_aspect_at, 0x31);
+    test_support::write_file(path, std::string(bad.begin(), bad.end()));
+    platform::Display display(platform::make_headless_backend(), {});
+    const std::string reason = "Bad file. (" + path.string() + ": byte 12, the pixel aspect ratio, is 0x31, not 0";
+    EXPECT_EQ(show_splash(existing(path), display), reason + ")");
+    EXPECT_EQ(show_splash(existing(path, true), display),
+              reason + "; a file of this name in the current directory is taken before picmend's own splash "
+                       "picture)");
     EXPECT_FALSE(display.in_graphics_mode());
 }
 

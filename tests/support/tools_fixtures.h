@@ -94,12 +94,17 @@ inline std::string key_file_text(const common::ShuffleKey& key) {
     return key_file_text(flags, permutation);
 }
 
-// What the key file reader would give for these flags and inverse table.
+// What the key file reader would give for these flags and inverse table:
+// the line permutation is the inverse's inverse where the inverse has a
+// place for it.
 inline common::KeyFileContents key_contents(const Table& flags, const Table& inverse) {
     common::KeyFileContents contents;
     for (std::size_t n = 0; n < k_lines; ++n) {
         contents.mirror_flags[n] = static_cast<std::int16_t>(flags[n]);
-        contents.permutation_table[n] = static_cast<std::int16_t>(inverse[n]);
+        contents.inverse_permutation[n] = static_cast<std::int16_t>(inverse[n]);
+        if (inverse[n] >= 0 && inverse[n] < static_cast<int>(k_lines)) {
+            contents.line_permutation[static_cast<std::size_t>(inverse[n])] = static_cast<std::int16_t>(n);
+        }
     }
     return contents;
 }

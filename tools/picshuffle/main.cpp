@@ -22,15 +22,20 @@ constexpr std::string_view k_description =
     "byte for byte; with --restore, restores a shuffled picture as picmend does.\n"
     "\n"
     "  KEYFILE  a key file as permforge writes it\n"
-    "  INPUT    the plain picture (the shuffled one with --restore): a PNG or\n"
-    "           JPEG image of 320 x 256 pixels (any size with --fit), told by\n"
-    "           its content; anything else is a picture, an 18-byte header and\n"
-    "           256 rows of 960 bytes (245,778 bytes, an uncompressed 320 x 256\n"
-    "           TGA file); bytes beyond them, such as a TGA footer, are dropped\n"
+    "  INPUT    the plain picture (the shuffled one with --restore): a PNG,\n"
+    "           JPEG or BMP image of 320 x 256 pixels (any size with --fit; with\n"
+    "           --restore one of 640 x 512 is read at half size), told by its\n"
+    "           content; GIF, WebP, TIFF and run-length TGA files are refused,\n"
+    "           and so is a TGA file whose header is not a picture's. Anything\n"
+    "           else is a picture, an 18-byte header and 256 rows of 960 bytes\n"
+    "           (245,778 bytes, an uncompressed 24-bit 320 x 256 TGA file with\n"
+    "           no image id); bytes beyond them, such as a TGA footer, are dropped\n"
     "  OUTPUT   the shuffled (restored) picture, replaced only once it is\n"
-    "           complete. Shuffled: a PNG image when the name ends in .png (in\n"
-    "           any case), else a picture; a JPEG name is refused, as JPEG\n"
-    "           compression would blur the shuffled lines into each other\n"
+    "           complete: a PNG image when the name ends in .png (in any case),\n"
+    "           a JPEG image (quality 95, 4:4:4) for a restored picture named\n"
+    "           .jpg or .jpeg, else a picture. A shuffled picture's JPEG name is\n"
+    "           refused, as JPEG compression would blur the shuffled lines into\n"
+    "           each other, and so are other image formats' names (.gif, .bmp)\n"
     "\n"
     "Line n (plane n mod 3 of the n / 3-th row stored, 320 bytes) of INPUT goes\n"
     "to the place that the key's permutation gives it, reversed when its mirror\n"
@@ -57,6 +62,18 @@ constexpr std::string_view k_description =
     "inside it. Ctrl-C (SIGINT) or SIGTERM ends the watch once the picture in\n"
     "progress is written; it prints the count and exits with status 0.\n"
     "\n"
+    "The receiver's timing: an SSTV program that samples a picture a little\n"
+    "late or early (sync found late in noise, a sound card's clock, a colour\n"
+    "scan's porch misjudged) only moves a picture sent in the clear, but tears a\n"
+    "shuffled one: every mirrored line moves the other way once restored. So\n"
+    "--restore first finds such an error from how the restored picture's\n"
+    "neighbouring lines agree (a phase, a slant down the picture and an offset\n"
+    "of each colour scan, up to 8, 8 and 3 pixels), undoes it on the received\n"
+    "picture to a fraction of a pixel, and then moves the lines; it says so in\n"
+    "one line on standard error: \"aligned: 2.0 px late, slant +3.5 px, scans\n"
+    "0/+1/+2 px\" (with --watch, in the picture's line). A picture received byte\n"
+    "for byte has no error: it restores byte for byte as picmend restores it.\n"
+    "\n"
     "Which key: with --key-dir KEYDIR in place of KEYFILE, --restore tries every\n"
     "key in KEYDIR (a file that is no key is skipped with one line on standard\n"
     "error) and takes the one whose restored picture is natural, its neighbouring\n"
@@ -75,15 +92,17 @@ constexpr std::string_view k_description =
     "  --fit           take an image of any size to shuffle: the largest centred\n"
     "                  part of the picture's shape (5:4) is scaled to 320 x 256\n"
     "                  by area averaging in linear light; EXIF orientation is\n"
-    "                  not applied\n"
-    "  --pad           read a shorter INPUT as if zero bytes followed it\n"
+    "                  not applied; at most 16,384 pixels a side\n"
+    "  --pad           read a picture cut short as if zero bytes followed it\n"
+    "  --exact         with --restore: move the lines back as they came, without\n"
+    "                  undoing a receiver's timing error\n"
     "  --watch DIR     with --restore: restore every picture that comes into DIR\n"
     "  --into OUTDIR   with --watch: the folder for the restored pictures\n"
     "  --existing      with --watch: restore the files already in DIR too\n"
     "  --key-dir KEYDIR\n"
     "                  with --restore, in place of KEYFILE: find the key among\n"
     "                  the keys in KEYDIR\n"
-    "  --help          show this help and exit\n"
+    "  -h, --help      show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
     "Exit status: 0 done (or the watch stopped by a signal), 1 failed, 2 bad\n"
@@ -109,6 +128,9 @@ Job job_of(const tools::CommandLine& command_line) {
     }
     if (!watching && watch_options) {
         throw tools::UsageError("--into and --existing go with --watch");
+    }
+    if (!restoring && command_line.has_option("--exact")) {
+        throw tools::UsageError("--exact restores: give --restore with it");
     }
     if (restoring && command_line.has_option("--fit")) {
         throw tools::UsageError("--fit is for shuffling, not for --restore");
@@ -164,15 +186,22 @@ void restore_one(const tools::CommandLine& command_line, const platform::Resolve
     if (outcome.refusal) {
         throw *outcome.refusal;
     }
+    if (!outcome.aligned.empty()) {
+        tools::write_line(std::cerr, "picshuffle: " + outcome.aligned);
+    }
     if (!outcome.note.empty()) {
-        tools::write_line(std::cout, outcome.note);
+        tools::write_result_line(std::cout, outcome.note);
     }
 }
 
+tools::Alignment alignment_of(const tools::CommandLine& command_line) {
+    return command_line.has_option("--exact") ? tools::Alignment::exact : tools::Alignment::undo_receiver_timing;
+}
+
 // Every picture restored with `key`.
-tools::PictureRestorer restorer_with(const common::ShuffleKey& key) {
-    return [&key](std::span<const std::uint8_t> shuffled, std::string_view) {
-        return tools::RestoredPicture{tools::restore_picture(shuffled, key), {}};
+tools::PictureRestorer restorer_with(const common::ShuffleKey& key, tools::Alignment alignment) {
+    return [&key, alignment](std::span<const std::uint8_t> shuffled, std::string_view) {
+        return tools::restore_received_picture(shuffled, key, alignment);
     };
 }
 
@@ -187,10 +216,13 @@ void restore_with_key_directory(Job job, const tools::CommandLine& command_line,
     for (const std::string& name : keys.names) {
         key_files.add("a key file", key_directory / name);
     }
-    const tools::PictureRestorer restorer = [&keys, &recogniser](std::span<const std::uint8_t> shuffled,
-                                                                 std::string_view) {
+    const tools::Alignment alignment = alignment_of(command_line);
+    const tools::PictureRestorer restorer = [&keys, &recogniser, alignment](std::span<const std::uint8_t> shuffled,
+                                                                            std::string_view) {
         const auto choice = tools::key_recognition::choose_key(recogniser, shuffled, keys);
-        return tools::RestoredPicture{tools::restore_picture(shuffled, keys.keys[choice.index]), choice.description};
+        tools::RestoredPicture restored = tools::restore_received_picture(shuffled, keys.keys[choice.index], alignment);
+        restored.note = choice.description;
+        return restored;
     };
     if (job == Job::watch) {
         watch(command_line, std::move(key_files), restorer);
@@ -208,20 +240,21 @@ int main(int argc, char** argv) {
     const tools::ToolDescription tool{
         .name = "picshuffle",
         .usage = "picshuffle [--fit] [--pad] KEYFILE INPUT OUTPUT\n"
-                 "       picshuffle --restore [--pad] KEYFILE INPUT OUTPUT\n"
-                 "       picshuffle --restore KEYFILE --watch DIR --into OUTDIR [--existing]\n"
-                 "       picshuffle --restore [--pad] --key-dir KEYDIR INPUT OUTPUT\n"
-                 "       picshuffle --restore --key-dir KEYDIR --watch DIR --into OUTDIR\n"
-                 "                  [--existing]",
+                 "       picshuffle --restore [--exact] [--pad] KEYFILE INPUT OUTPUT\n"
+                 "       picshuffle --restore [--exact] KEYFILE --watch DIR --into OUTDIR\n"
+                 "                  [--existing]\n"
+                 "       picshuffle --restore [--exact] [--pad] --key-dir KEYDIR INPUT OUTPUT\n"
+                 "       picshuffle --restore [--exact] --key-dir KEYDIR --watch DIR\n"
+                 "                  --into OUTDIR [--existing]",
         .description = k_description,
-        .options = {"--fit", "--pad", "--restore", "--existing"},
+        .options = {"--fit", "--pad", "--restore", "--existing", "--exact"},
         .operand_counts = {0, 1, 2, 3},
         .value_options = {"--watch", "--into", "--key-dir"},
     };
     return tools::run_tool(tool, argc, argv, [](const tools::CommandLine& command_line) {
         const Job job = job_of(command_line);
         if (const auto key_directory = command_line.value("--key-dir")) {
-            restore_with_key_directory(job, command_line, tools::host_path(*key_directory).host);
+            restore_with_key_directory(job, command_line, std::filesystem::path(*key_directory));
             return;
         }
         const auto key_path = tools::host_path(command_line.operands[0]);
@@ -230,7 +263,7 @@ int main(int argc, char** argv) {
         key_file.add("the key file", key_path.host);
         if (job == Job::watch) {
             const common::ShuffleKey key = common::read_key(key_path, command_line.operands[0]);
-            watch(command_line, std::move(key_file), restorer_with(key));
+            watch(command_line, std::move(key_file), restorer_with(key, alignment_of(command_line)));
             return;
         }
         const auto input_path = tools::host_path(command_line.operands[1]);
@@ -238,7 +271,7 @@ int main(int argc, char** argv) {
         if (job == Job::restore) {
             tools::check_restored_output(key_file, input_path, output_path);
             const common::ShuffleKey key = common::read_key(key_path, command_line.operands[0]);
-            restore_one(command_line, input_path, output_path, restorer_with(key));
+            restore_one(command_line, input_path, output_path, restorer_with(key, alignment_of(command_line)));
             return;
         }
         const tools::ShuffleRequest request{

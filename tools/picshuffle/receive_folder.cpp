@@ -18,11 +18,17 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path canonical_directory(const fs::path& directory, std::string_view role) {
+    const auto refuse = [&](const std::string& problem) {
+        return platform::DosError(platform::messages::k_path_not_found, "watching a receive folder",
+                                  "the " + std::string(role) + " " + directory.string() + " " + problem);
+    };
+    if (const auto problem = folder_problem(directory)) {
+        throw refuse(*problem);
+    }
     std::error_code error;
     fs::path canonical = fs::canonical(directory, error);
-    if (error || !fs::is_directory(canonical)) {
-        throw platform::DosError(platform::messages::k_path_not_found, "watching a receive folder",
-                                 "the " + std::string(role) + " " + directory.string() + " is no directory");
+    if (error) {
+        throw refuse("cannot be reached (" + platform::reason_for_errno(error.value()) + ")");
     }
     return canonical;
 }
@@ -139,16 +145,31 @@ void ReceiveFolder::restore_version(const std::string& name) {
         return;
     }
     // A short received file is refused, never padded: --pad does not go with a watch.
-    const RestoreOutcome outcome =
-        restore_file({received_path, name, "a received picture or image", ShortInput::refuse_received},
-                     {host_path(output.string()), operation}, m_restorer);
+    RestoreOutcome outcome;
+    try {
+        outcome = restore_file({received_path, name, "a received picture or image", ShortInput::refuse_received},
+                               {host_path(output.string()), operation}, m_restorer);
+    } catch (const platform::DosError& failure) {
+        // A full disk would fail every later picture alike: the watch ends
+        // with it. Any other failure to write this picture is its own (its
+        // restored picture's name too long for the folder, say).
+        if (failure.message_text() == platform::messages::k_disk_full) {
+            throw;
+        }
+        skip(failure);
+        return;
+    }
     if (outcome.refusal) {
         skip(*outcome.refusal);
         return;
     }
     ++m_restored_count;
-    write_line(m_restored_lines,
-               name + " -> " + output.string() + (outcome.note.empty() ? "" : " (" + outcome.note + ")"));
+    // Which key, and what was aligned, in one parenthesis.
+    std::string said = outcome.note;
+    if (!outcome.aligned.empty()) {
+        said += (said.empty() ? "" : "; ") + outcome.aligned;
+    }
+    write_result_line(m_restored_lines, name + " -> " + output.string() + (said.empty() ? "" : " (" + said + ")"));
 }
 
 void watch_receive_folder(const ReceiveFolders& folders, ExistingFiles existing, const PictureRestorer& restorer) {
@@ -158,21 +179,31 @@ void watch_receive_folder(const ReceiveFolders& folders, ExistingFiles existing,
     ReceiveFolder folder(folders, restorer, std::cout, std::cerr, [&stop] { return stop.requested(); });
     write_line(std::cerr, "picshuffle: watching " + folders.received.string() + "; restored pictures go to " +
                               folders.restored.string() + " (Ctrl-C ends)");
-    if (existing == ExistingFiles::restore) {
-        folder.scan();
-    }
-    while (!stop.requested()) {
-        for (const platform::DirectoryEvent& event : watch.wait_for_events(stop.descriptor())) {
-            if (stop.requested()) {
-                break;
-            }
-            folder.take(event);
+    const auto write_count = [&folder] {
+        std::cerr << "picshuffle: stopped; " << folder.restored_count()
+                  << (folder.restored_count() == 1 ? " picture" : " pictures") << " restored, "
+                  << folder.skipped_count() << (folder.skipped_count() == 1 ? " file" : " files") << " skipped"
+                  << std::endl;
+    };
+    try {
+        if (existing == ExistingFiles::restore) {
+            folder.scan();
         }
+        while (!stop.requested()) {
+            for (const platform::DirectoryEvent& event : watch.wait_for_events(stop.descriptor())) {
+                if (stop.requested()) {
+                    break;
+                }
+                folder.take(event);
+            }
+        }
+    } catch (...) {
+        // A watch that an error ends still says what it did; the error is
+        // reported after.
+        write_count();
+        throw;
     }
-    std::cerr << "picshuffle: stopped; " << folder.restored_count()
-              << (folder.restored_count() == 1 ? " picture" : " pictures") << " restored, "
-              << folder.skipped_count() << (folder.skipped_count() == 1 ? " file" : " files") << " skipped"
-              << std::endl;
+    write_count();
 }
 
 }  // namespace tools

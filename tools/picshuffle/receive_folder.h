@@ -40,8 +40,9 @@ void check_receive_folders(const ReceiveFolders& folders);
 // picture or of the wrong size, or whose restored picture would replace
 // what is no regular file, a key or the received file, is skipped with one line on `notes`. Names
 // beginning with a dot are other programs' temporary files and are left
-// alone. A restored picture that cannot be written ends the watch (the error
-// escapes).
+// alone. A restored picture that cannot be written is skipped as well (its
+// name too long for the folder), but a full disk ends the watch: the error
+// escapes, as does one of a restored line that cannot be written.
 class ReceiveFolder {
 public:
     // `stop_requested` is asked between two files of a scan: when it says
@@ -92,7 +93,8 @@ enum class ExistingFiles { leave, restore };
 
 // Watches the received folder and restores what comes in, until SIGINT or
 // SIGTERM: the picture in progress is finished, the count is written to
-// standard error and the function returns. The watch is set up before the
+// standard error and the function returns. An error that ends the watch (a
+// full disk) escapes after the count is written. The watch is set up before the
 // existing files are looked at, so none is missed.
 void watch_receive_folder(const ReceiveFolders& folders, ExistingFiles existing, const PictureRestorer& restorer);
 

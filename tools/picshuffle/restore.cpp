@@ -1,11 +1,67 @@
 #include "tools/picshuffle/restore.h"
 
+#include <algorithm>
+
+#include "tools/libraries/key_recognition/start_offset.h"
+#include "tools/libraries/receiver_timing/damaged_rows.h"
+#include "tools/libraries/receiver_timing/lost_lines.h"
+#include "tools/libraries/receiver_timing/timing_estimate.h"
+#include "tools/libraries/receiver_timing/timing_undo.h"
 #include "tools/libraries/tool_support/host_files.h"
 
 namespace tools {
 
 std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled, const common::ShuffleKey& key) {
     return common::apply_key(shuffled, key, common::KeyDirection::restore);
+}
+
+RestoredPicture restore_received_picture(std::span<const std::uint8_t> shuffled, const common::ShuffleKey& key,
+                                         Alignment alignment) {
+    if (alignment == Alignment::exact) {
+        return {restore_picture(shuffled, key), {}, {}};
+    }
+    // First which row each received row is, then where in it each pixel.
+    const int rows_late = key_recognition::find_start_offset(key_recognition::ReceivedLines(shuffled), key);
+    std::vector<std::uint8_t> received = rows_late == 0 ? std::vector<std::uint8_t>(shuffled.begin(), shuffled.end())
+                                                        : key_recognition::with_start_undone(shuffled, rows_late);
+    const receiver_timing::ReceiverTiming timing = receiver_timing::estimate_timing(received, key);
+    if (!timing.is_zero()) {
+        received = receiver_timing::undo_timing(received, timing);
+    }
+    std::vector<std::uint8_t> restored = restore_picture(received, key);
+    // The lines of the rows a late or early start never received.
+    std::size_t rebuilt = 0;
+    if (rows_late != 0) {
+        receiver_timing::LostLines lost{};
+        const long first_received = std::max(0, rows_late);
+        const long last_received = static_cast<long>(common::picture::k_height) - 1 + std::min(0, rows_late);
+        for (std::size_t n = 0; n < common::picture::k_line_count; ++n) {
+            const long row = key.destination[n] / static_cast<long>(common::picture::k_pixel_bytes);
+            if (row < first_received || row > last_received) {
+                lost[n] = receiver_timing::k_whole_line;
+            }
+        }
+        rebuilt = receiver_timing::rebuild_lost_lines(restored, lost);
+    }
+    // Rows the air ruined: a fade, a stamp.
+    const receiver_timing::DamagedRows damaged = receiver_timing::find_damaged_rows(restored, key);
+    if (damaged.rows_rebuilt > 0) {
+        rebuilt += receiver_timing::rebuild_lost_lines(restored, damaged.lost);
+    }
+    std::vector<std::string> said;
+    for (std::string part : {key_recognition::describe_start(rows_late), receiver_timing::describe(timing),
+                             rebuilt == 0 ? std::string() : std::to_string(rebuilt) + " lines rebuilt",
+                             damaged.rows_lost == 0 ? std::string()
+                                                    : std::to_string(damaged.rows_lost) + " rows lost, left as received"}) {
+        if (!part.empty()) {
+            said.push_back(std::move(part));
+        }
+    }
+    std::string undone;
+    for (const std::string& part : said) {
+        undone += (undone.empty() ? "" : "; ") + part;
+    }
+    return {std::move(restored), {}, undone};
 }
 
 void check_restored_output(const platform::ProtectedFiles& keys, const platform::ResolvedPath& input,
@@ -20,13 +76,14 @@ RestoreOutcome restore_file(const RestoreInput& input, const RestoreOutput& outp
     RestoreOutcome outcome;
     std::vector<std::uint8_t> file;
     try {
-        const OutputKind output_kind = output_kind_for(output.path.dos, output.operation);
+        const OutputKind output_kind = output_kind_for(output.path.dos, OutputContent::restored, output.operation);
         const InputPicture shuffled = read_input_picture(
             input.path, input.name, {.image_size = ImageSize::received, .short_input = input.short_input},
             input.what_fits);
         RestoredPicture restored = restorer(shuffled.bytes, input.name);
         file = output_file_of(std::move(restored.picture), shuffled.kind, input.name, output_kind);
         outcome.note = std::move(restored.note);
+        outcome.aligned = std::move(restored.aligned);
     } catch (const platform::DosError& refusal) {
         outcome.refusal = refusal;
         return outcome;

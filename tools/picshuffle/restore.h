@@ -28,12 +28,29 @@ std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled
 void check_restored_output(const platform::ProtectedFiles& keys, const platform::ResolvedPath& input,
                            const platform::ResolvedPath& output);
 
-// What restoring one shuffled picture gave: the restored picture, and a
-// note for the user (such as which key restored it; empty for none).
+// Whether a restore first undoes the receiver's timing error that it finds
+// (receiver_timing::estimate_timing), or moves the lines back as they came.
+enum class Alignment { undo_receiver_timing, exact };
+
+// What restoring one shuffled picture gave: the restored picture, a note
+// for the user (such as which key restored it; empty for none), and what
+// was undone of the receiver's timing ("aligned: 2.0 px late"; empty when
+// nothing was).
 struct RestoredPicture {
     std::vector<std::uint8_t> picture;
     std::string note;
+    std::string aligned;
 };
+
+// `shuffled` restored with `key`: with Alignment::exact, or when no timing
+// error is found (a picture received byte for byte), exactly as
+// restore_picture() restores it; else with what was found undone first: a
+// receiver's start some rows late or early (key_recognition::
+// find_start_offset), then its timing error within the rows; and the lines
+// of rows never received rebuilt from their neighbours. `aligned` says all
+// of it: "started 2 rows late; aligned: 2.0 px late; 6 lines rebuilt".
+RestoredPicture restore_received_picture(std::span<const std::uint8_t> shuffled, const common::ShuffleKey& key,
+                                         Alignment alignment);
 
 // Restores one shuffled picture (its 245,778 bytes in file order; `name`
 // names its file in messages) with the key it was given or finds. Throws
@@ -56,17 +73,19 @@ struct RestoreOutput {
 };
 
 // What became of one restore: the restored picture written, with the
-// restorer's note; or nothing written, and the refusal that says why.
+// restorer's note and what it aligned; or nothing written, and the refusal
+// that says why.
 struct RestoreOutcome {
     std::string note;
+    std::string aligned;
     std::optional<platform::DosError> refusal;
 };
 
 // One picture's whole way, for a picture named on the command line and for
 // each file a watch receives: the output's kind is told by its name (a PNG
-// image when it ends in .png, a JPEG name refused, else a picture), `input`
-// is read into a picture (a picture file, or a PNG or JPEG image told by its
-// content), `restorer` restores it, and `output` is replaced with the result
+// image when it ends in .png, a JPEG image for a JPEG name, another image
+// format's name refused, else a picture), `input` is read into a picture (a
+// picture file, or a PNG, JPEG or BMP image told by its content), `restorer` restores it, and `output` is replaced with the result
 // once it is complete. A refusal on the way (the name, the input, the
 // restorer's) is the outcome's; a write that fails throws. `output` has been
 // checked already (check_restored_output(), or the watch's own check).

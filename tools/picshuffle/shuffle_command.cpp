@@ -21,7 +21,7 @@ bool stores_top_row_first(const InputPicture& input) {
 
 void run_shuffle(const ShuffleRequest& request, std::ostream& warnings) {
     const std::string operation = "writing the output picture";
-    const OutputKind output_kind = output_kind_for(request.output, operation);
+    const OutputKind output_kind = output_kind_for(request.output, OutputContent::shuffled, operation);
     const auto output_path = host_path(request.output);
     const auto key_path = host_path(request.key);
     const auto input_path = host_path(request.input);

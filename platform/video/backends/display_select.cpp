@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "platform/video/display.h"
 #include "platform/core/dos_error.h"
@@ -73,7 +74,8 @@ std::optional<std::chrono::milliseconds> parse_seconds(std::string_view text) {
 }
 
 std::unique_ptr<DisplayBackend> automatic_backend(TerminalGraphics graphics) {
-    if (auto window = make_window_backend()) {
+    std::string no_window;
+    if (auto window = make_window_backend(no_window)) {
         return window;
     }
     // A terminal that takes no escape sequences (TERM=dumb, or one terminfo
@@ -112,13 +114,20 @@ std::unique_ptr<Display> make_display_from_environment() {
     if (video.empty() || video == "auto") {
         backend = automatic_backend(graphics);
     } else if (video == "window") {
-        backend = make_window_backend();
+        std::string missing;
+        backend = make_window_backend(missing);
         if (!backend) {
-            // No desktop to open a window on: the mode switch will fail.
-            backend = make_no_vga_backend();
+            // No desktop to open a window on: the mode switch will fail, and
+            // say what was missing.
+            backend = make_missing_backend("PICMEND_VIDEO=window asks for a window, but " + missing);
         }
     } else if (video == "terminal") {
-        backend = make_terminal_backend(graphics);
+        if (isatty(STDOUT_FILENO) != 1) {
+            backend = make_missing_backend(
+                "PICMEND_VIDEO=terminal asks for a picture on the terminal, but standard output is not a terminal");
+        } else {
+            backend = make_terminal_backend(graphics);
+        }
     } else if (video == "headless") {
         backend = make_headless_backend();
     } else if (video == "none") {

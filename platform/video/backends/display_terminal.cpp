@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/video/display.h"
+#include "platform/core/cp437.h"
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_messages.h"
 #include "platform/host/host_io.h"
@@ -244,6 +245,26 @@ public:
         static_cast<void>(write_all(STDOUT_FILENO, frame));
     }
 
+    bool text_fits_below(std::string_view utf8) const override {
+        // The last line ends on the last row at most, so that nothing
+        // scrolls the picture away.
+        return m_open && m_canvas != nullptr && m_picture_rows + rows_of_text(utf8) <= m_size.rows;
+    }
+
+    void show_text_below(std::string_view utf8) override {
+        if (!text_fits_below(utf8)) {
+            return;
+        }
+        std::string text = "\x1b[0m";
+        int row = m_picture_rows + 1;
+        for (std::string_view line : lines_of(utf8)) {
+            text += "\x1b[" + std::to_string(row) + ";1H\x1b[K";
+            text += line;
+            row += rows_of_line(line);
+        }
+        static_cast<void>(write_all(STDOUT_FILENO, text));
+    }
+
     bool poll_key() override {
         if (!m_input) {
             return false;
@@ -320,6 +341,31 @@ private:
         }
     }
 
+    static std::vector<std::string_view> lines_of(std::string_view text) {
+        std::vector<std::string_view> lines;
+        for (std::size_t start = 0; start <= text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+
+    // The rows a line of text takes as the terminal wraps it, a column a
+    // character.
+    int rows_of_line(std::string_view line) const {
+        const int width = static_cast<int>(utf8_characters(line).size());
+        return std::max(1, (width + m_size.columns - 1) / m_size.columns);
+    }
+
+    int rows_of_text(std::string_view text) const {
+        int rows = 0;
+        for (std::string_view line : lines_of(text)) {
+            rows += rows_of_line(line);
+        }
+        return rows;
+    }
+
     void build_canvas(const TerminalSize& size) {
         release_canvas();
         m_size = size;
@@ -335,6 +381,7 @@ private:
         float font_ratio = static_cast<float>(size.cell_width) / static_cast<float>(size.cell_height);
         chafa().calc_canvas_geometry(k_shown_width, k_shown_height, &width, &height, font_ratio, TRUE, FALSE);
         m_left_column = (size.columns - width) / 2 + 1;
+        m_picture_rows = height;
         ChafaCanvasConfig* config = chafa().canvas_config_new();
         chafa().canvas_config_set_geometry(config, width, height);
         chafa().canvas_config_set_cell_geometry(config, size.cell_width, size.cell_height);
@@ -389,6 +436,7 @@ private:
     ChafaCanvas* m_canvas = nullptr;
     TerminalSize m_size;
     int m_left_column = 1;
+    int m_picture_rows = 0;  // the rows from the top that the picture takes
     std::vector<std::uint8_t> m_rgba;
     std::optional<RawTerminalInput> m_input;
     TerminalRestore m_restore;

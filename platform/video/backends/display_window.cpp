@@ -28,6 +28,7 @@ struct SdlLibrary {
     decltype(&::SDL_DestroyWindow) DestroyWindow = nullptr;
     decltype(&::SDL_FreeSurface) FreeSurface = nullptr;
     decltype(&::SDL_GetDisplayUsableBounds) GetDisplayUsableBounds = nullptr;
+    decltype(&::SDL_GetError) GetError = nullptr;
     decltype(&::SDL_GetWindowSurface) GetWindowSurface = nullptr;
     decltype(&::SDL_GetWindowWMInfo) GetWindowWMInfo = nullptr;
     decltype(&::SDL_InitSubSystem) InitSubSystem = nullptr;
@@ -50,6 +51,7 @@ const SdlLibrary* load_sdl() {
                        library.find("SDL_DestroyWindow", functions.DestroyWindow) &&
                        library.find("SDL_FreeSurface", functions.FreeSurface) &&
                        library.find("SDL_GetDisplayUsableBounds", functions.GetDisplayUsableBounds) &&
+                       library.find("SDL_GetError", functions.GetError) &&
                        library.find("SDL_GetWindowSurface", functions.GetWindowSurface) &&
                        library.find("SDL_GetWindowWMInfo", functions.GetWindowWMInfo) &&
                        library.find("SDL_InitSubSystem", functions.InitSubSystem) &&
@@ -78,12 +80,16 @@ constexpr auto k_event_interval = std::chrono::milliseconds(2);
 // The BIOS keyboard buffer holds fifteen keys.
 constexpr int k_key_buffer_size = 15;
 
-bool graphical_display_named() {
-    auto named = [](const char* variable) {
+// The graphical display the environment names: DISPLAY, or WAYLAND_DISPLAY
+// when DISPLAY is unset; empty when it names none.
+std::string graphical_display_named() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(variable);
-        return value != nullptr && *value != '\0';
-    };
-    return named("DISPLAY") || named("WAYLAND_DISPLAY");
+        if (value != nullptr && *value != '\0') {
+            return std::string(variable) + "=" + value;
+        }
+    }
+    return {};
 }
 
 // How often a wait for a key looks at the window's events.
@@ -359,8 +365,18 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DisplayBackend> make_window_backend() {
-    if (!graphical_display_named() || load_sdl() == nullptr || !WindowBackend::connect()) {
+std::unique_ptr<DisplayBackend> make_window_backend(std::string& missing) {
+    const std::string display = graphical_display_named();
+    if (display.empty()) {
+        missing = "there is no graphical display: DISPLAY is unset";
+        return nullptr;
+    }
+    if (load_sdl() == nullptr) {
+        missing = "a window needs SDL2 (libSDL2-2.0.so.0), which could not be loaded";
+        return nullptr;
+    }
+    if (!WindowBackend::connect()) {
+        missing = "the graphical display " + display + " cannot be reached (" + sdl().GetError() + ")";
         return nullptr;
     }
     return std::make_unique<WindowBackend>();

@@ -101,4 +101,29 @@ TEST(PlainConsole, InputThatEndsGivesNothing) {
     EXPECT_EQ(plain.console->read_line(), std::nullopt);
 }
 
+// A terminal that takes no escapes gets the prompts on the output itself,
+// where it echoes the typing: the end writes only the rows it has not shown
+// as they stand, from the first one written over (here the question).
+TEST(PlainConsole, APromptOnTheOutputItselfIsNotWrittenAgainAtTheEnd) {
+    test_support::ScopedTempDir directory;
+    test_support::write_file(directory.path() / "in", "MYKEY\ny\n");
+    const int input = open((directory.path() / "in").c_str(), O_RDONLY | O_CLOEXEC);
+    const int output = open((directory.path() / "out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    {
+        Console console(platform::make_plain_console_backend(input, output, output));
+        console.write_text("Name : ", LineEnd::none);
+        EXPECT_EQ(console.read_line(), "MYKEY");
+        console.write_text("Replace? ", LineEnd::none);
+        EXPECT_EQ(console.read_line(), "y");
+        EXPECT_EQ(test_support::read_file(directory.path() / "out"), "Name : Replace? ");
+        console.set_cursor(2, 1);
+        console.write_text("Progress 100 %  ", LineEnd::line_end);
+        console.write_text("Done", LineEnd::line_end);
+        console.finish();
+    }
+    EXPECT_EQ(test_support::read_file(directory.path() / "out"), "Name : Replace? Progress 100 %\nDone\n");
+    close(input);
+    close(output);
+}
+
 }  // namespace

@@ -172,7 +172,12 @@ TEST_F(Picconv, RefusesFilesItCannotConvert) {
         {"320 x 200 PNG", {"from-png", "SMALL.PNG", "OUT"},
          "picconv: Wrong picture size (reading SMALL.PNG): 320 x 200 pixels; a picture is 320 x 256 (--fit scales"},
         {"not a PNG", {"from-png", "TEXT.PNG", "OUT"}, "picconv: Unreadable PNG file (reading TEXT.PNG)"},
-        {"a TGA given as PNG", {"from-png", "TYPE.TGA", "OUT"}, "Unreadable PNG file"},
+        {"a compressed TGA given as an image", {"from-png", "TYPE.TGA", "OUT"},
+         "picconv: Unsupported image format (reading TYPE.TGA): a run-length compressed TGA image: convert it to "
+         "PNG first\n"},
+        {"a picture given as an image", {"from-png", "RIGHT.TGA", "OUT"},
+         "picconv: Not an image (reading RIGHT.TGA): a TGA file, not a PNG, JPEG or BMP image (to-png takes "
+         "pictures)\n"},
         {"no input", {"to-png", "NONE.TGA", "OUT"}, "picconv: File not found"},
     };
     for (const Case& test : cases) {
@@ -187,6 +192,27 @@ TEST_F(Picconv, RefusesFilesItCannotConvert) {
     ASSERT_EQ(run({"to-png", "ID.TGA", "ID.PNG"}).exit_status, 0);
     ASSERT_EQ(run({"from-png", "--top-first", "ID.PNG", "BACK.TGA"}).exit_status, 0);
     EXPECT_TRUE(read_file(path("BACK.TGA")) == stored_tga(0x20));
+}
+
+// A path is named once, as it was typed, not in the operation too.
+TEST_F(Picconv, NamesAPathOnceAsItWasTyped) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string_view standard_error;
+    };
+    write_file(path("IN.TGA"), stored_tga(0x20));
+    const Case cases[] = {
+        {{"from-png", "\u043d\u0435\u0442 \u20ac.png", "OUT.TGA"},
+         "picconv: File not found (reading the input): \u043d\u0435\u0442 \u20ac.png\n"},
+        {{"to-png", "IN.TGA", "nowhere/OUT.png"},
+         "picconv: Path not found (writing the output): nowhere/OUT.png: the directory nowhere does not exist\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(test.arguments));
+        const auto result = run(test.arguments);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.standard_error, test.standard_error);
+    }
 }
 
 // An output that is no regular file is refused before the input is read.
@@ -235,6 +261,7 @@ TEST_F(Picconv, AnswersHelpVersionAndBadCommandLines) {
         {{"to-png", "--fit", "IN.TGA", "OUT.PNG"}, 2, "", "picconv: option '--fit' is one of from-png's"},
         {{"--help"}, 0, "from-png [--fit] [--top-first] IMAGE PICTURE", ""},
         {{"--help"}, 0, "EXIF orientation is not applied", ""},
+        {{"-h"}, 0, "  -h, --help   show this help and exit\n", ""},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::PrintToString(test.arguments));

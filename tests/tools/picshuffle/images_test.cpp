@@ -110,7 +110,7 @@ TEST_F(Images, ReadsImagesByContentAndWritesPngByName) {
     }
 }
 
-TEST_F(Images, RefusesAJpegOutputAndAnImageOfAnotherSize) {
+TEST_F(Images, RefusesAShuffledJpegOtherFormatsNamesAndAnImageOfAnotherSize) {
     write_file(path("photo.png"), photo_png());
     write_file(path("small.png"), photo_png(320, 256));
     // A TGA file of 640 x 512 pixels, all grey.
@@ -128,10 +128,14 @@ TEST_F(Images, RefusesAJpegOutputAndAnImageOfAnotherSize) {
     const Case cases[] = {
         {"a JPEG output", {"K.KEY", "small.png", "out.JPG"}, "out.JPG",
          "picshuffle: Lossy output refused (writing the output picture): out.JPG: JPEG compression would blur"},
-        {"a restored JPEG", {"--restore", "K.KEY", "small.png", "back.jpeg"}, "back.jpeg",
-         "picshuffle: Lossy output refused (writing the restored picture): back.jpeg: "},
+        {"a GIF output", {"K.KEY", "small.png", "sh.gif"}, "sh.gif",
+         "picshuffle: Unsupported output format (writing the output picture): sh.gif names a GIF image, which is "
+         "not written; write a PNG image (.png) or a picture (.tga)\n"},
+        {"a restored TIFF", {"--restore", "K.KEY", "small.png", "back.tif"}, "back.tif",
+         "picshuffle: Unsupported output format (writing the restored picture): back.tif names a TIFF image, which "
+         "is not written; write a PNG image (.png), a JPEG image (.jpg) or a picture (.tga)\n"},
         {"an input of more than 256 MiB", {"K.KEY", "huge.tga", "out.tga"}, "out.tga",
-         "picshuffle: File too large (reading the input picture): huge.tga ("},
+         "picshuffle: File too large (reading the input picture): huge.tga holds more than 256 MiB"},
         {"a photo without --fit", {"K.KEY", "photo.png", "out.png"}, "out.png",
          "picshuffle: Wrong picture size (reading the input picture): 800 x 600 pixels; a picture is 320 x 256 "
          "(--fit scales and crops an image to it)"},

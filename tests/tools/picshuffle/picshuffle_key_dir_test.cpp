@@ -37,6 +37,23 @@ std::string text_of(const Picture& picture) { return std::string(picture.begin()
 
 Picture picture_of(const std::string& text) { return Picture(text.begin(), text.end()); }
 
+// The mean difference per byte of two pictures' lines, leaving out 8
+// pixels at either end of a row, where a shift brought in black.
+double mean_difference(const Picture& a, const Picture& b) {
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t row = 0; row < 256; ++row) {
+        for (std::size_t x = 8; x < 312; ++x) {
+            for (std::size_t plane = 0; plane < 3; ++plane) {
+                const std::size_t at = 18 + row * 960 + x * 3 + plane;
+                sum += std::abs(int{a.at(at)} - int{b.at(at)});
+                ++count;
+            }
+        }
+    }
+    return sum / static_cast<double>(count);
+}
+
 // A station's key directory: five correspondents' keys and a file that is no
 // key, in a temporary directory that also holds the pictures.
 class PicshuffleKeyDirectory : public testing::Test {
@@ -96,8 +113,19 @@ TEST_F(PicshuffleKeyDirectory, FindsTheKeyOfPhotographsThroughNoiseJpegAndShift)
                         testing::MatchesRegex("restored with " + m_names[key_index] + " \\(margin [0-9.]+\\)\n"));
             EXPECT_THAT(restored.standard_error,
                         testing::StartsWith("picshuffle: skipped README.txt: not a key: "));
-            EXPECT_TRUE(picture_of(read_file(m_temp.path() / "out.tga")) ==
-                        tools::restore_picture(received, m_keys[key_index]));
+            const Picture exact = tools::restore_picture(received, m_keys[key_index]);
+            if (condition.name == "shifted by 2 pixels") {
+                // Every row moved right: sampled 2 pixels early, and undone
+                // before the lines are moved (to a tenth or two of a pixel
+                // in the smooth parts of a photograph).
+                EXPECT_THAT(restored.standard_error,
+                            testing::ContainsRegex("\npicshuffle: aligned: (1\\.[89]|2\\.[01]) px early[^\n]*\n$"));
+                const Picture aligned = picture_of(read_file(m_temp.path() / "out.tga"));
+                EXPECT_LT(mean_difference(aligned, plain), mean_difference(exact, plain) / 3);
+            } else {
+                EXPECT_THAT(restored.standard_error, testing::Not(testing::HasSubstr("aligned")));
+                EXPECT_TRUE(picture_of(read_file(m_temp.path() / "out.tga")) == exact);
+            }
             if (condition.name == "clean") {
                 EXPECT_TRUE(picture_of(read_file(m_temp.path() / "out.tga")) == plain);
             }
@@ -174,7 +202,9 @@ TEST_F(PicshuffleKeyDirectory, RefusesCommandLinesAndDirectoriesItCannotUse) {
         {{"--restore", "--key-dir", "keys", "keys/F4XYZ.KEY", "--watch", "rx", "--into", "out"}, 2,
          "picshuffle: --watch with --key-dir takes no operand; 1 given"},
         {{"--restore", "--key-dir", "missing", "in.tga", "out.tga"}, 1,
-         "picshuffle: Path not found (reading the keys in a key directory): "},
+         "picshuffle: Path not found (reading the keys in a key directory): missing does not exist\n"},
+        {{"--restore", "--key-dir", "in.tga", "in.tga", "out.tga"}, 1,
+         "picshuffle: Path not found (reading the keys in a key directory): in.tga is no directory\n"},
         {{"--restore", "--key-dir", "nokeys", "in.tga", "out.tga"}, 1,
          "picshuffle: File not found (reading the keys in a key directory): no file in "},
         {{"--restore", "--key-dir", "keys", "in.tga", "keys/F4XYZ.KEY"}, 1,
@@ -189,6 +219,63 @@ TEST_F(PicshuffleKeyDirectory, RefusesCommandLinesAndDirectoriesItCannotUse) {
     }
     EXPECT_EQ(read_file(m_temp.path() / "keys" / "F4XYZ.KEY"), tools_fixtures::key_file_text(m_keys[1]));
     EXPECT_FALSE(fs::exists(m_temp.path() / "out.tga"));
+}
+
+// The line that says which key restored the picture is what the run is
+// for: an output that cannot take it (a full disk) makes the run fail.
+TEST_F(PicshuffleKeyDirectory, ALineThatCannotBeWrittenIsAFailure) {
+    const Picture sample = picture_of(read_file(PICMEND_SAMPLE_PICTURE));
+    write_file(m_temp.path() / "f4xyz.tga", text_of(common::shuffle_picture(sample, m_keys[1])));
+    test_support::ProcessOptions options =
+        test_support::tool_options(m_temp.path(), {"--restore", "--key-dir", "keys", "f4xyz.tga", "out.tga"});
+    options.standard_output = test_support::StandardOutput::full_device;
+    const auto result = test_support::run_process(test_support::program_path("picshuffle"), options);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_THAT(result.standard_error,
+                testing::HasSubstr("picshuffle: Disk full (writing to standard output): the line \"restored with "
+                                   "F4XYZ.KEY (margin "));
+    EXPECT_THAT(result.standard_error, testing::HasSubstr("\" was not written: no space left on device\n"));
+    // The help that cannot be shown fails too.
+    options.arguments = {"--help"};
+    const auto help = test_support::run_process(test_support::program_path("picshuffle"), options);
+    EXPECT_EQ(help.exit_status, 1);
+    EXPECT_EQ(help.standard_error, "picshuffle: Disk full (writing to standard output): no space left on device\n");
+}
+
+// A damaged key of the directory (a flag of 2, which the DOS reader takes)
+// is skipped with one line that names its first bad item: a picture
+// shuffled with that key is no one's, the others' pictures restore; a
+// directory of damaged keys alone holds no key.
+TEST_F(PicshuffleKeyDirectory, SkipsADamagedKeyWithOneLine) {
+    const fs::path damaged_directory = m_temp.make_directory("damaged");
+    std::string damaged = tools_fixtures::key_file_text(absent_key());
+    const std::size_t first_flag = damaged.find("niveau:\r\n") + 9;
+    damaged.replace(first_flag, 3, " 2 ");
+    write_file(m_temp.path() / "keys" / "ODD.KEY", damaged);
+    write_file(damaged_directory / "ODD.KEY", damaged);
+    const Picture sample = picture_of(read_file(PICMEND_SAMPLE_PICTURE));
+    write_file(m_temp.path() / "odd.tga", text_of(common::shuffle_picture(sample, absent_key())));
+    write_file(m_temp.path() / "f4xyz.tga", text_of(common::shuffle_picture(sample, m_keys[1])));
+    const std::string skipped =
+        "picshuffle: skipped ODD.KEY: a damaged key, not used: item 3 on line 3, mirror flag 0, is 2; a mirror "
+        "flag is 0 or 1\n";
+
+    const auto others = run({"--restore", "--key-dir", "keys", "f4xyz.tga", "out.tga"});
+    EXPECT_EQ(others.exit_status, 0) << others.standard_error;
+    EXPECT_EQ(count_of(others.standard_error, skipped), 1U) << others.standard_error;
+    EXPECT_THAT(others.standard_output, testing::HasSubstr("restored with F4XYZ.KEY"));
+
+    const auto own = run({"--restore", "--key-dir", "keys", "odd.tga", "odd-out.tga"});
+    EXPECT_EQ(own.exit_status, 1);
+    EXPECT_THAT(own.standard_error, testing::HasSubstr(skipped));
+    EXPECT_THAT(own.standard_error, testing::HasSubstr("picshuffle: no key fits: best "));
+    EXPECT_FALSE(fs::exists(m_temp.path() / "odd-out.tga"));
+
+    const auto alone = run({"--restore", "--key-dir", "damaged", "odd.tga", "odd-out.tga"});
+    EXPECT_EQ(alone.exit_status, 1);
+    EXPECT_THAT(alone.standard_error,
+                testing::HasSubstr("picshuffle: File not found (reading the keys in a key directory): no file in "
+                                   "damaged reads as a sound key (1 damaged key skipped)\n"));
 }
 
 // Pictures of two correspondents dropped into the receive folder are each

@@ -70,7 +70,8 @@ TEST(PicshuffleRestore, MakesWhatPicmendMakesOfAnyPicture) {
         auto permutation = tools_fixtures::identity_table();
         std::shuffle(permutation.begin(), permutation.end(), random);
         auto flags = tools_fixtures::filled_table(0);
-        const int flag_values[] = {0, 1, 0, 1, 0, 1, 2, -1};
+        // Only sound keys: picshuffle refuses a flag other than 0 or 1.
+        const int flag_values[] = {0, 1};
         for (int& flag : flags) {
             flag = flag_values[random() % std::size(flag_values)];
         }

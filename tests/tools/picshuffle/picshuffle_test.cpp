@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "tests/support/control_bytes.h"
 #include "tests/support/process.h"
@@ -146,6 +147,16 @@ TEST_F(Picshuffle, RefusesBadKeysAndFilesWithStatusOne) {
     write("RANGE.KEY", tools_fixtures::key_file_text(flags, identity, out_of_range));
     write("SHORT.KEY", " Clef de cryptage pour SSTV TESSELOR version 4.0\r\n Clef de second niveau:\r\n");
     write("GOOD.KEY", tools_fixtures::key_file_text(flags, identity));
+    // Damaged keys that the DOS reader takes: a flag of 2 or -1 (flag 5 is
+    // item 8, on line 3), letters where line permutation entry 2 stands.
+    for (const auto& [name, flag] : {std::pair{"FLAG2.KEY", 2}, std::pair{"NEGATIVE.KEY", -1}}) {
+        auto odd_flags = flags;
+        odd_flags[5] = flag;
+        write(name, tools_fixtures::key_file_text(odd_flags, identity));
+    }
+    std::string letters = tools_fixtures::key_file_text(flags, identity);
+    letters.replace(letters.find(" 2 ", letters.find("premier niveau")), 3, " abc ");
+    write("LETTERS.KEY", letters);
     write("IN.TGA", tools_fixtures::patterned_picture());
     fs::create_directory(path("DIR"));
     struct Case {
@@ -156,12 +167,21 @@ TEST_F(Picshuffle, RefusesBadKeysAndFilesWithStatusOne) {
     const Case cases[] = {
         {"repeated inverse entry", {"REPEAT.KEY", "IN.TGA", "OUT.TGA"},
          "picshuffle: Illegal function call (checking the key file): REPEAT.KEY"},
-        {"inverse entry out of range", {"RANGE.KEY", "IN.TGA", "OUT.TGA"}, "entry 767 (768) is outside 0 to 767"},
+        {"inverse entry out of range", {"RANGE.KEY", "IN.TGA", "OUT.TGA"},
+         "RANGE.KEY is damaged: item 2308 on line 7, inverse permutation entry 767, is 768; entries are 0 to 767"},
+        {"a mirror flag of 2", {"FLAG2.KEY", "IN.TGA", "OUT.TGA"},
+         "picshuffle: Illegal function call (checking the key file): FLAG2.KEY is damaged: item 8 on line 3, "
+         "mirror flag 5, is 2; a mirror flag is 0 or 1\n"},
+        {"a mirror flag of -1", {"NEGATIVE.KEY", "IN.TGA", "OUT.TGA"},
+         "NEGATIVE.KEY is damaged: item 8 on line 3, mirror flag 5, is -1; a mirror flag is 0 or 1\n"},
+        {"letters among the numbers", {"LETTERS.KEY", "IN.TGA", "OUT.TGA"},
+         "LETTERS.KEY is damaged: item 774 on line 5, line permutation entry 2, is \"abc\", which is no whole "
+         "number\n"},
         {"key file ends early", {"SHORT.KEY", "IN.TGA", "OUT.TGA"}, "picshuffle: Input past end of file"},
         {"no key file", {"NONE.KEY", "IN.TGA", "OUT.TGA"}, "picshuffle: File not found"},
         {"no input", {"GOOD.KEY", "NONE.TGA", "OUT.TGA"}, "picshuffle: File not found"},
         {"input is a directory", {"GOOD.KEY", "DIR", "OUT.TGA"},
-         "picshuffle: Path/File access error (reading the input picture): DIR ("},
+         "picshuffle: Path/File access error (reading the input picture): DIR is a directory\n"},
         {"output directory missing", {"GOOD.KEY", "IN.TGA", "NOWHERE/OUT.TGA"}, "picshuffle: Path not found ("},
     };
     for (const auto& direction : k_directions) {
@@ -310,13 +330,14 @@ TEST_F(Picshuffle, AnswersHelpVersionAndBadCommandLines) {
     };
     const Case cases[] = {
         {{"--help"}, 0, "Usage: picshuffle [--fit] [--pad] KEYFILE INPUT OUTPUT", ""},
-        {{"--help"}, 0, "       picshuffle --restore [--pad] KEYFILE INPUT OUTPUT\n", ""},
-        {{"--help"}, 0, "       picshuffle --restore KEYFILE --watch DIR --into OUTDIR [--existing]\n", ""},
+        {{"--help"}, 0, "       picshuffle --restore [--exact] [--pad] KEYFILE INPUT OUTPUT\n", ""},
+        {{"--help"}, 0, "       picshuffle --restore [--exact] KEYFILE --watch DIR --into OUTDIR\n", ""},
         {{"--version"}, 0, "picshuffle ", ""},
         {{}, 2, "", "picshuffle: missing operand"},
         {{"K.KEY", "IN.TGA"}, 2, "", "Usage: picshuffle [--fit] [--pad] KEYFILE INPUT OUTPUT"},
         {{"K.KEY", "IN.TGA", "OUT.TGA", "MORE"}, 2, "", "picshuffle: too many operands"},
         {{"--fast", "K.KEY", "IN.TGA", "OUT.TGA"}, 2, "", "picshuffle: unknown option '--fast'"},
+        {{"--exact", "K.KEY", "IN.TGA", "OUT.TGA"}, 2, "", "picshuffle: --exact restores: give --restore with it"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::PrintToString(test.arguments));
@@ -327,6 +348,41 @@ TEST_F(Picshuffle, AnswersHelpVersionAndBadCommandLines) {
         if (test.exit_status == 2) {
             EXPECT_EQ(result.standard_output, "");
         }
+    }
+    // -h is --help, as with picmend and permforge.
+    const auto short_help = run({"-h"});
+    EXPECT_EQ(short_help.exit_status, 0);
+    EXPECT_EQ(short_help.standard_output, run({"--help"}).standard_output);
+    EXPECT_NE(short_help.standard_output.find("  -h, --help      show this help and exit\n"), std::string::npos);
+}
+
+// A path is named once, as it was typed: not again as an absolute path, nor
+// in code page 437; its control bytes and bytes of no UTF-8 character show
+// as the safe glyphs every line of picshuffle uses.
+TEST_F(Picshuffle, NamesAPathOnceAsItWasTyped) {
+    write("GOOD.KEY", tools_fixtures::key_file_text(tools_fixtures::filled_table(0), tools_fixtures::identity_table()));
+    write("IN.TGA", tools_fixtures::patterned_picture());
+    fs::create_directory(path("rx"));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string_view standard_error;
+    };
+    const Case cases[] = {
+        {{"GOOD.KEY", "rx/\u043d\u0435\u0442 \u20ac.png", "OUT.png"},
+         "picshuffle: File not found (reading the input picture): rx/\u043d\u0435\u0442 \u20ac.png\n"},
+        {{"GOOD.KEY", "rx/bad\xff\x01.tga", "OUT.tga"},
+         "picshuffle: File not found (reading the input picture): rx/bad\ufffd\u263a.tga\n"},
+        {{"GOOD.KEY", "IN.TGA", "nowhere/OUT.tga"},
+         "picshuffle: Path not found (writing the output picture): nowhere/OUT.tga: the directory nowhere does not "
+         "exist\n"},
+        {{"NONE.KEY", "IN.TGA", "OUT.tga"},
+         "picshuffle: File not found (reading the key file): NONE.KEY\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(test.arguments));
+        const auto result = run(test.arguments);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.standard_error, test.standard_error);
     }
 }
 

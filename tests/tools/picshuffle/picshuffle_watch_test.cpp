@@ -240,9 +240,32 @@ TEST_F(PicshuffleWatch, LostEventsAreMadeUpForByLookingAgain) {
     expect_restored("late");
 }
 
+// A fault of one received file is one line, and the watch goes on: here a
+// name of 250 letters, whose restored picture's name is longer than a
+// folder takes.
+TEST_F(PicshuffleWatch, AFileThatCannotBeRestoredIsOneLineAndTheWatchGoesOn) {
+    test_support::PtyProcess watch(test_support::program_path("picshuffle"), options());
+    ASSERT_TRUE(wait_for(watch, "picshuffle: watching rx")) << watch.output();
+    const std::string long_name = std::string(250, 'a') + ".png";
+    write_file(m_received / long_name, m_shuffled_png);
+    ASSERT_TRUE(wait_for(watch, "picshuffle: skipped " + long_name + ": Bad file name (writing the restored picture of "))
+        << watch.output();
+    move_in("rx0002.png", m_shuffled_png);
+    ASSERT_TRUE(wait_for(watch, "rx0002.png -> out/rx0002.restored.png")) << watch.output();
+    watch.send_signal(SIGTERM);
+    const auto result = watch.wait();
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output;
+    EXPECT_NE(result.standard_output.find("file name too long\r\n"), std::string::npos) << result.standard_output;
+    EXPECT_NE(result.standard_output.find("picshuffle: stopped; 1 picture restored, 1 file skipped"),
+              std::string::npos)
+        << result.standard_output;
+    expect_restored("rx0002");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_restored), fs::directory_iterator()), 1);
+}
+
 // A restored picture that cannot be written (the disk is full, here a file
-// size limit) ends the watch with the error: the received file stays, and
-// no temporary file is left among the restored pictures.
+// size limit) ends the watch with the error, after its count: the received
+// file stays, and no temporary file is left among the restored pictures.
 TEST_F(PicshuffleWatch, AFullDiskEndsTheWatchWithTheError) {
     test_support::ProcessOptions limited = options();
     limited.file_size_limit = 1000;
@@ -251,7 +274,8 @@ TEST_F(PicshuffleWatch, AFullDiskEndsTheWatchWithTheError) {
     move_in("rx0001.tga", m_shuffled);
     const auto result = watch.wait();
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_NE(result.standard_output.find("picshuffle: Disk full (writing the restored picture of rx0001.tga)"),
+    EXPECT_NE(result.standard_output.find("picshuffle: stopped; 0 pictures restored, 0 files skipped\r\n"
+                                          "picshuffle: Disk full (writing the restored picture of rx0001.tga)"),
               std::string::npos)
         << result.standard_output;
     EXPECT_TRUE(fs::is_empty(m_restored));
@@ -305,7 +329,14 @@ TEST_F(PicshuffleWatch, RefusesCommandLinesThatDoNotMakeAWatch) {
          "picshuffle: Path/File access error (watching a receive folder): the restored pictures' folder rx is "
          "the received pictures' folder rx"},
         {{"--restore", "PERSO.KEY", "--watch", "rx", "--into", "rx/inside"}, 1, " lies inside "},
-        {{"--restore", "PERSO.KEY", "--watch", "missing", "--into", "out"}, 1, "picshuffle: Path not found"},
+        {{"--restore", "PERSO.KEY", "--watch", "missing", "--into", "out"}, 1,
+         "picshuffle: Path not found (watching a receive folder): the received pictures' folder missing does not "
+         "exist\n"},
+        {{"--restore", "PERSO.KEY", "--watch", "rx", "--into", "missing"}, 1,
+         "picshuffle: Path not found (watching a receive folder): the restored pictures' folder missing does not "
+         "exist\n"},
+        {{"--restore", "PERSO.KEY", "--watch", "PERSO.KEY", "--into", "out"}, 1,
+         "the received pictures' folder PERSO.KEY is no directory\n"},
         {{"--restore", "NONE.KEY", "--watch", "rx", "--into", "out"}, 1, "picshuffle: File not found"},
     };
     fs::create_directory(m_received / "inside");

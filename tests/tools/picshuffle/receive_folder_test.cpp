@@ -45,7 +45,7 @@ protected:
                        if (name == "refused.tga") {
                            throw platform::DosError("No key fits", "recognising the key");
                        }
-                       return tools::RestoredPicture{{received.begin(), received.end()}, name == "noted.tga" ? "a note" : ""};
+                       return tools::RestoredPicture{{received.begin(), received.end()}, name == "noted.tga" ? "a note" : "", {}};
                    },
                    m_lines, m_notes, [] { return false; }) {}
 
@@ -97,7 +97,11 @@ TEST_F(ReceiveFolderTest, SkipsWhatIsNoPictureWithOneLine) {
     receive("short.tga", "no picture");
     receive("empty.tga", "");
     receive("refused.tga", tga_picture(3));
-    receive("large.png", tools_fixtures::make_png({640, 512, 8, 2, std::string(640 * 512 * 3, '\x40'), ""}));
+    receive("large.png", tools_fixtures::make_png({640, 480, 8, 2, std::string(640 * 480 * 3, '\x40'), ""}));
+    std::string alpha = tga_picture(7);
+    alpha[16] = 32;  // an editor's picture with alpha: 32 bits a pixel
+    receive("alpha.tga", alpha);
+    receive("anim.gif", "GIF89a\x40\x01\x00\x01");
     receive(".partial.tga", tga_picture(4));
     ASSERT_EQ(mkfifo((m_received / "pipe").c_str(), 0666), 0);
     fs::create_directory(m_received / "sub");
@@ -114,11 +118,20 @@ TEST_F(ReceiveFolderTest, SkipsWhatIsNoPictureWithOneLine) {
         {"empty.tga", "picshuffle: skipped empty.tga: Picture too short (reading empty.tga): 0 bytes", false},
         // A received picture cannot be fitted: scaling would mix its lines.
         {"large.png",
-         "picshuffle: skipped large.png: Wrong picture size (reading large.png): 640 x 512 pixels; a shuffled "
+         "picshuffle: skipped large.png: Wrong picture size (reading large.png): 640 x 480 pixels; a shuffled "
          "picture is 320 x 256 and restores only at that size (an SSTV mode of 320 x 256 pixels: Martin 1 or 2, "
          "Scottie 1 or 2)\n",
          false},
         {"refused.tga", "picshuffle: skipped refused.tga: No key fits (recognising the key)\n", true},
+        {"alpha.tga",
+         "picshuffle: skipped alpha.tga: Unsupported TGA file (reading alpha.tga): a TGA file of 320 x 256 pixels, "
+         "32 bits a pixel, true colour; a picture is a TGA file of 320 x 256 pixels, 24 bits a pixel, true colour, "
+         "uncompressed, with no image id or colour map\n",
+         false},
+        {"anim.gif",
+         "picshuffle: skipped anim.gif: Unsupported image format (reading anim.gif): a GIF image: convert it to PNG "
+         "first\n",
+         false},
         {"pipe", "picshuffle: skipped pipe: not a regular file\n", false},
         {".partial.tga", "", false},
         {"sub", "", false},
@@ -235,9 +248,9 @@ TEST(ReceiveFolders, AreRefusedWhenRestoredPicturesWouldLandInTheWatchedFolder) 
         {"the same folder through a link", received, temp.path() / "link to rx", "Path/File access error",
          " is the received pictures' folder"},
         {"inside the received folder", received, received / "out", "Path/File access error", " lies inside "},
-        {"no restored folder", received, temp.path() / "missing", "Path not found", "missing is no directory"},
+        {"no restored folder", received, temp.path() / "missing", "Path not found", "missing does not exist"},
         {"a file as restored folder", received, temp.path() / "file", "Path not found", "file is no directory"},
-        {"no received folder", temp.path() / "missing", temp.path() / "out", "Path not found", "missing is no directory"},
+        {"no received folder", temp.path() / "missing", temp.path() / "out", "Path not found", "missing does not exist"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/core/dos_error.h"
 #include "tests/support/line_moves.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "tests/support/tools_fixtures.h"
+#include "tools/libraries/picture_io/jpeg_rgb.h"
 #include "tools/libraries/tool_support/host_files.h"
 
 namespace {
@@ -82,7 +85,8 @@ TEST(RestoreFile, WritesTheRestoredPictureOrGivesTheRefusal) {
     const Case cases[] = {
         {"restored", "in.tga", "out.tga", "", true},
         {"refused by the restorer", "in.tga", "refused.tga", "no key fits", true},
-        {"a JPEG name, before the input is read", "in.tga", "out.jpg", "Lossy output refused", false},
+        {"another image format's name, before the input is read", "in.tga", "out.gif",
+         "Unsupported output format", false},
         {"a short input", "short.tga", "out.tga", "Picture too short", false},
         {"no input", "missing.tga", "out.tga", "File not found", false},
     };
@@ -99,7 +103,7 @@ TEST(RestoreFile, WritesTheRestoredPictureOrGivesTheRefusal) {
                 if (test.output == "refused.tga") {
                     throw platform::DosError("no key fits", "");
                 }
-                return tools::RestoredPicture{tools::restore_picture(picture, next_line), "a note"};
+                return tools::RestoredPicture{tools::restore_picture(picture, next_line), "a note", {}};
             });
         EXPECT_EQ(reached, test.reaches_restorer);
         const std::string written = test_support::read_file(temp.path() / test.output);
@@ -113,10 +117,32 @@ TEST(RestoreFile, WritesTheRestoredPictureOrGivesTheRefusal) {
             EXPECT_EQ(written, "old");
         }
     }
+    // A JPEG name: the restored picture's image as JPEG (quality 95, 4:4:4,
+    // so it stays near the picture's bytes even for noise like this).
+    const tools::RestoreOutcome as_jpeg =
+        tools::restore_file({path("in.tga"), "the input picture", "a picture", tools::ShortInput::refuse},
+                            {path("out.jpg"), "writing the restored picture"},
+                            [&](std::span<const std::uint8_t> picture, std::string_view) {
+                                return tools::RestoredPicture{tools::restore_picture(picture, next_line), "", {}};
+                            });
+    EXPECT_FALSE(as_jpeg.refusal.has_value());
+    const std::string jpeg = test_support::read_file(temp.path() / "out.jpg");
+    const tools::RgbImage decoded = tools::decode_jpeg(
+        std::span(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size()), "out.jpg");
+    const tools::RgbImage expected = tools::image_of_picture(restored, "restored");
+    ASSERT_EQ(decoded.rgb.size(), expected.rgb.size());
+    double squared_error = 0;
+    for (std::size_t index = 0; index < expected.rgb.size(); ++index) {
+        const double difference = static_cast<double>(decoded.rgb[index]) - static_cast<double>(expected.rgb[index]);
+        squared_error += difference * difference;
+    }
+    RecordProperty("jpeg_rms_error", std::to_string(std::sqrt(squared_error / static_cast<double>(expected.rgb.size()))));
+    EXPECT_LT(squared_error / static_cast<double>(expected.rgb.size()), 100.0);
+
     EXPECT_THROW(tools::restore_file({path("in.tga"), "the input picture", "a picture", tools::ShortInput::refuse},
                                      {path("no folder/out.tga"), "writing the restored picture"},
                                      [](std::span<const std::uint8_t> picture, std::string_view) {
-                                         return tools::RestoredPicture{{picture.begin(), picture.end()}, ""};
+                                         return tools::RestoredPicture{{picture.begin(), picture.end()}, "", {}};
                                      }),
                  platform::DosError);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/core/dos_error.h"
+#include "tools/libraries/key_recognition/start_offset.h"
 #include "tools/libraries/tool_support/tool_messages.h"
 
 namespace tools::key_recognition {
@@ -29,6 +30,17 @@ KeyChoice choose_key(const KeyRecogniser& recogniser, std::span<const std::uint8
         return {recognition.best, "restored with " + best_name + " (a flat picture: every key restores it alike)"};
     case Verdict::no_key_fits:
         break;
+    }
+    // A receiver that started a few rows late or early hides every key:
+    // each offset is tried in turn, nearest first.
+    for (int rows = 1; rows <= k_largest_start_offset; ++rows) {
+        for (const int rows_late : {rows, -rows}) {
+            const Recognition moved = recogniser.recognise(with_start_undone(received, rows_late), directory.keys);
+            if (moved.verdict == Verdict::key_found) {
+                return {moved.best, "restored with " + directory.names[moved.best] + " (margin " +
+                                        decimal(moved.margin, 1) + ")"};
+            }
+        }
     }
     const std::string next =
         recognition.runner_up

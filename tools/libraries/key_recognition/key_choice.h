@@ -19,7 +19,9 @@ struct KeyChoice {
 // Chooses the key of `directory` that restores `received` (a whole picture
 // file) to a natural picture. A flat picture, which every key restores
 // alike, takes the first key ("restored with A.KEY (a flat picture: every
-// key restores it alike)"). When no key clearly wins, fails with "no key
+// key restores it alike)"). A picture whose receiver started a few rows
+// late or early (start_offset.h), in which no key wins as received, is
+// tried at every such offset. When no key clearly wins, fails with "no key
 // fits", naming the best key and the next with their figures: "no key fits:
 // best A.KEY (31.62), next B.KEY (31.70)" ("next a random key" when the
 // directory holds one key).

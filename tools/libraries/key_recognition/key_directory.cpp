@@ -5,6 +5,7 @@
 
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_messages.h"
+#include "common/key_file.h"
 #include "tools/libraries/tool_support/host_files.h"
 #include "tools/libraries/tool_support/output_line.h"
 
@@ -23,11 +24,11 @@ const char* const k_operation = "reading the keys in a key directory";
 }  // namespace
 
 KeyDirectory read_key_directory(const fs::path& directory, std::ostream& notes) {
-    std::error_code error;
-    if (!fs::is_directory(directory, error)) {
+    if (const auto problem = folder_problem(directory)) {
         throw platform::DosError(platform::messages::k_path_not_found, k_operation,
-                                 directory.string() + " is no directory");
+                                 directory.string() + " " + *problem);
     }
+    std::error_code error;
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
         names.push_back(entry.path().filename().string());
@@ -35,6 +36,7 @@ KeyDirectory read_key_directory(const fs::path& directory, std::ostream& notes) 
     std::sort(names.begin(), names.end());
 
     KeyDirectory found;
+    std::size_t damaged_keys = 0;
     for (const std::string& name : names) {
         const fs::path path = directory / name;
         const fs::file_status status = fs::status(path, error);
@@ -52,13 +54,21 @@ KeyDirectory read_key_directory(const fs::path& directory, std::ostream& notes) 
             skip("too large for a key file");
             continue;
         }
-        common::ShuffleKey key;
+        common::KeyFileContents contents;
         try {
-            key = common::read_key(host_path(path.string()), name);
+            contents = common::read_key_file(host_path(path.string()));
         } catch (const platform::DosError& refusal) {
             skip(std::string("not a key: ") + refusal.what());
             continue;
         }
+        // A key that reads but is not sound would restore wrong pictures,
+        // or win for pictures that are not its own.
+        if (contents.damage) {
+            ++damaged_keys;
+            skip("a damaged key, not used: " + *contents.damage);
+            continue;
+        }
+        const common::ShuffleKey key = common::shuffle_key_from(contents, name);
         const auto same = std::find_if(found.keys.begin(), found.keys.end(), [&key](const common::ShuffleKey& other) {
             return other.destination == key.destination && other.reversed == key.reversed;
         });
@@ -71,7 +81,11 @@ KeyDirectory read_key_directory(const fs::path& directory, std::ostream& notes) 
     }
     if (found.keys.empty()) {
         throw platform::DosError(platform::messages::k_file_not_found, k_operation,
-                                 "no file in " + directory.string() + " reads as a key");
+                                 "no file in " + directory.string() + " reads as a sound key" +
+                                     (damaged_keys == 0 ? std::string()
+                                                        : " (" + std::to_string(damaged_keys) +
+                                                              (damaged_keys == 1 ? " damaged key" : " damaged keys") +
+                                                              " skipped)"));
     }
     return found;
 }

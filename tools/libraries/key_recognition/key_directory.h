@@ -15,14 +15,15 @@ struct KeyDirectory {
     std::vector<common::ShuffleKey> keys;    // keys[i] was read from names[i]
 };
 
-// Reads every file in `directory` that reads as a key, as picmend reads a key
-// (with the check of its inverse permutation), in byte order of the names.
-// Every other entry but a subdirectory is skipped with one line on `notes`
-// ("picshuffle: skipped NAME: why"): a file that is no key, one too large to
-// be one, one that is not a regular file, and a key the same as one read
-// before (two equal keys would stand level and neither be chosen). Fails
-// with "Path not found" when `directory` is no directory, and with "File
-// not found" when no file in it reads as a key.
+// Reads every file in `directory` that reads as a sound key, as
+// common::read_key takes a key, in byte order of the names. Every other entry
+// but a subdirectory is skipped with one line on `notes` ("picshuffle:
+// skipped NAME: why"): a file that is no key, a damaged key (naming its first
+// bad item), one too large to be a key, one that is not a regular file, and
+// a key the same as one read before (two equal keys would stand level and
+// neither be chosen). Fails with "Path not found" when `directory` does not
+// exist or is no directory, and with "File not found" when no file in it
+// reads as a sound key.
 KeyDirectory read_key_directory(const std::filesystem::path& directory, std::ostream& notes);
 
 }  // namespace tools::key_recognition

@@ -52,4 +52,18 @@ inline constexpr int k_largest_offset = 6;
 // figure against the figures of keys known to be wrong.
 double neighbour_difference(const ReceivedLines& lines, const common::ShuffleKey& key);
 
+// The same measure of the picture received `rows_late` rows late (see
+// start_offset.h): every line taken from the row that many rows above
+// (below when negative) where it was received, and over the pairs of two
+// lines that are not flat only (a row never received, or an empty canvas,
+// says nothing of where the rows belong). Only every `pair_step`-th pair is
+// looked at, for a figure at a fraction of the cost; `pairs` says how many
+// counted.
+struct ShiftedFigure {
+    double figure = 0;
+    std::size_t pairs = 0;
+};
+ShiftedFigure neighbour_difference(const ReceivedLines& lines, const common::ShuffleKey& key, int rows_late,
+                                   std::size_t pair_step);
+
 }  // namespace tools::key_recognition

@@ -126,4 +126,20 @@ RgbImage fit_image(const RgbImage& image, std::size_t width, std::size_t height)
     return scale_columns_down(scale_rows_across(image, columns, first_row, last_row), rows, first_row, width);
 }
 
+RgbImage half_size(const RgbImage& image) {
+    RgbImage half(image.width / 2, image.height / 2);
+    for (std::size_t y = 0; y < half.height; ++y) {
+        for (std::size_t x = 0; x < half.width; ++x) {
+            const std::uint8_t* top = image.pixel(2 * x, 2 * y);
+            const std::uint8_t* bottom = image.pixel(2 * x, 2 * y + 1);
+            std::uint8_t* target = half.pixel(x, y);
+            for (std::size_t channel = 0; channel < 3; ++channel) {
+                const unsigned sum = top[channel] + top[channel + 3] + bottom[channel] + bottom[channel + 3];
+                target[channel] = static_cast<std::uint8_t>((sum + 2) / 4);
+            }
+        }
+    }
+    return half;
+}
+
 }  // namespace tools

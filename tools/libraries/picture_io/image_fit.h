@@ -15,4 +15,9 @@ namespace tools {
 // after. An image of the target size comes back unchanged.
 RgbImage fit_image(const RgbImage& image, std::size_t width, std::size_t height);
 
+// The image at half its width and height: each pixel the mean of a block of
+// 2 x 2 pixels, each channel rounded to the nearest value (a half up). A
+// last column or row without a partner is dropped.
+RgbImage half_size(const RgbImage& image);
+
 }  // namespace tools

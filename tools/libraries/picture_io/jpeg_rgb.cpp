@@ -2,11 +2,14 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <jpeglib.h>
 #include <jerror.h>
+#include <memory>
 #include <string>
 
 #include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
 #include "tools/libraries/tool_support/tool_messages.h"
 
 namespace tools {
@@ -73,6 +76,40 @@ bool read_jpeg(std::span<const std::uint8_t> file, const ImageLimits& limits, Rg
     return true;
 }
 
+constexpr int k_restored_quality = 95;
+
+// Encodes into `*buffer` (libjpeg's memory, `*size` bytes, freed by the
+// caller); false when libjpeg failed (the reason in `errors`).
+bool write_jpeg(const RgbImage& image, unsigned char** buffer, unsigned long* size, JpegErrors& errors) {
+    jpeg_compress_struct encoder{};
+    encoder.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = on_error;
+    if (setjmp(errors.jump_back)) {
+        jpeg_destroy_compress(&encoder);
+        return false;
+    }
+    jpeg_create_compress(&encoder);
+    jpeg_mem_dest(&encoder, buffer, size);
+    encoder.image_width = static_cast<JDIMENSION>(image.width);
+    encoder.image_height = static_cast<JDIMENSION>(image.height);
+    encoder.input_components = 3;
+    encoder.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&encoder);
+    jpeg_set_quality(&encoder, k_restored_quality, TRUE);
+    // Luma sampled as often as chroma: 4:4:4.
+    encoder.comp_info[0].h_samp_factor = 1;
+    encoder.comp_info[0].v_samp_factor = 1;
+    jpeg_start_compress(&encoder, TRUE);
+    while (encoder.next_scanline < encoder.image_height) {
+        // libjpeg takes rows as writable pointers but only reads them.
+        JSAMPROW row = const_cast<std::uint8_t*>(image.pixel(0, encoder.next_scanline));
+        jpeg_write_scanlines(&encoder, &row, 1);
+    }
+    jpeg_finish_compress(&encoder);
+    jpeg_destroy_compress(&encoder);
+    return true;
+}
+
 }  // namespace
 
 bool has_jpeg_signature(std::span<const std::uint8_t> file) {
@@ -90,6 +127,18 @@ RgbImage decode_jpeg(std::span<const std::uint8_t> file, std::string_view source
         throw platform::DosError(messages::k_unreadable_jpeg, operation, errors.message);
     }
     return image;
+}
+
+std::vector<std::uint8_t> encode_jpeg(const RgbImage& image) {
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    JpegErrors errors;
+    const bool written = write_jpeg(image, &buffer, &size, errors);
+    const std::unique_ptr<unsigned char, void (*)(void*)> owned(buffer, std::free);
+    if (!written) {
+        throw platform::DosError(platform::messages::k_out_of_memory, "writing the JPEG image", errors.message);
+    }
+    return {buffer, buffer + size};
 }
 
 }  // namespace tools

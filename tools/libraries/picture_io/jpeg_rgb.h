@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
+#include "tools/libraries/picture_io/image_limits.h"
 #include "tools/libraries/picture_io/rgb_image.h"
 
 namespace tools {
@@ -19,5 +21,11 @@ bool has_jpeg_signature(std::span<const std::uint8_t> file);
 // larger than `limits` (before any pixel is decoded).
 RgbImage decode_jpeg(std::span<const std::uint8_t> file, std::string_view source,
                      const ImageLimits& limits = k_image_limits);
+
+// Writes an image as a baseline JPEG file of quality 95 without chroma
+// subsampling (4:4:4), so that neighbouring rows keep their own colours:
+// the form in which a restored picture may be kept. Fails with "Out of
+// memory" (operation "writing the JPEG image") and the encoder's reason.
+std::vector<std::uint8_t> encode_jpeg(const RgbImage& image);
 
 }  // namespace tools

@@ -1,18 +1,19 @@
 #include "tools/libraries/picture_io/picture_io.h"
 
 #include <algorithm>
-#include <array>
-#include <optional>
 #include <stdexcept>
 
 #include "common/picture_layout.h"
-#include "platform/core/cp437.h"
+#include "common/tga_header.h"
 #include "platform/core/dos_error.h"
-#include "tools/libraries/tool_support/host_files.h"
+#include "platform/host/warning.h"
+#include "tools/libraries/picture_io/bmp_image.h"
+#include "tools/libraries/picture_io/file_format.h"
 #include "tools/libraries/picture_io/image_fit.h"
 #include "tools/libraries/picture_io/jpeg_rgb.h"
 #include "tools/libraries/picture_io/png_rgb.h"
 #include "tools/libraries/picture_io/tga_picture.h"
+#include "tools/libraries/tool_support/host_files.h"
 #include "tools/libraries/tool_support/tool_messages.h"
 
 namespace tools {
@@ -20,14 +21,6 @@ namespace tools {
 namespace picture = common::picture;
 
 namespace {
-
-constexpr std::array<std::uint8_t, 8> k_png_signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr std::array<std::string_view, 4> k_jpeg_extensions = {".JPG", ".JPEG", ".JPE", ".JFIF"};
-
-bool ends_with_extension(std::string_view name, std::string_view upper_extension) {
-    return name.size() >= upper_extension.size() &&
-           platform::dos_upper(name.substr(name.size() - upper_extension.size())) == upper_extension;
-}
 
 // Refuses an image of width x height pixels, saying what helps.
 [[noreturn]] void refuse_size(std::size_t width, std::size_t height, std::string_view source, ImageSize image_size) {
@@ -39,40 +32,90 @@ bool ends_with_extension(std::string_view name, std::string_view upper_extension
                                          : "a picture is 320 x 256 (--fit scales and crops an image to it)"));
 }
 
-// The image at the picture's size, or refused saying what helps.
-RgbImage sized_image(RgbImage image, std::string_view source, ImageSize image_size) {
+// An image brought to the picture's size, and what the user must be told of it.
+struct SizedImage {
+    RgbImage image;
+    std::string note;
+};
+
+// The image at the picture's size, or refused saying what helps. Some
+// receiving programs save a picture at twice its size, each pixel a block
+// of 2 x 2: such an image comes back at half size.
+SizedImage sized_image(RgbImage image, std::string_view source, ImageSize image_size) {
     if (image.width == picture::k_width && image.height == picture::k_height) {
-        return image;
+        return {std::move(image), {}};
     }
     if (image_size == ImageSize::fit) {
-        return fit_image(image, picture::k_width, picture::k_height);
+        return {fit_image(image, picture::k_width, picture::k_height), {}};
+    }
+    if (image_size == ImageSize::received && image.width == 2 * picture::k_width &&
+        image.height == 2 * picture::k_height) {
+        return {half_size(image), std::string(source) + ": an image of 640 x 512 pixels, read at half size "
+                                                        "(each block of 2 x 2 pixels averaged)"};
     }
     refuse_size(image.width, image.height, source, image_size);
 }
 
-// The size of an uncompressed 24-bit TGA file of another size than a picture's.
-std::optional<TgaDimensions> tga_of_another_size(std::span<const std::uint8_t> file) {
-    const auto dimensions = true_colour_tga_dimensions(file);
-    if (dimensions && *dimensions == TgaDimensions{picture::k_width, picture::k_height}) {
-        return std::nullopt;
+RgbImage decode_image(std::span<const std::uint8_t> file, FileFormat format, std::string_view source,
+                      const ImageLimits& limits) {
+    switch (format) {
+    case FileFormat::jpeg: return decode_jpeg(file, source, limits);
+    case FileFormat::bmp: return decode_bmp(file, source, limits);
+    default: return decode_png(file, source, limits);
     }
-    return dimensions;
+}
+
+InputKind input_kind_of(FileFormat format) {
+    switch (format) {
+    case FileFormat::png: return InputKind::png;
+    case FileFormat::jpeg: return InputKind::jpeg;
+    case FileFormat::bmp: return InputKind::bmp;
+    default: return InputKind::picture;
+    }
+}
+
+[[noreturn]] void refuse_tga_layout(const common::TgaHeader& header, std::string_view source) {
+    throw platform::DosError(messages::k_unsupported_tga, "reading " + std::string(source),
+                             "a TGA file of " + common::describe_layout(header) + "; a picture is a TGA file of " +
+                                 common::picture_layout_description());
+}
+
+// A TGA file whose header does not describe the picture. The first 245,778
+// bytes of it would not be the picture meant, so it is read as the image it
+// is when the TGA reader takes it (uncompressed true colour, 24 bits), and
+// refused otherwise.
+InputPicture tga_image_picture(std::span<const std::uint8_t> file, const common::TgaHeader& header,
+                               std::string_view source, ImageSize image_size, const ImageLimits& limits) {
+    const bool readable = header.image_type == common::k_tga_true_colour && header.bits_per_pixel == 24;
+    const bool picture_size = header.width == picture::k_width && header.height == picture::k_height;
+    // At the picture's size only fitting takes it as an image: its image id
+    // or colour map stands where the picture's rows would begin.
+    if (!readable || (picture_size && image_size != ImageSize::fit)) {
+        refuse_tga_layout(header, source);
+    }
+    if (image_size == ImageSize::refuse) {
+        refuse_size(header.width, header.height, source, image_size);
+    }
+    SizedImage sized = sized_image(decode_tga(file, source, limits), source, image_size);
+    return {picture_of_image(sized.image), InputKind::picture, std::move(sized.note)};
 }
 
 }  // namespace
 
-InputKind input_kind_of(std::span<const std::uint8_t> file) {
-    if (file.size() >= k_png_signature.size() && std::equal(k_png_signature.begin(), k_png_signature.end(), file.begin())) {
-        return InputKind::png;
-    }
-    return has_jpeg_signature(file) ? InputKind::jpeg : InputKind::picture;
-}
-
 RgbImage picture_image_from_file(std::span<const std::uint8_t> file, std::string_view source, ImageSize image_size,
                                  const ImageLimits& limits) {
-    RgbImage image = input_kind_of(file) == InputKind::jpeg ? decode_jpeg(file, source, limits)
-                                                             : decode_png(file, source, limits);
-    return sized_image(std::move(image), source, image_size);
+    if (image_size == ImageSize::received) {
+        throw std::invalid_argument("picture_image_from_file: a received picture is read by picture_from_file");
+    }
+    const FileFormat format = file_format_of(file);
+    if (is_refused_image(format)) {
+        refuse_image_format(format, source);
+    }
+    if (format == FileFormat::tga) {
+        throw platform::DosError(messages::k_not_an_image, "reading " + std::string(source),
+                                 "a TGA file, not a PNG, JPEG or BMP image (to-png takes pictures)");
+    }
+    return sized_image(decode_image(file, format, source, limits), source, image_size).image;
 }
 
 std::vector<std::uint8_t> picture_of_image(const RgbImage& image) {
@@ -95,25 +138,22 @@ RgbImage image_of_lines(std::span<const std::uint8_t> picture_bytes, RowOrder or
 
 InputPicture picture_from_file(std::vector<std::uint8_t> file, std::string_view source,
                                std::string_view file_name, InputRules rules) {
-    InputPicture result;
-    result.kind = input_kind_of(file);
-    if (result.kind != InputKind::picture) {
-        result.bytes = picture_of_image(picture_image_from_file(file, source, rules.image_size, rules.limits));
-        return result;
+    const FileFormat format = file_format_of(file);
+    if (is_refused_image(format)) {
+        refuse_image_format(format, source);
     }
-    if (const auto other_size = tga_of_another_size(file)) {
-        if (rules.image_size == ImageSize::fit) {
-            result.bytes = picture_of_image(
-                fit_image(decode_tga(file, source, rules.limits), picture::k_width, picture::k_height));
-            return result;
-        }
-        // Its first 245,778 bytes would be rows of another width, cut short:
-        // not the picture meant. A received picture stays opaque, as the
-        // restorer reads it.
-        if (rules.image_size == ImageSize::refuse) {
-            refuse_size(other_size->width, other_size->height, source, rules.image_size);
+    if (is_readable_image(format)) {
+        SizedImage sized = sized_image(decode_image(file, format, source, rules.limits), source, rules.image_size);
+        return {picture_of_image(sized.image), input_kind_of(format), std::move(sized.note)};
+    }
+    if (format == FileFormat::tga) {
+        const common::TgaHeader header = *common::parse_tga_header(file);
+        if (!common::describes_picture(header)) {
+            return tga_image_picture(file, header, source, rules.image_size, rules.limits);
         }
     }
+    // A picture: the picture's own TGA header, or 18 bytes of no format at
+    // all, which the restorer copies unread.
     if (file.size() < picture::k_file_bytes && rules.short_input != ShortInput::pad_with_zeros) {
         const std::string held =
             std::to_string(file.size()) + " bytes; a picture holds " + std::to_string(picture::k_file_bytes);
@@ -125,15 +165,18 @@ InputPicture picture_from_file(std::vector<std::uint8_t> file, std::string_view 
     }
     // Its first 245,778 bytes, a footer dropped or zeros added.
     file.resize(picture::k_file_bytes, 0);
-    result.bytes = std::move(file);
-    return result;
+    return {std::move(file), InputKind::picture, {}};
 }
 
 InputPicture read_input_picture(const platform::ResolvedPath& path, std::string_view source, InputRules rules,
                                 std::string_view what_fits) {
     const std::string operation = "reading " + std::string(source);
-    return picture_from_file(read_input_file(path, k_max_input_bytes, what_fits, operation),
-                             source, platform::describe_path(path.dos, path.host.string()), rules);
+    InputPicture input = picture_from_file(read_input_file(path, k_max_input_bytes, what_fits, operation), source,
+                                           platform::describe_path(path), rules);
+    if (!input.note.empty()) {
+        platform::write_warning(input.note);
+    }
+    return input;
 }
 
 RowOrder picture_row_order(std::span<const std::uint8_t> header, std::string_view source) {
@@ -152,26 +195,14 @@ RgbImage image_of_picture(std::span<const std::uint8_t> picture_bytes, std::stri
     return image_of_lines(picture_bytes, picture_row_order(picture_bytes.first(picture::k_header_bytes), source));
 }
 
-OutputKind output_kind_for(std::string_view name, const std::string& operation) {
-    for (std::string_view extension : k_jpeg_extensions) {
-        if (ends_with_extension(name, extension)) {
-            throw platform::DosError(messages::k_lossy_output, operation,
-                                     std::string(name) +
-                                         ": JPEG compression would blur the picture's lines into each other, "
-                                         "and a shuffled picture would not restore; write a PNG image (.png) "
-                                         "or a picture");
-        }
-    }
-    return ends_with_extension(name, ".PNG") ? OutputKind::png : OutputKind::picture;
-}
-
 std::vector<std::uint8_t> output_file_of(std::vector<std::uint8_t> picture_bytes, InputKind input_kind,
                                          std::string_view source, OutputKind kind) {
     if (kind == OutputKind::picture) {
         return picture_bytes;
     }
-    return encode_png(input_kind == InputKind::picture ? image_of_picture(picture_bytes, source)
-                                                       : image_of_lines(picture_bytes, RowOrder::bottom_first));
+    const RgbImage image = input_kind == InputKind::picture ? image_of_picture(picture_bytes, source)
+                                                            : image_of_lines(picture_bytes, RowOrder::bottom_first);
+    return kind == OutputKind::jpeg ? encode_jpeg(image) : encode_png(image);
 }
 
 void write_output_picture(const platform::ResolvedPath& path, std::vector<std::uint8_t> picture_bytes,

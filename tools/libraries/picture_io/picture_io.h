@@ -7,26 +7,28 @@
 #include <vector>
 
 #include "platform/core/dos_path.h"
+#include "tools/libraries/picture_io/image_limits.h"
+#include "tools/libraries/picture_io/output_name.h"
 #include "tools/libraries/picture_io/rgb_image.h"
 #include "tools/libraries/picture_io/tga_picture.h"
 
 // Pictures in and out as the tools read and write them. An image (PNG,
-// JPEG) has no file order of its own: it maps to the cipher's lines as a TGA
-// file with the bottom row first stores it, the header `picconv from-png`
-// writes, then the rows from the bottom up, each pixel as blue, green, red.
+// JPEG, BMP) has no file order of its own: it maps to the cipher's lines as
+// a TGA file with the bottom row first stores it, the header `picconv
+// from-png` writes, then the rows from the bottom up, each pixel as blue,
+// green, red.
 namespace tools {
 
-// What an input file holds, told by its first bytes.
-enum class InputKind { png, jpeg, picture };
-
-// PNG or JPEG by its signature; anything else is a picture.
-InputKind input_kind_of(std::span<const std::uint8_t> file);
+// What an input picture was read from.
+enum class InputKind { png, jpeg, bmp, picture };
 
 // What to do with an image of another size than a picture's.
 enum class ImageSize {
     refuse,    // refused, naming --fit (an image to shuffle or to convert)
     fit,       // scaled and cropped to it
-    received,  // refused: a received shuffled picture, whose lines scaling would mix
+    received,  // a received shuffled picture, whose lines scaling would mix: an
+               // image of exactly 640 x 512 pixels (a picture saved at twice
+               // its size) is read at half size, any other size refused
 };
 
 // What to do with a picture file shorter than a picture.
@@ -47,14 +49,21 @@ struct InputRules {
 struct InputPicture {
     std::vector<std::uint8_t> bytes;  // common::picture::k_file_bytes of them
     InputKind kind = InputKind::picture;
+    // What the reading did that the user must be told, such as reading an
+    // image at half size; empty for nothing.
+    std::string note;
 };
 
-// A PNG or JPEG image (told by its signature) at the size of a picture:
-// another size is refused with "Wrong picture size" (naming --fit, or for
-// ImageSize::received the size a shuffled picture restores at), or with
-// ImageSize::fit scaled and cropped to it. Anything else fails with
-// "Unreadable PNG file", and so does an image larger than `limits` (as
-// "Unreadable JPEG file" for a JPEG). `source` names the file in messages.
+// A PNG, JPEG or BMP image (told by its signature) at the size of a
+// picture: another size is refused with "Wrong picture size" (naming
+// --fit), or with ImageSize::fit scaled and cropped to it. An image format
+// the tools know but do not read (GIF, WebP, TIFF, run-length compressed
+// TGA) fails with "Unsupported image format" ("a GIF image: convert it to
+// PNG first"), a TGA file or picture with "Not an image", anything else
+// with "Unreadable PNG file". An image larger than `limits` is refused by
+// its reader before its pixels are decoded ("Unreadable PNG file",
+// "Unreadable JPEG file", "Unsupported BMP file"). `source` names the file
+// in messages. ImageSize::received is picture_from_file()'s alone.
 RgbImage picture_image_from_file(std::span<const std::uint8_t> file, std::string_view source, ImageSize image_size,
                                  const ImageLimits& limits = k_image_limits);
 
@@ -70,22 +79,32 @@ std::vector<std::uint8_t> picture_of_image(const RgbImage& image);
 // `order`; its header is not looked at.
 RgbImage image_of_lines(std::span<const std::uint8_t> picture, RowOrder order);
 
-// The picture an input file stands for. A PNG or JPEG image, as
-// picture_image_from_file() gives it, becomes a picture by the images' line
-// order; a TGA file of another size is fitted too with ImageSize::fit, and
-// refused with "Wrong picture size" with ImageSize::refuse. Any other file
-// (and such a TGA file with ImageSize::received) is a picture with an
-// opaque 18-byte header: its first 245,778 bytes are taken (a TGA footer
-// beyond them is dropped), and a shorter file is refused with "Picture too
-// short" or padded with zero bytes. Messages
-// say "reading `source`" (such as "reading the input picture") and name the
-// file as `file_name`. A picture file's bytes become the picture's in place.
+// The picture an input file stands for, told by its first bytes:
+//  - a PNG, JPEG or BMP image, as picture_image_from_file() reads it (with
+//    ImageSize::received a 640 x 512 image read at half size, and said in
+//    the note), becomes a picture by the images' line order;
+//  - GIF, WebP, TIFF and run-length compressed TGA files are refused with
+//    "Unsupported image format";
+//  - a file whose first 18 bytes are a TGA header that does not describe the
+//    picture (common::describes_picture()) is an image when it is an
+//    uncompressed 24-bit true colour one: fitted with ImageSize::fit,
+//    refused with "Wrong picture size" for another size, with
+//    ImageSize::received read at half size when 640 x 512; any other such
+//    TGA file is refused with "Unsupported TGA file", naming its layout;
+//  - any other file (the picture's TGA header, or 18 bytes that are no TGA
+//    header) is a picture with that header: its first 245,778 bytes are
+//    taken (a TGA footer beyond them is dropped), and a shorter file is
+//    refused with "Picture too short" or padded with zero bytes.
+// Messages say "reading `source`" (such as "reading the input picture") and
+// name the file as `file_name`. A picture file's bytes become the picture's
+// in place.
 InputPicture picture_from_file(std::vector<std::uint8_t> file, std::string_view source,
                                std::string_view file_name, InputRules rules);
 
 // Reads `path` whole and makes a picture of it as picture_from_file does,
 // naming the file by its path; a file too large is refused as far larger
-// than `what_fits`.
+// than `what_fits`. The picture's note, when it has one, goes to standard
+// error as a warning.
 InputPicture read_input_picture(const platform::ResolvedPath& path, std::string_view source, InputRules rules,
                                 std::string_view what_fits = "a picture or an image to send");
 
@@ -98,20 +117,11 @@ RowOrder picture_row_order(std::span<const std::uint8_t> header, std::string_vie
 // The image that a picture shows: its lines in picture_row_order().
 RgbImage image_of_picture(std::span<const std::uint8_t> picture, std::string_view source);
 
-// What an output file is written as, told by its name.
-enum class OutputKind { png, picture };
-
-// A name ending in ".png" (in any case) is a PNG image; a JPEG name (".jpg",
-// ".jpeg", ".jpe", ".jfif") is refused with "Lossy output refused", as the
-// shuffled lines would not survive the compression; anything else is a
-// picture.
-OutputKind output_kind_for(std::string_view name, const std::string& operation);
-
 // The file that `picture` is written as, as `kind` says: the picture itself,
-// or a PNG image of what it shows. Its lines came from an input of
-// `input_kind` (moved by a key, or not): an image's were laid out bottom row
-// first and show so, its header unread; a picture file's show as
-// image_of_picture() says. `source` names the input in messages.
+// or a PNG or JPEG image (encode_jpeg()) of what it shows. Its lines came
+// from an input of `input_kind` (moved by a key, or not): an image's were
+// laid out bottom row first and show so, its header unread; a picture
+// file's show as image_of_picture() says. `source` names the input in messages.
 std::vector<std::uint8_t> output_file_of(std::vector<std::uint8_t> picture, InputKind input_kind,
                                          std::string_view source, OutputKind kind);
 

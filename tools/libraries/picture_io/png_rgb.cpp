@@ -76,6 +76,9 @@ bool read_png(PngIo& io, const ImageLimits& limits, RgbImage& image, std::vector
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
+    // libpng's own limits would refuse a large image in its words: the
+    // header passes up to the format's limit, and the size is judged here.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_read_fn(png, &io, read_bytes);
     png_read_info(png, info);
     // The header alone has been read: no row is allocated before this check.
@@ -149,10 +152,14 @@ std::vector<std::uint8_t> encode_png(const RgbImage& image) {
     return file;
 }
 
-RgbImage decode_png(std::span<const std::uint8_t> file, std::string_view source, const ImageLimits& limits) {
+bool has_png_signature(std::span<const std::uint8_t> file) {
     constexpr std::size_t k_signature_bytes = 8;
+    return file.size() >= k_signature_bytes && png_sig_cmp(file.data(), 0, k_signature_bytes) == 0;
+}
+
+RgbImage decode_png(std::span<const std::uint8_t> file, std::string_view source, const ImageLimits& limits) {
     const std::string operation = "reading " + std::string(source);
-    if (file.size() < k_signature_bytes || png_sig_cmp(file.data(), 0, k_signature_bytes) != 0) {
+    if (!has_png_signature(file)) {
         throw platform::DosError(messages::k_unreadable_png, operation, "not a PNG file (no PNG signature)");
     }
     PngIo io;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/libraries/picture_io/image_limits.h"
 #include "tools/libraries/picture_io/rgb_image.h"
 
 namespace tools {
@@ -12,11 +13,15 @@ namespace tools {
 // Writes an image as an 8-bit RGB PNG (colour type 2, not interlaced).
 std::vector<std::uint8_t> encode_png(const RgbImage& image);
 
+// Whether a file begins with the PNG signature 89 50 4E 47 0D 0A 1A 0A.
+bool has_png_signature(std::span<const std::uint8_t> file);
+
 // Reads a PNG file of any colour type as 8-bit RGB, the samples as stored
 // (no gamma correction): palette and grey images are expanded, 16-bit
 // samples scaled to 8 bits, an alpha channel dropped. Fails with
 // "Unreadable PNG file" (operation "reading `source`") and libpng's reason,
-// among them an image larger than `limits` (before any pixel is read).
+// or for an image larger than `limits`, before its pixels are read,
+// ImageLimits::refusal()'s words.
 RgbImage decode_png(std::span<const std::uint8_t> file, std::string_view source,
                     const ImageLimits& limits = k_image_limits);
 

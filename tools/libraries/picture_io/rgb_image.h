@@ -2,32 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace tools {
-
-// The largest image an image reader decodes: a side of `side` pixels and
-// `pixels` in all. A reader checks the size its file declares before it
-// decodes a pixel, so that a few bytes cannot make it fill a large image.
-struct ImageLimits {
-    std::size_t side = 0;
-    std::size_t pixels = 0;
-
-    bool admit(std::size_t width, std::size_t height) const {
-        return width <= side && height <= side && width * height <= pixels;
-    }
-    // Why an image of width x height pixels is refused, for a message.
-    std::string refusal(std::size_t width, std::size_t height) const {
-        return "an image of " + std::to_string(width) + " x " + std::to_string(height) +
-               " pixels is too large to read (at most " + std::to_string(side) + " pixels a side and " +
-               std::to_string(pixels) + " in all)";
-    }
-};
-
-// The tools' limits: a side of 16384 pixels and 64 million pixels in all (a
-// photo of 40 megapixels fits; its RGB bytes take 120 MB).
-inline constexpr ImageLimits k_image_limits{.side = 16384, .pixels = std::size_t{64} << 20};
 
 // One 8-bit RGB colour.
 struct Rgb {

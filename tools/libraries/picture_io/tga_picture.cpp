@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/picture_layout.h"
+#include "common/tga_header.h"
 #include "platform/core/dos_error.h"
 #include "tools/libraries/tool_support/tool_messages.h"
 
@@ -80,16 +80,9 @@ RgbImage read_tga_pixels(std::span<const std::uint8_t> pixels, std::size_t width
     return image;
 }
 
-std::optional<TgaDimensions> true_colour_tga_dimensions(std::span<const std::uint8_t> file) {
-    if (file.size() < k_header_bytes || file[2] != k_true_colour || file[16] != 24) {
-        return std::nullopt;
-    }
-    return TgaDimensions{read_u16(file, 12), read_u16(file, 14)};
-}
-
 bool is_tga_picture_header(std::span<const std::uint8_t> header) {
-    return header.size() >= k_header_bytes && header[0] == 0 && header[1] == 0 &&
-           true_colour_tga_dimensions(header) == TgaDimensions{common::picture::k_width, common::picture::k_height};
+    const auto parsed = common::parse_tga_header(header);
+    return parsed && common::describes_picture(*parsed);
 }
 
 RgbImage decode_tga(std::span<const std::uint8_t> file, std::string_view source, const ImageLimits& limits) {

@@ -3,11 +3,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "tools/libraries/picture_io/image_limits.h"
 #include "tools/libraries/picture_io/rgb_image.h"
 
 namespace tools {
@@ -40,21 +40,10 @@ inline constexpr std::uint8_t k_top_origin_bit = 0x20;
 // Bit 0x10: each row is stored right to left.
 inline constexpr std::uint8_t k_right_origin_bit = 0x10;
 
-// The size in pixels that a TGA header gives.
-struct TgaDimensions {
-    std::size_t width = 0;
-    std::size_t height = 0;
-    bool operator==(const TgaDimensions&) const = default;
-};
-
-// The size that the header at the start of `file` gives when it is the
-// header of an uncompressed 24-bit true colour TGA file (image type 2, 24
-// bits per pixel); none for any other bytes.
-std::optional<TgaDimensions> true_colour_tga_dimensions(std::span<const std::uint8_t> file);
-
-// Whether a picture's 18-byte header is the header of an uncompressed 24-bit
-// TGA file of 320 x 256 pixels with no image id and no colour map, so that
-// its pixels are the picture's rows (in the order its descriptor says).
+// Whether a picture's 18-byte header is a TGA header that describes it
+// (common::describes_picture(): uncompressed 24-bit true colour, 320 x 256
+// pixels, no image id, no colour map), so that its pixels are the
+// picture's rows (in the order its descriptor says).
 bool is_tga_picture_header(std::span<const std::uint8_t> header);
 
 // The row order that a TGA descriptor byte gives: bit 0x20 set, the top row

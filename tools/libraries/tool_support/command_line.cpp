@@ -1,10 +1,12 @@
 #include "tools/libraries/tool_support/command_line.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <exception>
 #include <iostream>
 
+#include "platform/core/dos_error.h"
 #include "platform/host/signal_cleanup.h"
 #include "platform/host/standard_streams.h"
 #include "tools/libraries/tool_support/output_line.h"
@@ -17,6 +19,19 @@ void write_usage_error(const ToolDescription& tool, std::string_view problem) {
     write_line(std::cerr, std::string(tool.name) + ": " + std::string(problem));
     std::cerr << "Usage: " << tool.usage << "\n"
               << "Try '" << tool.name << " --help' for more information.\n";
+}
+
+// --help and --version: the text on standard output, exit status 0; an
+// output that cannot take it is a failure, said on standard error.
+int write_answer(const ToolDescription& tool, const std::string& text) {
+    errno = 0;
+    if (std::cout << text << std::flush) {
+        return 0;
+    }
+    const int error_number = errno != 0 ? errno : EIO;
+    write_line(std::cerr, std::string(tool.name) + ": " + std::string(platform::message_for_errno(error_number)) +
+                              " (writing to standard output): " + platform::reason_for_errno(error_number));
+    return 1;
 }
 
 bool is_listed(const std::vector<std::string_view>& listed, std::string_view name) {
@@ -70,7 +85,7 @@ ParsedCommandLine parse_command_line(const ToolDescription& tool, const std::vec
         const std::string name = argument.substr(0, equals);
         if (argument == "--") {
             options_ended = true;
-        } else if (argument == "--help") {
+        } else if (argument == "--help" || argument == "-h") {
             // Help wins over everything else on the line, as with most tools.
             parsed.action = ParsedCommandLine::Action::help;
             return parsed;
@@ -122,11 +137,9 @@ int run_tool(const ToolDescription& tool, int argc, char** argv,
     const ParsedCommandLine parsed = parse_command_line(tool, arguments);
     switch (parsed.action) {
     case ParsedCommandLine::Action::help:
-        std::cout << "Usage: " << tool.usage << "\n" << tool.description;
-        return std::cout.flush() ? 0 : 1;
+        return write_answer(tool, "Usage: " + std::string(tool.usage) + "\n" + std::string(tool.description));
     case ParsedCommandLine::Action::version:
-        std::cout << tool.name << " " << PICMEND_VERSION << "\n";
-        return std::cout.flush() ? 0 : 1;
+        return write_answer(tool, std::string(tool.name) + " " + PICMEND_VERSION + "\n");
     case ParsedCommandLine::Action::usage_error:
         write_usage_error(tool, parsed.usage_problem);
         return 2;

@@ -48,7 +48,8 @@ struct ParsedCommandLine {
     std::string usage_problem;  // for usage_error: what was wrong
 };
 
-// Parses `arguments` (without the program name). "--" ends the options, so
+// Parses `arguments` (without the program name). "-h" is "--help", as with
+// picmend and permforge. "--" ends the options, so
 // an operand may begin with "-"; a lone "-" is an operand. An option that
 // takes a value takes the next argument whatever it is, or the text after
 // "="; one given twice or without a value is a usage error.

@@ -10,7 +10,9 @@ namespace tools {
 
 platform::ResolvedPath host_path(std::string_view argument) {
     platform::ResolvedPath path;
-    // Messages show `dos` as code page 437 text, so keep the argument in that form.
+    // Reports name the path once, as typed; `dos` keeps its code page 437
+    // form for what reads names as DOS text.
+    path.typed = std::string(argument);
     path.dos = platform::utf8_to_cp437(argument);
     const std::filesystem::path given{std::string(argument)};
     std::error_code error;
@@ -22,6 +24,21 @@ platform::ResolvedPath host_path(std::string_view argument) {
     return path;
 }
 
+std::optional<std::string> folder_problem(const std::filesystem::path& directory) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(directory, error);
+    if (std::filesystem::is_directory(status)) {
+        return std::nullopt;
+    }
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return "does not exist";
+    }
+    if (error) {
+        return "cannot be reached (" + platform::reason_for_errno(error.value()) + ")";
+    }
+    return "is no directory";
+}
+
 std::vector<std::uint8_t> read_input_file(const platform::ResolvedPath& path, std::uint64_t limit,
                                           std::string_view what_fits, const std::string& operation) {
     // Judged by its size first, so a huge file is never read to be refused.
@@ -29,7 +46,7 @@ std::vector<std::uint8_t> read_input_file(const platform::ResolvedPath& path, st
     const std::uintmax_t size = std::filesystem::file_size(path.host, error);
     const auto too_large = [&] {
         return platform::DosError(messages::k_file_too_large, operation,
-                                  platform::describe_path(path.dos, path.host.string()) + " holds more than " +
+                                  platform::describe_path(path) + " holds more than " +
                                       std::to_string(limit >> 20) + " MiB; " + std::string(what_fits) +
                                       " is far smaller");
     };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,9 +13,14 @@
 namespace tools {
 
 // A command-line argument as the platform pieces take a path: the argument
-// in code page 437 (for messages), its absolute host path, and whether it
-// exists.
+// as typed (which messages name alone), in code page 437, its absolute host
+// path, and whether it exists.
 platform::ResolvedPath host_path(std::string_view argument);
+
+// Why the folder `directory` cannot be used, in words that follow its name:
+// "does not exist", "is no directory", or "cannot be reached (permission
+// denied)"; nothing when it is a directory (or a link to one).
+std::optional<std::string> folder_problem(const std::filesystem::path& directory);
 
 // Reads a whole input file of at most `limit` bytes: a longer one fails with
 // "File too large", saying that `what_fits` is far smaller. Fails with the

@@ -13,4 +13,11 @@ namespace tools {
 // line in two.
 void write_line(std::ostream& out, std::string_view line);
 
+// Writes, as write_line() does, a line of what the tool exists to print
+// (which key restored a picture, where a received one went). One that
+// cannot be written (a full disk, a closed output) fails with the DOS
+// message of the host's error, naming `out_name` ("standard output"): the
+// tool must not end as if the line had been given.
+void write_result_line(std::ostream& out, std::string_view line, std::string_view out_name = "standard output");
+
 }  // namespace tools

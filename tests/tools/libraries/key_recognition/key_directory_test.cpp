@@ -62,9 +62,9 @@ TEST(KeyDirectory, FailsWithoutAKey) {
         std::string_view detail;
     };
     const Case cases[] = {
-        {"no such directory", "missing", "Path not found", "is no directory"},
-        {"a file, not a directory", "file", "Path not found", "is no directory"},
-        {"nothing in it reads as a key", "empty", "File not found", "reads as a key"},
+        {"no such directory", "missing", "Path not found", "missing does not exist"},
+        {"a file, not a directory", "file", "Path not found", "file is no directory"},
+        {"nothing in it reads as a key", "empty", "File not found", "reads as a sound key"},
     };
     const test_support::ScopedTempDir temp;
     temp.make_directory("empty");

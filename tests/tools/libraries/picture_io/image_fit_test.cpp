@@ -97,4 +97,37 @@ TEST(FitImage, LeavesAnImageOfTheTargetSizeAsItIs) {
     }
 }
 
+// Each pixel of the half-size image is the mean of its 2 x 2 block, rounded
+// to the nearest value, a half up: (1 + 2 + 3 + 4 + 2) / 4 = 3, (0 + 0 + 1 +
+// 1 + 2) / 4 = 1 (the mean 0.5), (0 + 0 + 0 + 1 + 2) / 4 = 0, (255 * 4 + 2)
+// / 4 = 255. A fifth column and a third row have no partner and are dropped.
+TEST(HalfSize, AveragesEachBlockOfTwoByTwo) {
+    const std::vector<std::uint8_t> grey = {
+        1, 2, 0, 0, 9,  //
+        3, 4, 1, 1, 9,  //
+        0, 0, 255, 255, 9,  //
+        0, 1, 255, 255, 9,  //
+        7, 7, 7, 7, 7,
+    };
+    const RgbImage image = grey_image(5, 5, [&](std::size_t x, std::size_t y) { return grey[y * 5 + x]; });
+    const RgbImage half = tools::half_size(image);
+    ASSERT_EQ(half.width, 2u);
+    ASSERT_EQ(half.height, 2u);
+    const std::vector<std::uint8_t> expected = {3, 1, 0, 255};
+    for (std::size_t index = 0; index < 4; ++index) {
+        SCOPED_TRACE(index);
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+            EXPECT_EQ(half.pixel(index % 2, index / 2)[channel], expected[index]);
+        }
+    }
+    // The channels are averaged each on its own.
+    RgbImage colours(2, 2);
+    colours.set(0, 0, {10, 0, 200});
+    colours.set(1, 0, {20, 0, 200});
+    colours.set(0, 1, {30, 255, 100});
+    colours.set(1, 1, {40, 255, 100});
+    const RgbImage one = tools::half_size(colours);
+    EXPECT_EQ(std::vector<std::uint8_t>(one.rgb.begin(), one.rgb.end()), (std::vector<std::uint8_t>{25, 128, 150}));
+}
+
 }  // namespace

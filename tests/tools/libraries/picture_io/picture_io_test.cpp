@@ -24,48 +24,6 @@ std::string coded_png(std::uint32_t width = 320, std::uint32_t height = 256) {
     return tools_fixtures::make_png({width, height, 8, 2, rows, ""});
 }
 
-TEST(PictureIo, ToldByContentAndByName) {
-    struct KindCase {
-        std::string_view name;
-        std::string file;
-        tools::InputKind kind;
-    };
-    const KindCase kinds[] = {
-        {"PNG signature", coded_png(1, 1), tools::InputKind::png},
-        {"JPEG start of image", std::string("\xFF\xD8\xFF\xE0", 4), tools::InputKind::jpeg},
-        {"a TGA header", tools_fixtures::patterned_picture(18), tools::InputKind::picture},
-        {"seven bytes of a PNG signature", std::string("\x89PNG\r\n\x1a", 7), tools::InputKind::picture},
-        {"empty", "", tools::InputKind::picture},
-    };
-    for (const KindCase& test : kinds) {
-        SCOPED_TRACE(test.name);
-        EXPECT_EQ(tools::input_kind_of(bytes_of(test.file)), test.kind);
-    }
-    struct NameCase {
-        std::string_view name;
-        tools::OutputKind kind;
-    };
-    for (const NameCase& test : {NameCase{"out.png", tools::OutputKind::png}, NameCase{"OUT.PNG", tools::OutputKind::png},
-                                 NameCase{"dir.png/x.Png", tools::OutputKind::png},
-                                 NameCase{"out.tga", tools::OutputKind::picture},
-                                 NameCase{"out.png.tga", tools::OutputKind::picture},
-                                 NameCase{"png", tools::OutputKind::picture}}) {
-        SCOPED_TRACE(test.name);
-        EXPECT_EQ(tools::output_kind_for(test.name, "writing"), test.kind);
-    }
-    for (std::string_view name : {"out.jpg", "OUT.JPEG", "a.Jpe", "b.jfif"}) {
-        SCOPED_TRACE(name);
-        try {
-            tools::output_kind_for(name, "writing the output picture");
-            ADD_FAILURE() << "accepted";
-        } catch (const platform::DosError& error) {
-            EXPECT_EQ(error.message_text(), "Lossy output refused");
-            EXPECT_EQ(error.operation(), "writing the output picture");
-            EXPECT_NE(error.detail().find("write a PNG image (.png)"), std::string::npos) << error.detail();
-        }
-    }
-}
-
 // Pixel (x, y) of an image is at stored row 255 - y: offset
 // 18 + 960 * (255 - y) + 3 * x, bytes blue, green, red.
 TEST(PictureIo, AnImageBecomesAPictureBottomRowFirst) {
@@ -147,9 +105,9 @@ TEST(PictureIo, AnImageOfAnotherSizeIsRefusedOrFitted) {
 
 // A TGA file of 640 x 512 pixels, each pixel blue 7, green 8, red 9: taken
 // as a picture it would be a quarter of its rows, each cut in two. Shuffled,
-// it is refused or fitted; received, it is a picture like any other file,
-// as the restorer reads it.
-TEST(PictureIo, ATgaFileOfAnotherSizeIsRefusedOrFittedOrTakenAsItComesWhenReceived) {
+// it is refused or fitted; received, it is read at half size, as an image of
+// that size is.
+TEST(PictureIo, ATgaFileOfAnotherSizeIsRefusedOrFittedOrReadAtHalfSizeWhenReceived) {
     Bytes large = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x02, 0x00, 0x02, 24, 0x00};
     for (std::size_t pixel = 0; pixel < 640 * 512; ++pixel) {
         large.insert(large.end(), {7, 8, 9});
@@ -166,12 +124,158 @@ TEST(PictureIo, ATgaFileOfAnotherSizeIsRefusedOrFittedOrTakenAsItComesWhenReceiv
     ASSERT_EQ(fitted.bytes.size(), 245'778u);
     EXPECT_EQ(fitted.bytes[13], 1);  // 320 x 256 now
     EXPECT_EQ(std::count(fitted.bytes.begin() + 18, fitted.bytes.end(), 8), 320 * 256);
-    const auto received = tools::picture_from_file(large, "the input picture", "BIG.TGA",
+    const auto received = tools::picture_from_file(large, "rx.tga", "BIG.TGA",
                                                    {.image_size = tools::ImageSize::received});
-    EXPECT_TRUE(received.bytes == Bytes(large.begin(), large.begin() + 245'778));
+    ASSERT_EQ(received.bytes.size(), 245'778u);
+    EXPECT_EQ(Bytes(received.bytes.begin(), received.bytes.begin() + 18),
+              (Bytes{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x01, 0x00, 0x01, 0x18, 0x00}));
+    for (std::size_t offset = 18; offset < 245'778; offset += 3) {
+        ASSERT_EQ(received.bytes[offset], 7);
+        ASSERT_EQ(received.bytes[offset + 1], 8);
+        ASSERT_EQ(received.bytes[offset + 2], 9);
+    }
+    EXPECT_EQ(received.note,
+              "rx.tga: an image of 640 x 512 pixels, read at half size (each block of 2 x 2 pixels averaged)");
+    // 641 x 512 is no picture at twice its size.
+    large[12] = 0x81;
+    large.insert(large.end(), 512 * 3, 0);
+    EXPECT_THROW(tools::picture_from_file(large, "rx.tga", "BIG.TGA", {.image_size = tools::ImageSize::received}),
+                 platform::DosError);
 }
 
-// Anything else is a picture: its first 245,778 bytes, the header opaque.
+// A picture-sized TGA file whose header does not describe the picture: its
+// image id or colour map stands where the rows would begin, or its pixels
+// are not three bytes. It is refused, shuffled or received, naming its
+// layout; with --fit the TGA reader takes what it can read.
+TEST(PictureIo, ATgaFileThatIsNotThePictureIsRefusedNamingItsLayout) {
+    const Bytes picture_header = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x01, 0x00, 0x01, 0x18, 0x00};
+    struct Case {
+        std::string_view name;
+        std::size_t offset;  // the header byte changed
+        std::uint8_t value;
+        std::size_t extra;  // bytes of id or colour map after the header
+        std::string_view layout;
+        bool fits;  // read by --fit
+    };
+    const Case cases[] = {
+        {"32 bits a pixel (an editor's picture with alpha)", 16, 32, 0,
+         "a TGA file of 320 x 256 pixels, 32 bits a pixel, true colour", false},
+        {"an image id", 0, 5, 5, "a TGA file of 320 x 256 pixels, 24 bits a pixel, true colour, an image id of 5 bytes",
+         true},
+        {"grey", 2, 3, 0, "a TGA file of 320 x 256 pixels, 24 bits a pixel, grey", false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Bytes file = picture_header;
+        file[test.offset] = test.value;
+        file.resize(18 + test.extra + 320 * 256 * 4, 0x40);
+        for (const tools::ImageSize size : {tools::ImageSize::refuse, tools::ImageSize::received}) {
+            try {
+                tools::picture_from_file(file, "the input picture", "IN.TGA", {.image_size = size});
+                ADD_FAILURE() << "accepted";
+            } catch (const platform::DosError& error) {
+                EXPECT_EQ(error.message_text(), "Unsupported TGA file");
+                EXPECT_EQ(error.operation(), "reading the input picture");
+                EXPECT_EQ(error.detail(), std::string(test.layout) +
+                                              "; a picture is a TGA file of 320 x 256 pixels, 24 bits a pixel, true "
+                                              "colour, uncompressed, with no image id or colour map");
+            }
+        }
+        if (test.fits) {
+            const auto fitted =
+                tools::picture_from_file(file, "the input picture", "IN.TGA", {.image_size = tools::ImageSize::fit});
+            EXPECT_EQ(Bytes(fitted.bytes.begin(), fitted.bytes.begin() + 18), picture_header);
+            EXPECT_EQ(std::count(fitted.bytes.begin() + 18, fitted.bytes.end(), 0x40), 245'760);
+        } else {
+            EXPECT_THROW(
+                tools::picture_from_file(file, "the input picture", "IN.TGA", {.image_size = tools::ImageSize::fit}),
+                platform::DosError);
+        }
+    }
+}
+
+// An image saved at twice the picture's size, each pixel a block of 2 x 2,
+// comes back at half size: the same picture as the image of 320 x 256.
+TEST(PictureIo, AReceivedImageAtTwiceTheSizeIsReadAtHalfSize) {
+    const auto plain = tools::picture_from_file(bytes_of(coded_png()), "rx.png", "rx.png",
+                                                {.image_size = tools::ImageSize::received});
+    const tools_fixtures::InspectedPng small = tools_fixtures::inspect_png(coded_png());
+    std::string doubled;
+    for (std::size_t y = 0; y < 512; ++y) {
+        for (std::size_t x = 0; x < 640; ++x) {
+            doubled += small.samples.substr(((y / 2) * 320 + x / 2) * 3, 3);
+        }
+    }
+    const auto halved = tools::picture_from_file(bytes_of(tools_fixtures::make_png({640, 512, 8, 2, doubled, ""})),
+                                                 "rx.png", "rx.png", {.image_size = tools::ImageSize::received});
+    EXPECT_TRUE(halved.bytes == plain.bytes);
+    EXPECT_EQ(halved.kind, tools::InputKind::png);
+    EXPECT_EQ(halved.note,
+              "rx.png: an image of 640 x 512 pixels, read at half size (each block of 2 x 2 pixels averaged)");
+    EXPECT_EQ(plain.note, "");
+    // Shuffled, the same image is refused: only a received picture is halved.
+    EXPECT_THROW(tools::picture_from_file(bytes_of(tools_fixtures::make_png({640, 512, 8, 2, doubled, ""})),
+                                          "photo.png", "photo.png", {}),
+                 platform::DosError);
+}
+
+// A BMP file of the picture's size is an image like a PNG: pixel (x, y) of a
+// bottom-up 24-bit BMP (stored row 255 - y) lands at stored row 255 - y of
+// the picture, as blue, green, red.
+TEST(PictureIo, ABmpImageBecomesAPictureBottomRowFirst) {
+    Bytes bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0,
+                 54, 0, 0, 0,                  // pixels at byte 54
+                 40, 0, 0, 0,                  // a 40-byte info header
+                 0x40, 0x01, 0, 0,             // width 320
+                 0x00, 0x01, 0, 0,             // height 256, bottom-up
+                 1, 0, 24, 0,                  // one plane, 24 bits a pixel
+                 0, 0, 0, 0,                   // uncompressed
+                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // Stored row s, pixel x: blue x mod 256, green s, red 9.
+    for (std::size_t s = 0; s < 256; ++s) {
+        for (std::size_t x = 0; x < 320; ++x) {
+            bmp.insert(bmp.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(s), 9});
+        }
+    }
+    const auto picture = tools::picture_from_file(bmp, "the input picture", "IN.BMP", {});
+    EXPECT_EQ(picture.kind, tools::InputKind::bmp);
+    EXPECT_TRUE(Bytes(picture.bytes.begin() + 18, picture.bytes.end()) == Bytes(bmp.begin() + 54, bmp.end()));
+}
+
+// GIF, WebP, TIFF and run-length TGA files are refused whatever their length:
+// a short one is no picture cut short, and --pad would make noise of it.
+TEST(PictureIo, ImageFormatsItDoesNotReadAreRefusedAndNeverPadded) {
+    const std::string run_length_tga("\x00\x00\x0A\x00\x00\x00\x00\x00\x00\x00\x00\x00\x40\x01\x00\x01\x18\x00", 18);
+    struct Case {
+        std::string file;
+        std::string_view detail;
+    };
+    const Case cases[] = {
+        {std::string("GIF89a\x40\x01\x00\x01", 10), "a GIF image: convert it to PNG first"},
+        {std::string("RIFF\x10\x00\x00\x00WEBPVP8 ", 16), "a WebP image: convert it to PNG first"},
+        {std::string("MM\x00*\x00\x00\x00\x08", 8), "a TIFF image: convert it to PNG first"},
+        {run_length_tga + "\xFF\x01\x02\x03", "a run-length compressed TGA image: convert it to PNG first"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.detail);
+        for (const tools::ShortInput short_input : {tools::ShortInput::refuse, tools::ShortInput::pad_with_zeros}) {
+            try {
+                tools::picture_from_file(bytes_of(test.file), "the input picture", "IN",
+                                         {.short_input = short_input});
+                ADD_FAILURE() << "accepted";
+            } catch (const platform::DosError& error) {
+                EXPECT_EQ(error.message_text(), "Unsupported image format");
+                EXPECT_EQ(error.detail(), test.detail);
+            }
+        }
+    }
+}
+
+const std::string k_tga_picture_header("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x40\x01\x00\x01\x18\x00",
+                                       18);
+
+// Anything else is a picture: its first 245,778 bytes, the header opaque or
+// the picture's own. A short one is a picture cut short, which --pad takes.
 TEST(PictureIo, AnyOtherFileIsTakenAsAPicture) {
     const std::string picture = tools_fixtures::patterned_picture();
     struct Case {
@@ -186,6 +290,8 @@ TEST(PictureIo, AnyOtherFileIsTakenAsAPicture) {
         {"short, refused", picture.substr(0, 100), tools::ShortInput::refuse, ""},
         {"short, padded", picture.substr(0, 100), tools::ShortInput::pad_with_zeros,
          picture.substr(0, 100) + std::string(245'678, '\0')},
+        {"the picture's TGA header, short, refused", k_tga_picture_header + picture.substr(18, 82),
+         tools::ShortInput::refuse, ""},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

@@ -81,7 +81,13 @@ TEST(DecodePng, RefusesBrokenFiles) {
         {"cut in the image data", good.substr(0, good.size() - 20), ""},
         {"header CRC wrong", bad_crc, "CRC"},
         {"wider than the widest image decoded (16384 pixels)",
-         tools_fixtures::make_png({16385, 1, 8, 0, std::string(16385, '\0'), ""}), ""},
+         tools_fixtures::make_png({16385, 100, 8, 0, std::string(16385 * 100, '\0'), ""}),
+         "an image of 16385 x 100 pixels is too large (at most 16,384 pixels a side)"},
+        {"taller than the tallest", tools_fixtures::make_png({1, 16385, 8, 0, std::string(16385, '\0'), ""}),
+         "an image of 1 x 16385 pixels is too large (at most 16,384 pixels a side)"},
+        // Refused by its header: the image data, one filter byte a row, is never read.
+        {"more pixels than the most decoded", tools_fixtures::make_png({16384, 4097, 8, 0, "", ""}),
+         "an image of 16384 x 4097 pixels is too large (at most 67,108,864 pixels in all)"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

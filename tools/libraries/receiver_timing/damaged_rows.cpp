@@ -1,0 +1,160 @@
+#include "tools/libraries/receiver_timing/damaged_rows.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+#include "common/picture_layout.h"
+
+namespace tools::receiver_timing {
+
+namespace {
+
+namespace picture = common::picture;
+
+constexpr std::size_t k_block = 32;
+constexpr std::size_t k_blocks = picture::k_line_bytes / k_block;
+// How far beyond the spread of the rows' figures a damaged row lies, in
+// robust standard deviations.
+constexpr double k_spreads = 6;
+// The least excess, in levels a pixel, that counts.
+constexpr double k_least_excess = 8;
+// The fewest rows in a run that make damage: a row's three lines can all
+// fall where a picture is rough in one plane alone (a picture whose blue
+// is noise has a row of three such lines in every 27), three rows in a row
+// hardly ever.
+constexpr std::size_t k_shortest_run = 3;
+
+double median_of(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+}  // namespace
+
+DamagedRows find_damaged_rows(std::span<const std::uint8_t> restored, const common::ShuffleKey& key) {
+    if (restored.size() != picture::k_file_bytes) {
+        throw std::invalid_argument("find_damaged_rows: a picture holds 245,778 bytes");
+    }
+    constexpr auto lines = static_cast<long>(picture::k_line_count);
+    constexpr auto step = static_cast<long>(picture::k_pixel_bytes);
+    const auto at = [&](long line, std::size_t x) -> double {
+        return restored[picture::line_byte_offset(static_cast<std::size_t>(line), x)];
+    };
+    // How far each restored line stands from its neighbours, by block.
+    std::vector<std::array<double, k_blocks>> apart(picture::k_line_count);
+    for (long line = 0; line < lines; ++line) {
+        const bool above = line - step >= 0;
+        const bool below = line + step < lines;
+        for (std::size_t block = 0; block < k_blocks; ++block) {
+            double sum = 0;
+            for (std::size_t x = block * k_block; x < (block + 1) * k_block; ++x) {
+                const double expected = above && below ? (at(line - step, x) + at(line + step, x)) / 2
+                                                       : at(above ? line - step : line + step, x);
+                sum += std::abs(at(line, x) - expected);
+            }
+            apart[static_cast<std::size_t>(line)][block] = sum / k_block;
+        }
+    }
+    // How much further each line stands from its neighbours than the other
+    // planes of its restored row do: an edge of the picture, a texture,
+    // shows in every plane of a row, a ruined line in its own alone.
+    std::vector<std::array<double, k_blocks>> excess(picture::k_line_count);
+    for (std::size_t n = 0; n < picture::k_line_count; ++n) {
+        const std::size_t row_start = n - n % picture::k_pixel_bytes;
+        for (std::size_t block = 0; block < k_blocks; ++block) {
+            double siblings = 0;
+            for (std::size_t other = row_start; other < row_start + picture::k_pixel_bytes; ++other) {
+                if (other != n) {
+                    siblings = std::max(siblings, apart[other][block]);
+                }
+            }
+            excess[n][block] = apart[n][block] - siblings;
+        }
+    }
+    // Each sent row's figure: the least of its three lines' excess. Restored
+    // line n came from received line destination[n], of stored row
+    // destination[n] / 3.
+    std::array<std::array<double, k_blocks>, picture::k_height> figure{};
+    for (auto& row : figure) {
+        row.fill(1e300);
+    }
+    std::array<std::size_t, picture::k_height> seen{};
+    std::array<std::array<std::size_t, 3>, picture::k_height> lines_of_row{};
+    for (std::size_t n = 0; n < picture::k_line_count; ++n) {
+        const std::size_t row = key.destination[n] / picture::k_pixel_bytes;
+        lines_of_row[row][seen[row]++] = n;
+        for (std::size_t block = 0; block < k_blocks; ++block) {
+            figure[row][block] = std::min(figure[row][block], excess[n][block]);
+        }
+    }
+    // Which rows stand out in which blocks, against every row of the block.
+    std::array<std::array<bool, k_blocks>, picture::k_height> out{};
+    for (std::size_t block = 0; block < k_blocks; ++block) {
+        std::vector<double> column;
+        for (std::size_t row = 0; row < picture::k_height; ++row) {
+            column.push_back(figure[row][block]);
+        }
+        const double typical = median_of(column);
+        std::vector<double> deviations;
+        for (const double value : column) {
+            deviations.push_back(std::abs(value - typical));
+        }
+        const double spread = 1.4826 * median_of(deviations);
+        const double threshold = std::max(typical + k_spreads * spread, k_least_excess);
+        for (std::size_t row = 0; row < picture::k_height; ++row) {
+            out[row][block] = figure[row][block] > threshold;
+        }
+    }
+    // Runs in the order sent: sent line t is stored row 255 - t, so
+    // neighbouring stored rows are neighbours in time too.
+    DamagedRows damaged;
+    std::size_t row = 0;
+    while (row < picture::k_height) {
+        const auto count_out = [&](std::size_t r) {
+            return static_cast<std::size_t>(std::count(out[r].begin(), out[r].end(), true));
+        };
+        if (count_out(row) == 0) {
+            ++row;
+            continue;
+        }
+        std::size_t end = row;
+        std::size_t first_block = k_blocks;
+        std::size_t last_block = 0;
+        while (end < picture::k_height && count_out(end) > 0) {
+            for (std::size_t block = 0; block < k_blocks; ++block) {
+                if (out[end][block]) {
+                    first_block = std::min(first_block, block);
+                    last_block = std::max(last_block, block);
+                }
+            }
+            ++end;
+        }
+        const std::size_t length = end - row;
+        if (length >= k_shortest_run) {
+            if (length > k_longest_rebuilt_run) {
+                damaged.rows_lost += length;
+            } else {
+                damaged.rows_rebuilt += length;
+                const LostSpan span{static_cast<std::uint16_t>(first_block * k_block),
+                                    static_cast<std::uint16_t>((last_block + 1) * k_block)};
+                for (std::size_t r = row; r < end; ++r) {
+                    for (std::size_t slot = 0; slot < seen[r]; ++slot) {
+                        damaged.lost[lines_of_row[r][slot]] = span;
+                    }
+                }
+            }
+        }
+        row = end;
+    }
+    return damaged;
+}
+
+}  // namespace tools::receiver_timing
