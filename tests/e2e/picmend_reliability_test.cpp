@@ -374,8 +374,10 @@ TEST(PicmendReliability, ALineFileSwappedForALinkIsNeverFollowed) {
     fs::remove(line);
     fs::create_symlink(fixture.root() / "PRECIOUS.TGA", line);
     run.send_signal(SIGCONT);
-    // On a terminal the fatal report waits for a key.
+    // On a terminal the fatal report waits for a key; one typed before the
+    // wait takes raw keys would be flushed as typed ahead.
     EXPECT_TRUE(run.read_until("Hit any key")) << run.output();
+    ASSERT_TRUE(run.wait_for_raw_mode());
     run.type("x");
     auto result = run.wait();
     EXPECT_EQ(result.exit_status, 255) << result.standard_output;
