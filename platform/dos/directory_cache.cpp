@@ -109,19 +109,27 @@ std::vector<DirectoryCache::Entry> DirectoryCache::entries_of(const Listing& lis
     return entries;
 }
 
+DirectoryCache::Listing* DirectoryCache::listing_of(const fs::path& directory) {
+    if (m_held_listing != nullptr && directory.native() == *m_held) {
+        return m_held_listing;
+    }
+    auto found = m_listings.find(directory.native());
+    return found == m_listings.end() ? nullptr : &found->second;
+}
+
 std::optional<std::vector<DirectoryCache::Entry>> DirectoryCache::held_entries_folding_to(
     const fs::path& directory, std::string_view folded_name) {
-    auto found = m_listings.find(directory.native());
-    if (found == m_listings.end()) {
+    Listing* listing = listing_of(directory);
+    if (listing == nullptr) {
         return std::nullopt;
     }
     // The held directory changes through us alone: no look at it is needed.
-    bool trusted = m_held && *m_held == directory.native();
-    if (!trusted && !is_fresh(directory, found->second) && read_listing(directory, found->second)) {
-        m_listings.erase(found);
+    bool trusted = listing == m_held_listing;
+    if (!trusted && !is_fresh(directory, *listing) && read_listing(directory, *listing)) {
+        m_listings.erase(directory.native());
         return std::nullopt;
     }
-    return entries_of(found->second, folded_name);
+    return entries_of(*listing, folded_name);
 }
 
 Result<DirectoryCache::Listing*> DirectoryCache::fresh_listing(const fs::path& directory) {
@@ -130,12 +138,17 @@ Result<DirectoryCache::Listing*> DirectoryCache::fresh_listing(const fs::path& d
     }
     if (m_listings.size() >= k_most_listings) {
         m_listings.clear();
+        m_held_listing = nullptr;
     }
     Listing listing;
     if (std::error_code error = read_listing(directory, listing)) {
         return error;
     }
-    return &m_listings.insert_or_assign(directory.native(), std::move(listing)).first->second;
+    Listing* stored = &m_listings.insert_or_assign(directory.native(), std::move(listing)).first->second;
+    if (m_held && *m_held == directory.native()) {
+        m_held_listing = stored;
+    }
+    return stored;
 }
 
 Result<std::vector<DirectoryCache::Entry>> DirectoryCache::entries_folding_to(const fs::path& directory,
@@ -166,11 +179,13 @@ std::error_code DirectoryCache::hold(const fs::path& directory) {
     // Read afresh: what was there before the lock may have changed.
     m_listings.erase(directory.native());
     m_held.reset();
+    m_held_listing = nullptr;
     Result<Listing*> listing = fresh_listing(directory);
     if (!listing) {
         return listing.error();
     }
     m_held = directory.native();
+    m_held_listing = *listing;
     return {};
 }
 
@@ -180,18 +195,19 @@ void DirectoryCache::release_held() {
         m_listings.erase(*m_held);
     }
     m_held.reset();
+    m_held_listing = nullptr;
 }
 
 DirectoryCache::Listing* DirectoryCache::listing_to_update(const fs::path& directory) {
-    auto found = m_listings.find(directory.native());
-    if (found == m_listings.end()) {
-        return nullptr;
+    Listing* listing = listing_of(directory);
+    if (listing == nullptr || listing == m_held_listing) {
+        return listing;  // the held one is trusted, whatever its times
     }
     // Our own change is the latest one: the listing is as good as read once
     // the directory shows no change after this moment.
-    found->second.own_change = std::chrono::system_clock::now().time_since_epoch();
-    found->second.racy = false;
-    return &found->second;
+    listing->own_change = std::chrono::system_clock::now().time_since_epoch();
+    listing->racy = false;
+    return listing;
 }
 
 namespace {
@@ -251,6 +267,7 @@ void DirectoryCache::forget(const fs::path& directory) {
     m_listings.erase(directory.native());
     if (m_held && *m_held == directory.native()) {
         m_held.reset();
+        m_held_listing = nullptr;
     }
 }
 

@@ -82,11 +82,15 @@ private:
     [[nodiscard]] static std::error_code read_listing(const std::filesystem::path& directory, Listing& listing);
     static bool is_fresh(const std::filesystem::path& directory, Listing& listing);
     static std::vector<Entry> entries_of(const Listing& listing, std::string_view folded_name);
+    Listing* listing_of(const std::filesystem::path& directory);
     Listing* listing_to_update(const std::filesystem::path& directory);
     Result<Listing*> fresh_listing(const std::filesystem::path& directory);
 
     std::unordered_map<std::string, Listing> m_listings;
     std::optional<std::string> m_held;  // the trusted directory
+    // Its listing, when one is held: every line file's lookup goes there,
+    // without a search of m_listings for the directory's path.
+    Listing* m_held_listing = nullptr;
 };
 
 }  // namespace platform
