@@ -1,5 +1,6 @@
 #include "platform/dos/directory_cache.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -117,19 +118,62 @@ DirectoryCache::Listing* DirectoryCache::listing_of(const fs::path& directory) {
     return found == m_listings.end() ? nullptr : &found->second;
 }
 
-std::optional<std::vector<DirectoryCache::Entry>> DirectoryCache::held_entries_folding_to(
-    const fs::path& directory, std::string_view folded_name) {
+// The listing of `directory` brought up to date, if one is held; none when
+// none is, or when it could not be brought up to date (and is dropped).
+DirectoryCache::Listing* DirectoryCache::held_listing(const fs::path& directory) {
     Listing* listing = listing_of(directory);
     if (listing == nullptr) {
-        return std::nullopt;
+        return nullptr;
     }
     // The held directory changes through us alone: no look at it is needed.
     bool trusted = listing == m_held_listing;
     if (!trusted && !is_fresh(directory, *listing) && read_listing(directory, *listing)) {
         m_listings.erase(directory.native());
+        return nullptr;
+    }
+    return listing;
+}
+
+std::optional<std::vector<DirectoryCache::Entry>> DirectoryCache::held_entries_folding_to(
+    const fs::path& directory, std::string_view folded_name) {
+    Listing* listing = held_listing(directory);
+    if (listing == nullptr) {
         return std::nullopt;
     }
     return entries_of(*listing, folded_name);
+}
+
+DirectoryCache::HeldLookup DirectoryCache::held_lookup(const fs::path& directory, std::string_view folded_name,
+                                                       std::string_view exact_name) {
+    Listing* listing = held_listing(directory);
+    if (listing == nullptr) {
+        return {};
+    }
+    auto [first, last] = listing->names.equal_range(std::string(folded_name));
+    if (first == last) {
+        return {HeldLookup::Kind::absent, {}};
+    }
+    std::size_t count = 0;
+    for (auto it = first; it != last; ++it, ++count) {
+        if (it->second.name == exact_name) {
+            return {HeldLookup::Kind::found, it->second};
+        }
+    }
+    return count == 1 ? HeldLookup{HeldLookup::Kind::found, first->second} : HeldLookup{HeldLookup::Kind::ambiguous, {}};
+}
+
+Result<bool> DirectoryCache::holds_other_folding_to(const fs::path& directory, std::string_view folded_name,
+                                                    std::string_view name) {
+    Listing* listing = held_listing(directory);
+    if (listing == nullptr) {
+        Result<Listing*> read = fresh_listing(directory);
+        if (!read) {
+            return read.error();
+        }
+        listing = *read;
+    }
+    auto [first, last] = listing->names.equal_range(std::string(folded_name));
+    return std::any_of(first, last, [&](const auto& named) { return named.second.name != name; });
 }
 
 Result<DirectoryCache::Listing*> DirectoryCache::fresh_listing(const fs::path& directory) {
@@ -212,9 +256,10 @@ DirectoryCache::Listing* DirectoryCache::listing_to_update(const fs::path& direc
 
 namespace {
 
+// The entry named exactly `name` among those folding to `folded`.
 template <typename Names>
-auto find_name(Names& names, const std::string& name) {
-    auto [first, last] = names.equal_range(dos_upper(name));
+auto find_name(Names& names, const std::string& folded, const std::string& name) {
+    auto [first, last] = names.equal_range(folded);
     for (auto it = first; it != last; ++it) {
         if (it->second.name == name) {
             return it;
@@ -227,15 +272,16 @@ auto find_name(Names& names, const std::string& name) {
 
 void DirectoryCache::note_added(const fs::path& directory, const std::string& name, bool is_directory) {
     if (Listing* listing = listing_to_update(directory)) {
-        if (find_name(listing->names, name) == listing->names.end()) {
-            listing->names.emplace(dos_upper(name), Entry{name, is_directory});
+        std::string folded = dos_upper(name);
+        if (find_name(listing->names, folded, name) == listing->names.end()) {
+            listing->names.emplace(std::move(folded), Entry{name, is_directory});
         }
     }
 }
 
 void DirectoryCache::note_removed(const fs::path& directory, const std::string& name) {
     if (Listing* listing = listing_to_update(directory)) {
-        if (auto it = find_name(listing->names, name); it != listing->names.end()) {
+        if (auto it = find_name(listing->names, dos_upper(name), name); it != listing->names.end()) {
             listing->names.erase(it);
         }
     }
@@ -246,16 +292,17 @@ void DirectoryCache::note_renamed(const fs::path& directory, const std::string& 
     if (Listing* listing = listing_to_update(directory)) {
         bool is_directory = false;
         Names::node_type renamed;
-        if (auto it = find_name(listing->names, old_name); it != listing->names.end()) {
+        if (auto it = find_name(listing->names, dos_upper(old_name), old_name); it != listing->names.end()) {
             is_directory = it->second.is_directory;
             renamed = listing->names.extract(it);
         }
-        if (find_name(listing->names, new_name) == listing->names.end()) {
+        std::string folded = dos_upper(new_name);
+        if (find_name(listing->names, folded, new_name) == listing->names.end()) {
             // The old name's entry, if there was one, takes the new name.
             if (renamed.empty()) {
-                listing->names.emplace(dos_upper(new_name), Entry{new_name, is_directory});
+                listing->names.emplace(std::move(folded), Entry{new_name, is_directory});
             } else {
-                renamed.key() = dos_upper(new_name);
+                renamed.key() = std::move(folded);
                 renamed.mapped().name = new_name;
                 listing->names.insert(std::move(renamed));
             }
