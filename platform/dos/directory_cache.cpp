@@ -63,7 +63,8 @@ std::error_code DirectoryCache::read_listing(const fs::path& directory, Listing&
     listing.names.clear();
     listing.own_change.reset();
     while (std::optional<DirectoryEntry> entry = stream.next()) {
-        listing.names.emplace(dos_upper(entry->name), Entry{entry->name, entry->is_directory});
+        std::string folded = dos_upper(entry->name);
+        listing.names.add(std::move(folded), Entry{std::move(entry->name), entry->is_directory});
     }
     // A read that failed part way is no listing: a name it missed would be
     // taken for absent (and the work directory's check for files of the
@@ -103,10 +104,10 @@ bool DirectoryCache::is_fresh(const fs::path& directory, Listing& listing) {
 std::vector<DirectoryCache::Entry> DirectoryCache::entries_of(const Listing& listing,
                                                               std::string_view folded_name) {
     std::vector<Entry> entries;
-    auto [first, last] = listing.names.equal_range(std::string(folded_name));
-    for (auto it = first; it != last; ++it) {
-        entries.push_back(it->second);
-    }
+    listing.names.visit_folding_to(folded_name, [&](const Entry& entry) {
+        entries.push_back(entry);
+        return true;
+    });
     return entries;
 }
 
@@ -149,17 +150,19 @@ DirectoryCache::HeldLookup DirectoryCache::held_lookup(const fs::path& directory
     if (listing == nullptr) {
         return {};
     }
-    auto [first, last] = listing->names.equal_range(std::string(folded_name));
-    if (first == last) {
+    if (const Entry* exact = listing->names.find(folded_name, exact_name)) {
+        return {HeldLookup::Kind::found, *exact};
+    }
+    const Entry* only = nullptr;
+    std::size_t count = 0;
+    listing->names.visit_folding_to(folded_name, [&](const Entry& entry) {
+        only = &entry;
+        return ++count < 2;
+    });
+    if (count == 0) {
         return {HeldLookup::Kind::absent, {}};
     }
-    std::size_t count = 0;
-    for (auto it = first; it != last; ++it, ++count) {
-        if (it->second.name == exact_name) {
-            return {HeldLookup::Kind::found, it->second};
-        }
-    }
-    return count == 1 ? HeldLookup{HeldLookup::Kind::found, first->second} : HeldLookup{HeldLookup::Kind::ambiguous, {}};
+    return count == 1 ? HeldLookup{HeldLookup::Kind::found, *only} : HeldLookup{HeldLookup::Kind::ambiguous, {}};
 }
 
 Result<bool> DirectoryCache::holds_other_folding_to(const fs::path& directory, std::string_view folded_name,
@@ -172,8 +175,12 @@ Result<bool> DirectoryCache::holds_other_folding_to(const fs::path& directory, s
         }
         listing = *read;
     }
-    auto [first, last] = listing->names.equal_range(std::string(folded_name));
-    return std::any_of(first, last, [&](const auto& named) { return named.second.name != name; });
+    bool other = false;
+    listing->names.visit_folding_to(folded_name, [&](const Entry& entry) {
+        other = entry.name != name;
+        return !other;
+    });
+    return other;
 }
 
 Result<DirectoryCache::Listing*> DirectoryCache::fresh_listing(const fs::path& directory) {
@@ -213,9 +220,8 @@ Result<std::vector<DirectoryCache::Entry>> DirectoryCache::all_entries(const fs:
         return listing.error();
     }
     std::vector<Entry> entries;
-    for (const auto& [folded, entry] : (*listing)->names) {
-        entries.push_back(entry);
-    }
+    entries.reserve((*listing)->names.size());
+    (*listing)->names.visit_all([&](const Entry& entry) { entries.push_back(entry); });
     return entries;
 }
 
@@ -254,58 +260,34 @@ DirectoryCache::Listing* DirectoryCache::listing_to_update(const fs::path& direc
     return listing;
 }
 
-namespace {
-
-// The entry named exactly `name` among those folding to `folded`.
-template <typename Names>
-auto find_name(Names& names, const std::string& folded, const std::string& name) {
-    auto [first, last] = names.equal_range(folded);
-    for (auto it = first; it != last; ++it) {
-        if (it->second.name == name) {
-            return it;
-        }
-    }
-    return names.end();
-}
-
-}  // namespace
-
 void DirectoryCache::note_added(const fs::path& directory, const std::string& name, bool is_directory) {
     if (Listing* listing = listing_to_update(directory)) {
         std::string folded = dos_upper(name);
-        if (find_name(listing->names, folded, name) == listing->names.end()) {
-            listing->names.emplace(std::move(folded), Entry{name, is_directory});
+        if (listing->names.find(folded, name) == nullptr) {
+            listing->names.add(std::move(folded), Entry{name, is_directory});
         }
     }
 }
 
 void DirectoryCache::note_removed(const fs::path& directory, const std::string& name) {
     if (Listing* listing = listing_to_update(directory)) {
-        if (auto it = find_name(listing->names, dos_upper(name), name); it != listing->names.end()) {
-            listing->names.erase(it);
-        }
+        static_cast<void>(listing->names.remove(dos_upper(name), name));
     }
 }
 
 void DirectoryCache::note_renamed(const fs::path& directory, const std::string& old_name,
                                   const std::string& new_name) {
     if (Listing* listing = listing_to_update(directory)) {
-        bool is_directory = false;
-        Names::node_type renamed;
-        if (auto it = find_name(listing->names, dos_upper(old_name), old_name); it != listing->names.end()) {
-            is_directory = it->second.is_directory;
-            renamed = listing->names.extract(it);
+        const std::string old_folded = dos_upper(old_name);
+        const Entry* old_entry = listing->names.find(old_folded, old_name);
+        const bool is_directory = old_entry != nullptr && old_entry->is_directory;
+        if (old_entry != nullptr) {
+            static_cast<void>(listing->names.remove(old_folded, old_name));
         }
+        // The old name's entry, if there was one, takes the new name.
         std::string folded = dos_upper(new_name);
-        if (find_name(listing->names, folded, new_name) == listing->names.end()) {
-            // The old name's entry, if there was one, takes the new name.
-            if (renamed.empty()) {
-                listing->names.emplace(std::move(folded), Entry{new_name, is_directory});
-            } else {
-                renamed.key() = std::move(folded);
-                renamed.mapped().name = new_name;
-                listing->names.insert(std::move(renamed));
-            }
+        if (listing->names.find(folded, new_name) == nullptr) {
+            listing->names.add(std::move(folded), Entry{new_name, is_directory});
         }
     }
 }

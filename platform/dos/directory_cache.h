@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/result.h"
+#include "platform/dos/folded_names.h"
 #include "platform/host/directory_stream.h"
 
 namespace platform {
@@ -89,7 +90,7 @@ private:
         nlink_t links = 0;
         bool operator==(const Stamp& other) const;
     };
-    using Names = std::unordered_multimap<std::string, Entry>;  // folded name -> entry
+    using Names = FoldedNames;
     struct Listing {
         Stamp stamp;
         bool racy = false;  // read in the tick of its last change: read again next time
