@@ -2,7 +2,8 @@
 # What showing the restore costs: picmend's whole run of the sample picture
 # with the window backend (under a virtual X server) and with the terminal
 # backend (Unicode symbols, on a pseudo-terminal made by script), beside the
-# headless run in the same place, in wall time (hyperfine). Each backend's
+# headless run in the same place, in wall time (medians of runs by turns,
+# bench/cpu_time.py). Each backend's
 # own start (loading its library, opening the window or the terminal
 # picture, and closing it) is measured alone, as a run that ends after the
 # splash (no run configuration: a fatal report, which does not wait for a key
@@ -38,14 +39,14 @@ PICMEND_VIDEO=headless "$bin/picmend"
 cmp -s OUT.TGA "$build/share/picmend/sample.tga" || { echo "the restore was wrong" >&2; exit 1; }
 
 failed=0
-# added JSON: the presentation's cost in ms from a hyperfine export of the
-# four runs, in the order: backend, headless, backend splash only, headless
-# splash only.
+# added JSON: the presentation's cost in ms from bench/cpu_time.py's figures
+# of the four runs, in the order: backend, headless, backend splash only,
+# headless splash only.
 added() {
   "$python" - "$1" "$bound_ms" <<'EOF'
 import json, sys
-means = [1000 * r["mean"] for r in json.load(open(sys.argv[1]))["results"]]
-backend, headless, backend_alone, headless_alone = means
+walls = [r["wall_ms"] for r in json.load(open(sys.argv[1]))]
+backend, headless, backend_alone, headless_alone = walls
 start = backend_alone - headless_alone
 cost = (backend - headless) - start
 bound = float(sys.argv[2])
@@ -58,11 +59,11 @@ EOF
 
 echo "== the terminal backend (symbols) on a pseudo-terminal, beside headless there"
 terminal="PICMEND_VIDEO=terminal PICMEND_TERMINAL_GRAPHICS=symbols"
-hyperfine --warmup 3 --runs "$runs" -i --export-json "$out/backend-terminal.json" \
-  -n terminal "script -qec '$terminal $bin/picmend' /dev/null" \
-  -n headless "script -qec 'PICMEND_VIDEO=headless $bin/picmend' /dev/null" \
-  -n "terminal, splash only" "script -qec '$terminal DOS_DRIVE_C=$work/empty-c $bin/picmend </dev/null' /dev/null" \
-  -n "headless, splash only" "script -qec 'PICMEND_VIDEO=headless DOS_DRIVE_C=$work/empty-c $bin/picmend </dev/null' /dev/null" \
+"$python" "$top/bench/cpu_time.py" --warmup 3 --runs "$runs" --ignore-status --json "$out/backend-terminal.json" \
+  terminal "script -qec '$terminal $bin/picmend' /dev/null" \
+  headless "script -qec 'PICMEND_VIDEO=headless $bin/picmend' /dev/null" \
+  "terminal, splash only" "script -qec '$terminal DOS_DRIVE_C=$work/empty-c $bin/picmend </dev/null' /dev/null" \
+  "headless, splash only" "script -qec 'PICMEND_VIDEO=headless DOS_DRIVE_C=$work/empty-c $bin/picmend </dev/null' /dev/null" \
   >/dev/null
 added "$out/backend-terminal.json" || failed=1
 
@@ -72,11 +73,12 @@ if command -v Xvfb >/dev/null; then
   xvfb=$!
   sleep 1
   # A run without a run configuration ends after the splash, with status 255.
-  DISPLAY=:97 hyperfine -N --warmup 3 --runs "$runs" -i --export-json "$out/backend-window.json" \
-    -n window "env PICMEND_VIDEO=window $bin/picmend" \
-    -n headless "env PICMEND_VIDEO=headless $bin/picmend" \
-    -n "window, splash only" "env PICMEND_VIDEO=window DOS_DRIVE_C=$work/empty-c $bin/picmend" \
-    -n "headless, splash only" "env PICMEND_VIDEO=headless DOS_DRIVE_C=$work/empty-c $bin/picmend" \
+  DISPLAY=:97 "$python" "$top/bench/cpu_time.py" --warmup 3 --runs "$runs" --ignore-status \
+    --json "$out/backend-window.json" \
+    window "env PICMEND_VIDEO=window $bin/picmend" \
+    headless "env PICMEND_VIDEO=headless $bin/picmend" \
+    "window, splash only" "env PICMEND_VIDEO=window DOS_DRIVE_C=$work/empty-c $bin/picmend" \
+    "headless, splash only" "env PICMEND_VIDEO=headless DOS_DRIVE_C=$work/empty-c $bin/picmend" \
     >/dev/null
   added "$out/backend-window.json" || failed=1
 else

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Times a whole restore of the sample picture with hyperfine: picmend
-# (headless) beside restore_floor, the bare file work of a restore, on the
-# disk of $TMPDIR and on a tmpfs (/dev/shm, or FLOOR_TMPFS), with the system
-# calls of each counted by strace -f -c. Prints for each file system the
-# ratio of picmend's mean time to the floor's (bound 1.1) and of its mean
-# user time (bound 2), each with PASS or FAIL; the exit status is 1 when one
-# fails. The display backends beside headless: bench/backends.sh. Results
-# go to build/bench/restore-*.md and .json as well as the screen.
+# Times a whole restore of the sample picture: picmend (headless) beside
+# restore_floor, the bare file work of a restore, on the disk of $TMPDIR and
+# on a tmpfs (/dev/shm, or FLOOR_TMPFS), run by turns (bench/cpu_time.py),
+# with the system calls of each counted by strace -f -c. Prints for each
+# file system the ratio of picmend's CPU time to the floor's (median; bound
+# 1.1) and of its user time (mean; bound 2), each with PASS or FAIL, and the
+# wall times; the exit status is 1 when one fails. The display backends
+# beside headless: bench/backends.sh. Results also go to
+# build/bench/restore-floor-*.json.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -35,18 +36,20 @@ system_calls() {
 }
 
 failed=0
-# The ratios of a hyperfine export of picmend and the floor, with verdicts.
+# The ratios of bench/cpu_time.py's figures of picmend and the floor, with verdicts.
 ratios() {
   /usr/bin/python3 - "$1" <<'EOF2'
 import json, sys
-picmend, floor = json.load(open(sys.argv[1]))["results"]
-time_ratio = picmend["mean"] / floor["mean"]
-user_ratio = picmend["user"] / floor["user"]
-print("  time: picmend %.1f ms, the floor %.1f ms: %.3f x (bound 1.1) %s" %
-      (1000 * picmend["mean"], 1000 * floor["mean"], time_ratio, "PASS" if time_ratio <= 1.1 else "FAIL"))
+picmend, floor = json.load(open(sys.argv[1]))
+cpu_ratio = picmend["cpu_ms"] / floor["cpu_ms"]
+user_ratio = picmend["user_ms"] / floor["user_ms"]
+print("  CPU time: picmend %.1f ms, the floor %.1f ms: %.3f x (bound 1.1) %s" %
+      (picmend["cpu_ms"], floor["cpu_ms"], cpu_ratio, "PASS" if cpu_ratio <= 1.1 else "FAIL"))
 print("  user time: picmend %.2f ms, the floor %.2f ms: %.2f x (bound 2) %s" %
-      (1000 * picmend["user"], 1000 * floor["user"], user_ratio, "PASS" if user_ratio <= 2 else "FAIL"))
-sys.exit(0 if time_ratio <= 1.1 and user_ratio <= 2 else 1)
+      (picmend["user_ms"], floor["user_ms"], user_ratio, "PASS" if user_ratio <= 2 else "FAIL"))
+print("  wall time: picmend %.1f ms, the floor %.1f ms: %.3f x" %
+      (picmend["wall_ms"], floor["wall_ms"], picmend["wall_ms"] / floor["wall_ms"]))
+sys.exit(0 if cpu_ratio <= 1.1 and user_ratio <= 2 else 1)
 EOF2
 }
 
@@ -59,9 +62,8 @@ beside_the_floor() {
     echo "== picmend beside the bare file work, on $name ($(stat -f -c %T .))"
     echo "system calls: picmend $(PICMEND_VIDEO=headless system_calls "$bin/picmend")," \
       "restore_floor $(system_calls "$out/restore_floor")"
-    PICMEND_VIDEO=headless hyperfine -N --warmup 5 --runs "$runs" \
-      --export-markdown "$out/restore-floor-$name.md" --export-json "$out/restore-floor-$name.json" \
-      -n picmend "$bin/picmend" -n "file work only" "$out/restore_floor" >/dev/null
+    PICMEND_VIDEO=headless /usr/bin/python3 "$top/bench/cpu_time.py" --warmup 5 --runs "$runs" \
+      --json "$out/restore-floor-$name.json" picmend "$bin/picmend" "file work only" "$out/restore_floor"
     ratios "$out/restore-floor-$name.json"
   )
 }
