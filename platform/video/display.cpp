@@ -18,10 +18,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Often enough to look smooth, rarely enough that presenting costs little
-// next to drawing. A backend that takes long to present (a big terminal
-// picture) is given proportionally more time between frames.
+// next to drawing. A backend that takes long to present (a terminal picture
+// of symbols takes some milliseconds) is given proportionally more time
+// between frames: presenting takes at most about a sixteenth of a run.
 constexpr auto k_present_interval = std::chrono::milliseconds(20);
-constexpr int k_present_cost_factor = 4;
+constexpr int k_present_cost_factor = 16;
 // A clock read costs more than drawing a pixel: the clock is read once every
 // so many changed drawing calls (the splash decoder draws 64,000 pixels).
 constexpr int k_changes_per_clock_read = 64;
