@@ -1,5 +1,6 @@
 #include "platform/dos/folded_names.h"
 
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -28,7 +29,7 @@ void FoldedNames::grow_for_one_more() {
         return;
     }
     std::size_t capacity = k_smallest_table;
-    while (capacity < 4 * (m_size + 1)) {
+    while (capacity < 3 * (m_size + 1)) {
         capacity *= 2;
     }
     std::vector<std::uint64_t> hashes(capacity, k_empty);
@@ -53,16 +54,30 @@ void FoldedNames::grow_for_one_more() {
 void FoldedNames::add(std::string folded, DirectoryEntry entry) {
     grow_for_one_more();
     const std::uint64_t hash = hash_of(folded);
-    // A removed place is not taken again: the entries folding to one name
-    // stay in the order they were added.
+    // The first removed place on the way is taken again, unless an entry
+    // folding to the same name lies beyond it: the entries folding to one
+    // name stay in the order they were added.
     std::size_t at = hash & mask();
-    while (m_hashes[at] != k_empty) {
-        at = (at + 1) & mask();
+    std::optional<std::size_t> removed;
+    for (; m_hashes[at] != k_empty; at = (at + 1) & mask()) {
+        if (m_hashes[at] == k_removed) {
+            removed = removed ? removed : at;
+        } else if (removed && m_hashes[at] == hash && m_slots[at].folded == folded) {
+            removed.reset();
+            break;
+        }
+    }
+    if (removed) {
+        at = *removed;
+    } else {
+        while (m_hashes[at] != k_empty) {
+            at = (at + 1) & mask();
+        }
+        ++m_used;
     }
     m_hashes[at] = hash;
     m_slots[at] = Slot{std::move(folded), std::move(entry)};
     ++m_size;
-    ++m_used;
 }
 
 std::ptrdiff_t FoldedNames::place_of(std::string_view folded, std::string_view name) const {
