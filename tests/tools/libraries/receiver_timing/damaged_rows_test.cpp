@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <numeric>
 #include <random>
 #include <vector>
 
 #include "bench/radio_channel/channel_effects.h"
 #include "bench/radio_channel/photographs.h"
 #include "common/picture_layout.h"
+#include "tools/libraries/key_recognition/decoy_keys.h"
 #include "tools/libraries/picture_io/picture_io.h"
 
 namespace tools::receiver_timing {
@@ -20,13 +20,7 @@ namespace channel = tools::radio_channel;
 
 class DamagedRowsTest : public testing::Test {
 protected:
-    DamagedRowsTest() {
-        std::mt19937 engine(9);
-        std::iota(m_key.destination.begin(), m_key.destination.end(), std::uint16_t{0});
-        std::shuffle(m_key.destination.begin(), m_key.destination.end(), engine);
-        for (bool& reversed : m_key.reversed) {
-            reversed = (engine() & 1U) != 0;
-        }
+    DamagedRowsTest() : m_key(key_recognition::decoy_keys(1, 9)[0]) {
         const auto photo = channel::photographs_in(channel::k_photograph_directory).at(4);
         m_plain = picture_of_image(channel::pictures_of_photograph(photo)[0]);
     }
