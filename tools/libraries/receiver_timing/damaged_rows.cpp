@@ -27,6 +27,8 @@ constexpr double k_least_excess = 12;
 // is noise has a row of three such lines in every 27), three rows in a row
 // hardly ever.
 constexpr std::size_t k_shortest_run = 3;
+// The most rows that do not stand out inside one run.
+constexpr std::size_t k_bridged_gap = 2;
 
 double median_of(std::vector<double> values) {
     if (values.empty()) {
@@ -39,7 +41,8 @@ double median_of(std::vector<double> values) {
 
 }  // namespace
 
-DamagedRows find_damaged_rows(std::span<const std::uint8_t> restored, const common::ShuffleKey& key) {
+DamagedRows find_damaged_rows(std::span<const std::uint8_t> restored, const common::ShuffleKey& key,
+                              std::size_t rows_known_lost) {
     if (restored.size() != picture::k_file_bytes) {
         throw std::invalid_argument("find_damaged_rows: a picture holds 245,778 bytes");
     }
@@ -133,7 +136,7 @@ DamagedRows find_damaged_rows(std::span<const std::uint8_t> restored, const comm
             }
             const double spread = 1.4826 * median_of(deviations);
             const double threshold = std::max(typical + k_spreads * spread, k_least_excess);
-            for (std::size_t row = 0; row < picture::k_height; ++row) {
+            for (std::size_t row = rows_known_lost; row < picture::k_height; ++row) {
                 out[row][block] = figure[row][block] > threshold;
             }
         }
@@ -153,15 +156,23 @@ DamagedRows find_damaged_rows(std::span<const std::uint8_t> restored, const comm
         std::size_t end = row;
         std::size_t first_block = k_blocks;
         std::size_t last_block = 0;
-        while (end < picture::k_height && count_out(end) > 0) {
-            for (std::size_t block = 0; block < k_blocks; ++block) {
-                if (out[end][block]) {
-                    first_block = std::min(first_block, block);
-                    last_block = std::max(last_block, block);
+        // A run goes on over a gap of up to k_bridged_gap rows that do not
+        // stand out (where a lost row happens to resemble its neighbours,
+        // as black beside a dark part of the picture).
+        std::size_t last_out = row;
+        while (end < picture::k_height && end <= last_out + k_bridged_gap) {
+            if (count_out(end) > 0) {
+                last_out = end;
+                for (std::size_t block = 0; block < k_blocks; ++block) {
+                    if (out[end][block]) {
+                        first_block = std::min(first_block, block);
+                        last_block = std::max(last_block, block);
+                    }
                 }
             }
             ++end;
         }
+        end = last_out + 1;
         const std::size_t length = end - row;
         if (length >= k_shortest_run) {
             if (length > k_longest_rebuilt_run) {

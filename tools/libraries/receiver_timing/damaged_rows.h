@@ -42,6 +42,9 @@ inline constexpr std::size_t k_longest_rebuilt_run = 8;
 // rows in the order sent (a second and a half of a fade in Martin 1) is
 // damage; its span of columns is every block between the first and the
 // last that stands out in the run.
-DamagedRows find_damaged_rows(std::span<const std::uint8_t> restored, const common::ShuffleKey& key);
+// The stored rows [0, rows_known_lost) (the last ones sent, known lost
+// already) are left out.
+DamagedRows find_damaged_rows(std::span<const std::uint8_t> restored, const common::ShuffleKey& key,
+                              std::size_t rows_known_lost = 0);
 
 }  // namespace tools::receiver_timing
