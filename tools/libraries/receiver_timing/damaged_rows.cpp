@@ -142,57 +142,61 @@ DamagedRows find_damaged_rows(std::span<const std::uint8_t> restored, const comm
         }
     }
     // Runs in the order sent: sent line t is stored row 255 - t, so
-    // neighbouring stored rows are neighbours in time too.
-    DamagedRows damaged;
-    std::size_t row = 0;
-    while (row < picture::k_height) {
-        const auto count_out = [&](std::size_t r) {
-            return static_cast<std::size_t>(std::count(out[r].begin(), out[r].end(), true));
-        };
-        if (count_out(row) == 0) {
-            ++row;
-            continue;
-        }
+    // neighbouring stored rows are neighbours in time too. A run is first
+    // k_shortest_run or more rows in a row that stand out; runs apart by a
+    // gap of up to k_bridged_gap rows that do not (where a ruined row
+    // happens to resemble its neighbours) are one.
+    const auto stands_out = [&](std::size_t r) {
+        return std::find(out[r].begin(), out[r].end(), true) != out[r].end();
+    };
+    struct Run {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+    std::vector<Run> runs;
+    for (std::size_t row = 0; row < picture::k_height;) {
         std::size_t end = row;
-        std::size_t first_block = k_blocks;
-        std::size_t last_block = 0;
-        // A run goes on over a gap of up to k_bridged_gap rows that do not
-        // stand out (where a lost row happens to resemble its neighbours,
-        // as black beside a dark part of the picture).
-        std::size_t last_out = row;
-        while (end < picture::k_height && end <= last_out + k_bridged_gap) {
-            if (count_out(end) > 0) {
-                last_out = end;
-                for (std::size_t block = 0; block < k_blocks; ++block) {
-                    if (out[end][block]) {
-                        first_block = std::min(first_block, block);
-                        last_block = std::max(last_block, block);
-                    }
-                }
-            }
+        while (end < picture::k_height && stands_out(end)) {
             ++end;
         }
-        end = last_out + 1;
-        const std::size_t length = end - row;
-        if (length >= k_shortest_run) {
-            if (length > k_longest_rebuilt_run) {
-                damaged.rows_lost += length;
+        if (end - row >= k_shortest_run) {
+            if (!runs.empty() && row - runs.back().end <= k_bridged_gap) {
+                runs.back().end = end;
             } else {
-                damaged.rows_rebuilt += length;
-                const auto sent_begin = static_cast<std::uint16_t>(first_block * k_block);
-                const auto sent_end = static_cast<std::uint16_t>((last_block + 1) * k_block);
-                constexpr auto width = static_cast<std::uint16_t>(picture::k_line_bytes);
-                for (std::size_t r = row; r < end; ++r) {
-                    for (std::size_t slot = 0; slot < seen[r]; ++slot) {
-                        const std::size_t n = lines_of_row[r][slot];
-                        damaged.lost[n] = key.reversed[n] ? LostSpan{static_cast<std::uint16_t>(width - sent_end),
-                                                                     static_cast<std::uint16_t>(width - sent_begin)}
-                                                          : LostSpan{sent_begin, sent_end};
-                    }
+                runs.push_back({row, end});
+            }
+        }
+        row = end + 1;
+    }
+    DamagedRows damaged;
+    for (const Run& run : runs) {
+        const std::size_t length = run.end - run.begin;
+        if (length > k_longest_rebuilt_run) {
+            damaged.rows_lost += length;
+            continue;
+        }
+        std::size_t first_block = k_blocks;
+        std::size_t last_block = 0;
+        for (std::size_t r = run.begin; r < run.end; ++r) {
+            for (std::size_t block = 0; block < k_blocks; ++block) {
+                if (out[r][block]) {
+                    first_block = std::min(first_block, block);
+                    last_block = std::max(last_block, block);
                 }
             }
         }
-        row = end;
+        damaged.rows_rebuilt += length;
+        const auto sent_begin = static_cast<std::uint16_t>(first_block * k_block);
+        const auto sent_end = static_cast<std::uint16_t>((last_block + 1) * k_block);
+        constexpr auto width = static_cast<std::uint16_t>(picture::k_line_bytes);
+        for (std::size_t r = run.begin; r < run.end; ++r) {
+            for (std::size_t slot = 0; slot < seen[r]; ++slot) {
+                const std::size_t n = lines_of_row[r][slot];
+                damaged.lost[n] = key.reversed[n] ? LostSpan{static_cast<std::uint16_t>(width - sent_end),
+                                                             static_cast<std::uint16_t>(width - sent_begin)}
+                                                  : LostSpan{sent_begin, sent_end};
+            }
+        }
     }
     return damaged;
 }
