@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Times a whole restore of the sample picture with hyperfine:
-#   1. picmend (headless) beside restore_floor, the bare file work of a restore,
-#      on the disk of $TMPDIR and on a tmpfs (/dev/shm, or FLOOR_TMPFS), with
-#      the system calls of each counted by strace -f -c;
-#   2. the terminal backend beside headless, both on a pseudo-terminal;
-#   3. the window backend beside headless, under a virtual X server.
-# Results go to build/bench/restore-*.md as well as the screen.
+# Times a whole restore of the sample picture: picmend (headless) beside
+# restore_floor, the bare file work of a restore, on the disk of $TMPDIR and
+# on a tmpfs (/dev/shm, or FLOOR_TMPFS), run by turns (bench/cpu_time.py),
+# with the system calls of each counted by strace -f -c. Prints for each
+# file system the ratio of picmend's CPU time to the floor's (median; bound
+# 1.1) and of its user time (mean; bound 2), each with PASS or FAIL, and the
+# wall times; the exit status is 1 when one fails. The display backends
+# beside headless: bench/backends.sh. Results also go to
+# build/bench/restore-floor-*.json.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -33,6 +35,24 @@ system_calls() {
   awk '$NF == "total" { print $4 }' "$work/strace.txt"
 }
 
+failed=0
+# The ratios of bench/cpu_time.py's figures of picmend and the floor, with verdicts.
+ratios() {
+  /usr/bin/python3 - "$1" <<'EOF2'
+import json, sys
+picmend, floor = json.load(open(sys.argv[1]))
+cpu_ratio = picmend["cpu_ms"] / floor["cpu_ms"]
+user_ratio = picmend["user_ms"] / floor["user_ms"]
+print("  CPU time: picmend %.1f ms, the floor %.1f ms: %.3f x (bound 1.1) %s" %
+      (picmend["cpu_ms"], floor["cpu_ms"], cpu_ratio, "PASS" if cpu_ratio <= 1.1 else "FAIL"))
+print("  user time: picmend %.2f ms, the floor %.2f ms: %.2f x (bound 2) %s" %
+      (picmend["user_ms"], floor["user_ms"], user_ratio, "PASS" if user_ratio <= 2 else "FAIL"))
+print("  wall time: picmend %.1f ms, the floor %.1f ms: %.3f x" %
+      (picmend["wall_ms"], floor["wall_ms"], picmend["wall_ms"] / floor["wall_ms"]))
+sys.exit(0 if cpu_ratio <= 1.1 and user_ratio <= 2 else 1)
+EOF2
+}
+
 # picmend and the floor side by side in one start directory.
 beside_the_floor() {
   local where=$1 name=$2
@@ -42,38 +62,18 @@ beside_the_floor() {
     echo "== picmend beside the bare file work, on $name ($(stat -f -c %T .))"
     echo "system calls: picmend $(PICMEND_VIDEO=headless system_calls "$bin/picmend")," \
       "restore_floor $(system_calls "$out/restore_floor")"
-    PICMEND_VIDEO=headless hyperfine -N --warmup 5 --runs "$runs" \
-      --export-markdown "$out/restore-floor-$name.md" \
-      -n picmend "$bin/picmend" -n "file work only" "$out/restore_floor"
+    PICMEND_VIDEO=headless /usr/bin/python3 "$top/bench/cpu_time.py" --warmup 5 --runs "$runs" \
+      --json "$out/restore-floor-$name.json" picmend "$bin/picmend" "file work only" "$out/restore_floor"
+    ratios "$out/restore-floor-$name.json"
   )
 }
 
-beside_the_floor "$work/start" disk
+beside_the_floor "$work/start" disk || failed=1
 tmpfs_root=${FLOOR_TMPFS:-/dev/shm}
 if [ -d "$tmpfs_root" ] && [ -w "$tmpfs_root" ]; then
   memory=$(mktemp -d "$tmpfs_root/restore-bench-XXXXXX")
   trap 'rm -rf "$work" "$memory"' EXIT
   cp -r "$work/c" "$work/start" "$memory/"
-  DOS_DRIVE_C=$memory/c beside_the_floor "$memory/start" tmpfs
+  DOS_DRIVE_C=$memory/c beside_the_floor "$memory/start" tmpfs || failed=1
 fi
-
-echo "== on a terminal: terminal backend beside headless"
-hyperfine --warmup 3 --runs "$runs" --export-markdown "$out/restore-terminal.md" \
-  -n headless "script -qec 'PICMEND_VIDEO=headless $bin/picmend' /dev/null" \
-  -n terminal "script -qec 'PICMEND_VIDEO=terminal PICMEND_TERMINAL_GRAPHICS=symbols $bin/picmend' /dev/null"
-
-if command -v Xvfb >/dev/null; then
-  echo "== under a virtual X server: window backend beside headless"
-  Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  trap 'kill $xvfb 2>/dev/null; rm -rf "$work" "${memory:-}"' EXIT
-  sleep 1
-  # The same programs with no run configuration end right after the splash:
-  # that is the cost of opening (and closing) each display by itself.
-  mkdir -p "$work/empty-c"
-  DISPLAY=:97 hyperfine -N --warmup 3 --runs "$runs" -i --export-markdown "$out/restore-window.md" \
-    -n headless "env PICMEND_VIDEO=headless $bin/picmend" \
-    -n window "env PICMEND_VIDEO=window $bin/picmend" \
-    -n "headless, splash only" "env PICMEND_VIDEO=headless DOS_DRIVE_C=$work/empty-c $bin/picmend" \
-    -n "window, splash only" "env PICMEND_VIDEO=window DOS_DRIVE_C=$work/empty-c $bin/picmend"
-fi
+exit $failed

@@ -19,25 +19,10 @@ namespace {
 
 using bare::must;
 using bare::read_all;
+using bare::key_numbers_after_line;
 
 constexpr int k_lines = 768;
 constexpr std::size_t k_picture_bytes = 18 + 256 * 960;
-
-// The 768 numbers of the value line that follows the `line`-th CR LF.
-std::array<int, k_lines> numbers_after_line(const std::string& key, int line) {
-    std::size_t at = 0;
-    for (int skipped = 0; skipped < line; ++skipped) {
-        at = key.find("\r\n", at) + 2;
-    }
-    std::array<int, k_lines> numbers{};
-    const char* text = key.c_str() + at;
-    for (int& number : numbers) {
-        char* end = nullptr;
-        number = static_cast<int>(std::strtol(text, &end, 10));
-        text = end;
-    }
-    return numbers;
-}
 
 std::size_t offset(int line, int x) {
     return 18 + 960 * static_cast<std::size_t>(line / 3) + 3 * static_cast<std::size_t>(x) + line % 3;
@@ -47,8 +32,8 @@ std::size_t offset(int line, int x) {
 
 int main() {
     const std::string key = read_all("PERSO.KEY");
-    const auto flags = numbers_after_line(key, 2);
-    const auto inverse = numbers_after_line(key, 6);
+    const auto flags = key_numbers_after_line(key, 2);
+    const auto inverse = key_numbers_after_line(key, 6);
     std::string shuffled = read_all("IN.TGA");
     shuffled.resize(k_picture_bytes);
     std::string restored = shuffled;
@@ -59,12 +44,6 @@ int main() {
             restored[offset(target, x)] = shuffled[offset(line, mirrored ? 319 - x : x)];
         }
     }
-    int output = open("OUT.TGA.new", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    must(output >= 0 && write(output, restored.data(), restored.size()) == static_cast<ssize_t>(restored.size()),
-         "OUT.TGA.new");
-    must(fdatasync(output) == 0 && close(output) == 0, "output flush");
-    must(rename("OUT.TGA.new", "OUT.TGA") == 0, "OUT.TGA");
-    int directory = open(".", O_RDONLY | O_DIRECTORY);
-    must(directory >= 0 && fsync(directory) == 0 && close(directory) == 0, "directory sync");
+    bare::replace_durably("OUT.TGA", restored.data(), restored.size());
     return 0;
 }

@@ -162,6 +162,20 @@ std::optional<std::int16_t> decimal_value(NumberCursor& cursor) {
 }  // namespace
 
 std::optional<std::int16_t> item_number_value(std::string_view text) {
+    // The numbers of a key file: an optional minus and one to five digits,
+    // nothing else. Their value is plain; anything else takes the full walk.
+    const std::size_t digits_start = !text.empty() && text.front() == '-' ? 1 : 0;
+    if (text.size() > digits_start && text.size() - digits_start <= 5) {
+        std::int64_t value = 0;
+        std::size_t at = digits_start;
+        while (at < text.size() && is_decimal_digit(text[at])) {
+            value = 10 * value + (text[at] - '0');
+            ++at;
+        }
+        if (at == text.size()) {
+            return checked(digits_start == 1 ? -value : value);
+        }
+    }
     NumberCursor cursor(text);
     if (cursor.peek() == '&') {
         cursor.advance();

@@ -1,4 +1,5 @@
 #include "bench/radio_channel/fm_demodulator.h"
+#include "bench/radio_channel/kaiser_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,18 +21,6 @@ constexpr std::size_t k_half_taps = 48;  // 97 taps
 constexpr double k_kaiser_beta = 4.55;
 constexpr std::size_t k_decimation = 2;
 
-// The modified Bessel function I0 of the Kaiser window, by its power series
-// (the terms fall fast for the window's arguments, below 5).
-double bessel_i0(double x) {
-    double sum = 1;
-    double term = 1;
-    for (int k = 1; k < 40; ++k) {
-        term *= (x / (2 * k)) * (x / (2 * k));
-        sum += term;
-    }
-    return sum;
-}
-
 // The taps h[-half..half] of a Kaiser-windowed sinc low-pass of unit gain.
 std::vector<float> low_pass_taps(double cutoff_hz, double sample_rate_hz) {
     const std::size_t count = 2 * k_half_taps + 1;
@@ -43,7 +32,7 @@ std::vector<float> low_pass_taps(double cutoff_hz, double sample_rate_hz) {
         const double x = std::numbers::pi * normalised * k;
         const double sinc = k == 0 ? 1 : std::sin(x) / x;
         const double r = k / static_cast<double>(k_half_taps);
-        const double window = bessel_i0(k_kaiser_beta * std::sqrt(1 - r * r)) / bessel_i0(k_kaiser_beta);
+        const double window = kaiser_window(r, k_kaiser_beta);
         taps[i] = normalised * sinc * window;
         sum += taps[i];
     }

@@ -90,4 +90,14 @@ std::vector<RgbImage> pictures_at_places_and_scales(const fs::path& photograph) 
     return pictures_in_windows(photograph, windows);
 }
 
+std::vector<RgbImage> pictures_at_places_and_scales_in(const fs::path& directory) {
+    std::vector<RgbImage> pictures;
+    for (const fs::path& photograph : photographs_in(directory)) {
+        for (RgbImage& picture : pictures_at_places_and_scales(photograph)) {
+            pictures.push_back(std::move(picture));
+        }
+    }
+    return pictures;
+}
+
 }  // namespace tools::radio_channel

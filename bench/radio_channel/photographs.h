@@ -27,4 +27,7 @@ std::vector<RgbImage> pictures_of_photograph(const std::filesystem::path& photog
 // the four corners and the top edge of the room left around it).
 std::vector<RgbImage> pictures_at_places_and_scales(const std::filesystem::path& photograph);
 
+// The same of every photograph in `directory`, in name order.
+std::vector<RgbImage> pictures_at_places_and_scales_in(const std::filesystem::path& directory);
+
 }  // namespace tools::radio_channel

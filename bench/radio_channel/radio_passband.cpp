@@ -1,4 +1,5 @@
 #include "bench/radio_channel/radio_passband.h"
+#include "bench/radio_channel/kaiser_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,16 +15,6 @@ namespace {
 constexpr double k_kaiser_beta = 5.65;
 constexpr double k_transition_hz = 300;
 
-double bessel_i0(double x) {
-    double sum = 1;
-    double term = 1;
-    for (int k = 1; k < 50; ++k) {
-        term *= (x / (2 * k)) * (x / (2 * k));
-        sum += term;
-    }
-    return sum;
-}
-
 std::vector<float> band_pass_taps(double low_hz, double high_hz, double sample_rate_hz) {
     // Kaiser's estimate of the length for the attenuation and transition.
     const auto half = static_cast<std::size_t>(std::ceil((60.0 - 7.95) / (14.36 * k_transition_hz / sample_rate_hz) / 2));
@@ -38,7 +29,7 @@ std::vector<float> band_pass_taps(double low_hz, double high_hz, double sample_r
             return k == 0 ? 2 * edge : std::sin(2 * std::numbers::pi * edge * k) / (std::numbers::pi * k);
         };
         const double r = k / static_cast<double>(half);
-        const double window = bessel_i0(k_kaiser_beta * std::sqrt(std::max(0.0, 1 - r * r))) / bessel_i0(k_kaiser_beta);
+        const double window = kaiser_window(r, k_kaiser_beta);
         taps[i] = static_cast<float>((ideal(high) - ideal(low)) * window);
     }
     return taps;

@@ -1,5 +1,6 @@
 #include "platform/dos/directory_cache.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -62,7 +63,8 @@ std::error_code DirectoryCache::read_listing(const fs::path& directory, Listing&
     listing.names.clear();
     listing.own_change.reset();
     while (std::optional<DirectoryEntry> entry = stream.next()) {
-        listing.names.emplace(dos_upper(entry->name), Entry{entry->name, entry->is_directory});
+        std::string folded = dos_upper(entry->name);
+        listing.names.add(std::move(folded), Entry{std::move(entry->name), entry->is_directory});
     }
     // A read that failed part way is no listing: a name it missed would be
     // taken for absent (and the work directory's check for files of the
@@ -102,26 +104,83 @@ bool DirectoryCache::is_fresh(const fs::path& directory, Listing& listing) {
 std::vector<DirectoryCache::Entry> DirectoryCache::entries_of(const Listing& listing,
                                                               std::string_view folded_name) {
     std::vector<Entry> entries;
-    auto [first, last] = listing.names.equal_range(std::string(folded_name));
-    for (auto it = first; it != last; ++it) {
-        entries.push_back(it->second);
-    }
+    listing.names.visit_folding_to(folded_name, [&](const Entry& entry) {
+        entries.push_back(entry);
+        return true;
+    });
     return entries;
+}
+
+DirectoryCache::Listing* DirectoryCache::listing_of(const fs::path& directory) {
+    if (m_held_listing != nullptr && directory.native() == *m_held) {
+        return m_held_listing;
+    }
+    auto found = m_listings.find(directory.native());
+    return found == m_listings.end() ? nullptr : &found->second;
+}
+
+// The listing of `directory` brought up to date, if one is held; none when
+// none is, or when it could not be brought up to date (and is dropped).
+DirectoryCache::Listing* DirectoryCache::held_listing(const fs::path& directory) {
+    Listing* listing = listing_of(directory);
+    if (listing == nullptr) {
+        return nullptr;
+    }
+    // The held directory changes through us alone: no look at it is needed.
+    bool trusted = listing == m_held_listing;
+    if (!trusted && !is_fresh(directory, *listing) && read_listing(directory, *listing)) {
+        m_listings.erase(directory.native());
+        return nullptr;
+    }
+    return listing;
 }
 
 std::optional<std::vector<DirectoryCache::Entry>> DirectoryCache::held_entries_folding_to(
     const fs::path& directory, std::string_view folded_name) {
-    auto found = m_listings.find(directory.native());
-    if (found == m_listings.end()) {
+    Listing* listing = held_listing(directory);
+    if (listing == nullptr) {
         return std::nullopt;
     }
-    // The held directory changes through us alone: no look at it is needed.
-    bool trusted = m_held && *m_held == directory.native();
-    if (!trusted && !is_fresh(directory, found->second) && read_listing(directory, found->second)) {
-        m_listings.erase(found);
-        return std::nullopt;
+    return entries_of(*listing, folded_name);
+}
+
+DirectoryCache::HeldLookup DirectoryCache::held_lookup(const fs::path& directory, std::string_view folded_name,
+                                                       std::string_view exact_name) {
+    Listing* listing = held_listing(directory);
+    if (listing == nullptr) {
+        return {};
     }
-    return entries_of(found->second, folded_name);
+    if (const Entry* exact = listing->names.find(folded_name, exact_name)) {
+        return {HeldLookup::Kind::found, *exact};
+    }
+    const Entry* only = nullptr;
+    std::size_t count = 0;
+    listing->names.visit_folding_to(folded_name, [&](const Entry& entry) {
+        only = &entry;
+        return ++count < 2;
+    });
+    if (count == 0) {
+        return {HeldLookup::Kind::absent, {}};
+    }
+    return count == 1 ? HeldLookup{HeldLookup::Kind::found, *only} : HeldLookup{HeldLookup::Kind::ambiguous, {}};
+}
+
+Result<bool> DirectoryCache::holds_other_folding_to(const fs::path& directory, std::string_view folded_name,
+                                                    std::string_view name) {
+    Listing* listing = held_listing(directory);
+    if (listing == nullptr) {
+        Result<Listing*> read = fresh_listing(directory);
+        if (!read) {
+            return read.error();
+        }
+        listing = *read;
+    }
+    bool other = false;
+    listing->names.visit_folding_to(folded_name, [&](const Entry& entry) {
+        other = entry.name != name;
+        return !other;
+    });
+    return other;
 }
 
 Result<DirectoryCache::Listing*> DirectoryCache::fresh_listing(const fs::path& directory) {
@@ -130,12 +189,17 @@ Result<DirectoryCache::Listing*> DirectoryCache::fresh_listing(const fs::path& d
     }
     if (m_listings.size() >= k_most_listings) {
         m_listings.clear();
+        m_held_listing = nullptr;
     }
     Listing listing;
     if (std::error_code error = read_listing(directory, listing)) {
         return error;
     }
-    return &m_listings.insert_or_assign(directory.native(), std::move(listing)).first->second;
+    Listing* stored = &m_listings.insert_or_assign(directory.native(), std::move(listing)).first->second;
+    if (m_held && *m_held == directory.native()) {
+        m_held_listing = stored;
+    }
+    return stored;
 }
 
 Result<std::vector<DirectoryCache::Entry>> DirectoryCache::entries_folding_to(const fs::path& directory,
@@ -156,9 +220,8 @@ Result<std::vector<DirectoryCache::Entry>> DirectoryCache::all_entries(const fs:
         return listing.error();
     }
     std::vector<Entry> entries;
-    for (const auto& [folded, entry] : (*listing)->names) {
-        entries.push_back(entry);
-    }
+    entries.reserve((*listing)->names.size());
+    (*listing)->names.visit_all([&](const Entry& entry) { entries.push_back(entry); });
     return entries;
 }
 
@@ -166,11 +229,13 @@ std::error_code DirectoryCache::hold(const fs::path& directory) {
     // Read afresh: what was there before the lock may have changed.
     m_listings.erase(directory.native());
     m_held.reset();
+    m_held_listing = nullptr;
     Result<Listing*> listing = fresh_listing(directory);
     if (!listing) {
         return listing.error();
     }
     m_held = directory.native();
+    m_held_listing = *listing;
     return {};
 }
 
@@ -180,69 +245,49 @@ void DirectoryCache::release_held() {
         m_listings.erase(*m_held);
     }
     m_held.reset();
+    m_held_listing = nullptr;
 }
 
 DirectoryCache::Listing* DirectoryCache::listing_to_update(const fs::path& directory) {
-    auto found = m_listings.find(directory.native());
-    if (found == m_listings.end()) {
-        return nullptr;
+    Listing* listing = listing_of(directory);
+    if (listing == nullptr || listing == m_held_listing) {
+        return listing;  // the held one is trusted, whatever its times
     }
     // Our own change is the latest one: the listing is as good as read once
     // the directory shows no change after this moment.
-    found->second.own_change = std::chrono::system_clock::now().time_since_epoch();
-    found->second.racy = false;
-    return &found->second;
+    listing->own_change = std::chrono::system_clock::now().time_since_epoch();
+    listing->racy = false;
+    return listing;
 }
-
-namespace {
-
-template <typename Names>
-auto find_name(Names& names, const std::string& name) {
-    auto [first, last] = names.equal_range(dos_upper(name));
-    for (auto it = first; it != last; ++it) {
-        if (it->second.name == name) {
-            return it;
-        }
-    }
-    return names.end();
-}
-
-}  // namespace
 
 void DirectoryCache::note_added(const fs::path& directory, const std::string& name, bool is_directory) {
     if (Listing* listing = listing_to_update(directory)) {
-        if (find_name(listing->names, name) == listing->names.end()) {
-            listing->names.emplace(dos_upper(name), Entry{name, is_directory});
+        std::string folded = dos_upper(name);
+        if (listing->names.find(folded, name) == nullptr) {
+            listing->names.add(std::move(folded), Entry{name, is_directory});
         }
     }
 }
 
 void DirectoryCache::note_removed(const fs::path& directory, const std::string& name) {
     if (Listing* listing = listing_to_update(directory)) {
-        if (auto it = find_name(listing->names, name); it != listing->names.end()) {
-            listing->names.erase(it);
-        }
+        static_cast<void>(listing->names.remove(dos_upper(name), name));
     }
 }
 
 void DirectoryCache::note_renamed(const fs::path& directory, const std::string& old_name,
                                   const std::string& new_name) {
     if (Listing* listing = listing_to_update(directory)) {
-        bool is_directory = false;
-        Names::node_type renamed;
-        if (auto it = find_name(listing->names, old_name); it != listing->names.end()) {
-            is_directory = it->second.is_directory;
-            renamed = listing->names.extract(it);
+        const std::string old_folded = dos_upper(old_name);
+        const Entry* old_entry = listing->names.find(old_folded, old_name);
+        const bool is_directory = old_entry != nullptr && old_entry->is_directory;
+        if (old_entry != nullptr) {
+            static_cast<void>(listing->names.remove(old_folded, old_name));
         }
-        if (find_name(listing->names, new_name) == listing->names.end()) {
-            // The old name's entry, if there was one, takes the new name.
-            if (renamed.empty()) {
-                listing->names.emplace(dos_upper(new_name), Entry{new_name, is_directory});
-            } else {
-                renamed.key() = dos_upper(new_name);
-                renamed.mapped().name = new_name;
-                listing->names.insert(std::move(renamed));
-            }
+        // The old name's entry, if there was one, takes the new name.
+        std::string folded = dos_upper(new_name);
+        if (listing->names.find(folded, new_name) == nullptr) {
+            listing->names.add(std::move(folded), Entry{new_name, is_directory});
         }
     }
 }
@@ -251,6 +296,7 @@ void DirectoryCache::forget(const fs::path& directory) {
     m_listings.erase(directory.native());
     if (m_held && *m_held == directory.native()) {
         m_held.reset();
+        m_held_listing = nullptr;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/result.h"
+#include "platform/dos/folded_names.h"
 #include "platform/host/directory_stream.h"
 
 namespace platform {
@@ -41,6 +42,27 @@ public:
     std::optional<std::vector<Entry>> held_entries_folding_to(const std::filesystem::path& directory,
                                                               std::string_view folded_name);
 
+    // How a name is found in a listing already held (see
+    // held_entries_folding_to), without a copy of what folds to it.
+    struct HeldLookup {
+        enum class Kind {
+            no_listing,  // no listing of the directory is held
+            found,       // `entry`: the one spelt exactly so, else the only one folding to the name
+            absent,      // nothing folds to the name
+            ambiguous,   // several fold to it and none is spelt exactly so
+        };
+        Kind kind = Kind::no_listing;
+        Entry entry;
+    };
+    HeldLookup held_lookup(const std::filesystem::path& directory, std::string_view folded_name,
+                           std::string_view exact_name);
+
+    // Whether `directory` holds an entry whose DOS upper case is
+    // `folded_name` and whose name is not `name`, read as
+    // entries_folding_to() reads it; the error when it cannot be read.
+    Result<bool> holds_other_folding_to(const std::filesystem::path& directory, std::string_view folded_name,
+                                        std::string_view name);
+
     // Every entry of `directory`, read as entries_folding_to() reads it.
     Result<std::vector<Entry>> all_entries(const std::filesystem::path& directory);
 
@@ -68,7 +90,7 @@ private:
         nlink_t links = 0;
         bool operator==(const Stamp& other) const;
     };
-    using Names = std::unordered_multimap<std::string, Entry>;  // folded name -> entry
+    using Names = FoldedNames;
     struct Listing {
         Stamp stamp;
         bool racy = false;  // read in the tick of its last change: read again next time
@@ -82,11 +104,16 @@ private:
     [[nodiscard]] static std::error_code read_listing(const std::filesystem::path& directory, Listing& listing);
     static bool is_fresh(const std::filesystem::path& directory, Listing& listing);
     static std::vector<Entry> entries_of(const Listing& listing, std::string_view folded_name);
+    Listing* listing_of(const std::filesystem::path& directory);
+    Listing* held_listing(const std::filesystem::path& directory);
     Listing* listing_to_update(const std::filesystem::path& directory);
     Result<Listing*> fresh_listing(const std::filesystem::path& directory);
 
     std::unordered_map<std::string, Listing> m_listings;
     std::optional<std::string> m_held;  // the trusted directory
+    // Its listing, when one is held: every line file's lookup goes there,
+    // without a search of m_listings for the directory's path.
+    Listing* m_held_listing = nullptr;
 };
 
 }  // namespace platform

@@ -85,29 +85,46 @@ Result<std::vector<std::string>> matching_files(DosFileSystem& file_system, cons
     return names;
 }
 
+// The host directory that an argument of REN or DEL names: the current
+// directory, held by reference (a name alone, as every line file is), or
+// another one.
+class ArgumentDirectory {
+public:
+    void set_current(const fs::path& current) {
+        m_current = &current;
+        m_other.reset();
+    }
+    void set(fs::path other) { m_other = std::move(other); }
+    const fs::path& path() const { return m_other ? *m_other : *m_current; }
+
+private:
+    const fs::path* m_current = nullptr;
+    std::optional<fs::path> m_other;
+};
+
 // The files one argument of REN or DEL stands for, in the host directory
 // `directory` it names: the one file it names, or every file its wildcards
 // match; the error when the directory could not be read.
 Result<std::vector<std::string>> files_named(DosFileSystem& file_system, const std::string& argument,
-                                             fs::path& directory) {
+                                             ArgumentDirectory& directory) {
     const DosPath path = parse_dos_path(argument, PathText::cp437, LastName::pattern);
     if (path.pattern()) {
-        directory = directory_of(file_system, path);
-        return matching_files(file_system, directory, path.pattern()->host);
+        directory.set(directory_of(file_system, path));
+        return matching_files(file_system, directory.path(), path.pattern()->host);
     }
     if (path.is_name_alone()) {
         std::optional<DirectoryEntry> entry = file_system.entry_named(path);
         if (!entry || entry->is_directory) {
             return std::vector<std::string>{};
         }
-        directory = file_system.current_directory();
-        return std::vector<std::string>{entry->name};
+        directory.set_current(file_system.current_directory());
+        return std::vector<std::string>{std::move(entry->name)};
     }
     ResolvedPath resolved = file_system.resolve(path, NewNameCase::as_given);
     if (!resolved.exists || resolved.is_directory) {
         return std::vector<std::string>{};
     }
-    directory = resolved.host.parent_path();
+    directory.set(resolved.host.parent_path());
     return std::vector<std::string>{resolved.host.filename().string()};
 }
 
@@ -162,7 +179,7 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
         return failure(k_invalid_parameter, new_pattern);
     }
-    fs::path directory;
+    ArgumentDirectory directory;
     Result<std::vector<std::string>> old_names = files_named(file_system, arguments[0], directory);
     if (!old_names) {
         return host_failure(k_duplicate_or_not_found, old_names.error());
@@ -177,7 +194,7 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
         std::string new_name = expand_rename_pattern(old_name, pattern);
         std::error_code error = new_name.empty() || new_name == "." || new_name == ".."
                                     ? std::make_error_code(std::errc::invalid_argument)
-                                    : file_system.rename_file(directory, old_name, new_name);
+                                    : file_system.rename_file(directory.path(), old_name, new_name);
         if (!first_error) {
             first_error = error;
         }
@@ -195,7 +212,7 @@ CommandOutcome delete_files(DosFileSystem& file_system, Arguments arguments) {
     if (auto refusal = check_count(arguments, 1)) {
         return *refusal;
     }
-    fs::path directory;
+    ArgumentDirectory directory;
     Result<std::vector<std::string>> names = files_named(file_system, arguments[0], directory);
     if (!names) {
         return host_failure(k_file_not_found, names.error());
@@ -206,7 +223,7 @@ CommandOutcome delete_files(DosFileSystem& file_system, Arguments arguments) {
     std::error_code first_error;
     std::vector<std::string> left;
     for (const std::string& name : *names) {
-        if (std::error_code error = file_system.remove_file(directory, name)) {
+        if (std::error_code error = file_system.remove_file(directory.path(), name)) {
             first_error = first_error ? first_error : error;
             left.push_back(name);
         }
@@ -216,7 +233,7 @@ CommandOutcome delete_files(DosFileSystem& file_system, Arguments arguments) {
     }
     CommandOutcome outcome = host_failure(k_access_denied, first_error);
     outcome.reason = reason_for_errno(first_error.value()) + " (" + std::to_string(left.size()) +
-                     " left, such as " + (directory / left.front()).string() + ")";
+                     " left, such as " + (directory.path() / left.front()).string() + ")";
     return outcome;
 }
 

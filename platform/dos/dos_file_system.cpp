@@ -156,6 +156,13 @@ std::optional<DirectoryEntry> DosFileSystem::find_entry(const fs::path& director
     const DosPath& path = *report.path;
     // A listing at hand answers at once; otherwise the exact spelling is
     // tried before the directory is read.
+    DirectoryCache::HeldLookup held = m_cache.held_lookup(directory, name.folded, name.host);
+    if (held.kind == DirectoryCache::HeldLookup::Kind::found) {
+        return std::move(held.entry);
+    }
+    if (held.kind == DirectoryCache::HeldLookup::Kind::absent) {
+        return std::nullopt;
+    }
     std::optional<std::vector<DirectoryEntry>> entries = m_cache.held_entries_folding_to(directory, name.folded);
     if (!entries) {
         fs::path candidate = directory / name.host;
@@ -332,14 +339,12 @@ std::error_code DosFileSystem::rename_file(const fs::path& directory, const std:
     if (new_name == old_name) {
         return errno_code(EEXIST);  // DOS refuses a file's very own name as a duplicate
     }
-    Result<std::vector<DirectoryEntry>> existing = m_cache.entries_folding_to(directory, dos_upper(new_name));
-    if (!existing) {
-        return existing.error();
+    Result<bool> in_the_way = m_cache.holds_other_folding_to(directory, dos_upper(new_name), old_name);
+    if (!in_the_way) {
+        return in_the_way.error();
     }
-    for (const DirectoryEntry& entry : *existing) {
-        if (entry.name != old_name) {
-            return errno_code(EEXIST);
-        }
+    if (*in_the_way) {
+        return errno_code(EEXIST);
     }
     FileLocation from = location_of(directory, old_name);
     FileLocation to = location_of(directory, new_name);

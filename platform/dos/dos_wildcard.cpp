@@ -1,5 +1,7 @@
 #include "platform/dos/dos_wildcard.h"
 
+#include <algorithm>
+
 #include "platform/core/cp437.h"
 
 namespace platform {
@@ -20,17 +22,26 @@ Fields split_fields(std::string_view text) {
     return {text.substr(0, dot), text.substr(dot + 1), true};
 }
 
+// The character at `at`, as utf8_character_at() gives it; an ASCII byte, as
+// nearly every character of a file name is, without a call.
+std::string_view character_at(std::string_view text, std::size_t at) {
+    if (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) {
+        return text.substr(at, 1);
+    }
+    return utf8_character_at(text, at);
+}
+
 // The fields are walked a character at a time: the name's character that
 // stands where the pattern's does (none past its end).
 bool field_matches(std::string_view pattern_field, std::string_view name_field) {
     std::size_t in_name = 0;
     for (std::size_t in_pattern = 0; in_pattern < pattern_field.size();) {
-        std::string_view pattern = utf8_character_at(pattern_field, in_pattern);
+        std::string_view pattern = character_at(pattern_field, in_pattern);
         in_pattern += pattern.size();
         if (pattern == "*") {
             return true;
         }
-        std::string_view name = utf8_character_at(name_field, in_name);
+        std::string_view name = character_at(name_field, in_name);
         in_name += name.size();
         if (pattern == "?") {
             continue;  // any character, or the blank that pads a short field
@@ -42,21 +53,20 @@ bool field_matches(std::string_view pattern_field, std::string_view name_field) 
     return in_name == name_field.size();  // no character of the name left over
 }
 
-std::string expand_field(std::string_view old_field, std::string_view pattern_field) {
-    std::string result;
+// Appends to `result` the field that `pattern_field` makes of `old_field`.
+void expand_field(std::string_view old_field, std::string_view pattern_field, std::string& result) {
     std::size_t in_old = 0;
     for (std::size_t in_pattern = 0; in_pattern < pattern_field.size();) {
-        std::string_view pattern = utf8_character_at(pattern_field, in_pattern);
+        std::string_view pattern = character_at(pattern_field, in_pattern);
         in_pattern += pattern.size();
         if (pattern == "*") {
-            result += old_field.substr(in_old);
+            result += old_field.substr(std::min(in_old, old_field.size()));
             break;
         }
-        std::string_view old = utf8_character_at(old_field, in_old);
+        std::string_view old = character_at(old_field, in_old);
         in_old += old.size();
         result += pattern == "?" ? old : pattern;
     }
-    return result;
 }
 
 }  // namespace
@@ -75,13 +85,19 @@ bool wildcard_matches(std::string_view pattern, std::string_view name) {
 std::string expand_rename_pattern(std::string_view old_name, std::string_view new_pattern) {
     Fields old_fields = split_fields(old_name);
     Fields pattern_fields = split_fields(new_pattern);
-    std::string result = expand_field(old_fields.name, pattern_fields.name);
-    std::string extension = expand_field(old_fields.extension, pattern_fields.extension);
-    if (!extension.empty()) {
-        result += '.';
-        result += extension;
+    std::string result;
+    result.reserve(old_name.size() + new_pattern.size() + 1);
+    expand_field(old_fields.name, pattern_fields.name, result);
+    const std::size_t name_end = result.size();
+    result += '.';
+    expand_field(old_fields.extension, pattern_fields.extension, result);
+    if (result.size() == name_end + 1) {
+        result.resize(name_end);  // no extension: no dot
     }
-    return dos_upper(result);
+    for (char& c : result) {
+        c = dos_upper(c);
+    }
+    return result;
 }
 
 }  // namespace platform

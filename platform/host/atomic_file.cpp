@@ -40,13 +40,19 @@ AtomicFile::AtomicFile(const ResolvedPath& target, mode_t new_file_mode, std::st
             mode = status.st_mode & 07777;
         }
     }
-    remove_stale_temporary_files(m_directory.get(), m_target_name);
     Result<TemporaryFile> temporary = open_temporary_file(m_directory.get(), m_target_name, mode);
     if (!temporary) {
         fail(temporary.error(), note);
     }
     m_temporary = std::move(*temporary);
     watch_named_temporary();
+    // Where temporary files have names while they are written, a killed
+    // writer leaves one: those are removed, never our own. Where they are
+    // unnamed, one is named only for the instant of its move, and the
+    // directory is not listed: a large folder costs nothing.
+    if (!m_temporary.name.empty()) {
+        remove_stale_temporary_files(m_directory.get(), m_target_name, m_temporary.name);
+    }
 }
 
 AtomicFile::~AtomicFile() {

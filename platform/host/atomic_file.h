@@ -25,7 +25,9 @@ enum class ReplacedMode {
 // bytes go to a temporary file beside the target (in the same directory, so
 // the move is atomic), unnamed while it is written where the file system
 // allows (see TemporaryFile), so that even a killed program leaves nothing;
-// temporary files that killed writers left beside the target are removed.
+// where the file system has no unnamed files, the named temporaries that
+// killed writers left beside the target are removed (the directory listed
+// once a run: see remove_stale_temporary_files).
 // commit() flushes the file to the disk, moves it into place and syncs the
 // directory. A symlinked target is followed (the link's target is replaced);
 // a new file gets `new_file_mode`, an existing one keeps its mode unless

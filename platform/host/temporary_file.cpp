@@ -8,6 +8,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/host/directory_stream.h"
 
@@ -114,28 +115,96 @@ bool is_temporary_name_for(std::string_view name, std::string_view target_name) 
     return name.substr(prefix.size()).find_first_not_of(k_suffix_characters) == std::string_view::npos;
 }
 
-void remove_stale_temporary_files(int directory_fd, std::string_view target_name) {
-    DirectoryStream stream = DirectoryStream::of_descriptor(directory_fd);
-    while (std::optional<DirectoryEntry> entry = stream.next()) {
-        if (entry->is_directory || !is_temporary_name_for(entry->name, target_name)) {
-            continue;
-        }
-        const char* name = entry->name.c_str();
-        FileDescriptor fd(openat(directory_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat opened {};
-        if (!fd.is_open() || fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            continue;
-        }
-        // A live writer holds its file locked: only a file nobody holds is stale.
-        if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-            continue;
-        }
-        struct stat named {};
-        if (fstatat(directory_fd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
-            named.st_ino == opened.st_ino) {
-            unlinkat(directory_fd, name, 0);
+namespace {
+
+// Whether `name` is of the pattern of temporary files for some target:
+// ".TARGET.XXXXXX".
+bool is_temporary_name(std::string_view name) {
+    if (name.size() < 2 + 1 + 1 + k_suffix_length || name.front() != '.' ||
+        name[name.size() - k_suffix_length - 1] != '.') {
+        return false;
+    }
+    return name.substr(name.size() - k_suffix_length).find_first_not_of(k_suffix_characters) ==
+           std::string_view::npos;
+}
+
+// A directory listed for stale temporary files, and what the listing found
+// that no replacement has removed yet.
+struct ListedDirectory {
+    FileDescriptor held;  // keeps the directory, and so its identity, from being reused
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::vector<std::string> temporary_names;
+};
+
+// The directories listed in the life of this process: a run of a program is
+// one process, and every file it replaces goes through here.
+std::vector<ListedDirectory>& listed_directories() {
+    static std::vector<ListedDirectory> listed;
+    return listed;
+}
+
+// The names of temporary files in `directory_fd`, listed the first time the
+// directory is asked for; nothing when it cannot be identified.
+std::vector<std::string>* temporary_names_in(int directory_fd) {
+    struct stat status {};
+    if (fstat(directory_fd, &status) != 0) {
+        return nullptr;
+    }
+    std::vector<ListedDirectory>& listed = listed_directories();
+    for (ListedDirectory& directory : listed) {
+        if (directory.device == status.st_dev && directory.inode == status.st_ino) {
+            return &directory.temporary_names;
         }
     }
+    ListedDirectory directory{FileDescriptor(fcntl(directory_fd, F_DUPFD_CLOEXEC, 0)), status.st_dev,
+                              status.st_ino, {}};
+    if (!directory.held.is_open()) {
+        return nullptr;
+    }
+    DirectoryStream stream = DirectoryStream::of_descriptor(directory_fd);
+    while (std::optional<DirectoryEntry> entry = stream.next()) {
+        if (!entry->is_directory && is_temporary_name(entry->name)) {
+            directory.temporary_names.push_back(std::move(entry->name));
+        }
+    }
+    listed.push_back(std::move(directory));
+    return &listed.back().temporary_names;
+}
+
+// Removes the file `name` when it is stale: a regular file that no live
+// writer holds locked. True when it is gone (removed, or no longer there).
+bool remove_if_stale(int directory_fd, const std::string& name) {
+    FileDescriptor fd(openat(directory_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.is_open()) {
+        return errno == ENOENT;
+    }
+    struct stat opened {};
+    if (fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        return false;
+    }
+    // A live writer holds its file locked: only a file nobody holds is stale.
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        return false;
+    }
+    struct stat named {};
+    if (fstatat(directory_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino) {
+        return unlinkat(directory_fd, name.c_str(), 0) == 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+void remove_stale_temporary_files(int directory_fd, std::string_view target_name, std::string_view own_name) {
+    std::vector<std::string>* names = temporary_names_in(directory_fd);
+    if (names == nullptr) {
+        return;
+    }
+    std::erase_if(*names, [&](const std::string& name) {
+        return name != own_name && is_temporary_name_for(name, target_name) && remove_if_stale(directory_fd, name);
+    });
 }
 
 }  // namespace platform

@@ -39,7 +39,13 @@ bool is_temporary_name_for(std::string_view name, std::string_view target_name);
 
 // Removes the temporary files for `target_name` that killed writers left in
 // the directory `directory_fd`: those of the exact pattern that no live
-// writer holds locked. Other files are never touched.
-void remove_stale_temporary_files(int directory_fd, std::string_view target_name);
+// writer holds locked, never `own_name` (the caller's own temporary file,
+// locked or not where the file system has no locks). Other files are never
+// touched. A directory is listed
+// once in the life of the process, the first time it is asked for: later
+// calls for it, for any target, remove what that listing found, so that a
+// program replacing many files in a large directory lists it only once (a
+// temporary file left after the listing waits for the next run).
+void remove_stale_temporary_files(int directory_fd, std::string_view target_name, std::string_view own_name = {});
 
 }  // namespace platform

@@ -19,9 +19,9 @@ using Clock = std::chrono::steady_clock;
 
 // Often enough to look smooth, rarely enough that presenting costs little
 // next to drawing. A backend that takes long to present (a big terminal
-// picture) is given proportionally more time between frames.
+// picture) is given proportionally more time between frames, as many times
+// its presenting time as it asks (DisplayBackend::present_cost_factor).
 constexpr auto k_present_interval = std::chrono::milliseconds(20);
-constexpr int k_present_cost_factor = 4;
 // A clock read costs more than drawing a pixel: the clock is read once every
 // so many changed drawing calls (the splash decoder draws 64,000 pixels).
 constexpr int k_changes_per_clock_read = 64;
@@ -72,7 +72,8 @@ struct Display::State {
     void present_now(Clock::time_point now) {
         backend->present(screen);
         last_present = Clock::now();
-        interval = std::max<Clock::duration>(k_present_interval, k_present_cost_factor * (last_present - now));
+        interval = std::max<Clock::duration>(k_present_interval,
+                                             backend->present_cost_factor() * (last_present - now));
         presented_generation = screen.generation();
     }
 

@@ -48,6 +48,13 @@ public:
     // have (a graphical display, a terminal on standard output), in words
     // for the user; empty when the machine has no VGA at all.
     virtual std::string missing() const { return {}; }
+
+    // How many times its own presenting time a frame waits at least before
+    // the next one (never less than ~20 ms): presenting takes about 1 / (1 +
+    // this) of a run at most. A backend whose device is only heard from when
+    // it presents (a window, whose loss Xlib notices on its next request)
+    // keeps it small, so that a loss shows soon.
+    virtual int present_cost_factor() const { return 4; }
 };
 
 // What the environment asks of the display, beside the backend.

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,26 @@ TEST(ItemNumber, HugeTextsNeitherOverflowNorMisround) {
     for (const Case& c : cases) {
         check(c);
     }
+}
+
+// A key file's numbers (a minus and up to five digits) are read straight
+// away: every such text, near the ends of the range too, has the value the
+// full walk gives it (here through a leading blank, which only the walk
+// takes).
+TEST(ItemNumber, PlainNumbersHaveTheValueOfTheFullWalk) {
+    std::vector<std::string> texts = {"0", "-0", "7", "007", "00000", "767", "-1", "32767", "-32768", "32768",
+                                      "-32769", "99999", "-99999", "12345", "-"};
+    for (int value = -800; value <= 800; ++value) {
+        texts.push_back(std::to_string(value));
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(common::item_number_value(text), common::item_number_value(" " + text));
+    }
+    EXPECT_EQ(common::item_number_value("32767"), std::optional<std::int16_t>(32767));
+    EXPECT_EQ(common::item_number_value("-32768"), std::optional<std::int16_t>(-32768));
+    EXPECT_EQ(common::item_number_value("32768"), std::nullopt);
+    EXPECT_EQ(common::item_number_value("-00767"), std::optional<std::int16_t>(-767));
 }
 
 }  // namespace

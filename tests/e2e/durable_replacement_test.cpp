@@ -3,6 +3,7 @@
 // after, nothing left beside the target even when killed, and a clean-up
 // that fails after a complete restore said on standard error. Host faults
 // are injected into the real programs with strace.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -204,6 +205,13 @@ TEST(DurableReplacement, RunsKilledAtAnyMomentLeaveNoTemporaryFile) {
     }
 }
 
+// Runs picmend as on a file system without unnamed temporary files.
+ProcessResult run_picmend_without_unnamed_files(const RestoreFixture& fixture) {
+    ProcessOptions options = picmend_options(fixture);
+    options.arguments = {test_support::program_path("picmend").string()};
+    return test_support::run_process(PICMEND_UNNAMED_FILES_REFUSED_PATH, options);
+}
+
 // A file system without unnamed files leaves a named temporary behind a
 // killed run: the next run removes it, but never one a live run holds.
 TEST(DurableReplacement, TheNextRunRemovesStaleTemporariesOfItsOwnPatternOnly) {
@@ -215,13 +223,33 @@ TEST(DurableReplacement, TheNextRunRemovesStaleTemporariesOfItsOwnPatternOnly) {
     write_file(live, "another run is writing this");
     int held = open(live.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
-    ProcessResult result = fixture.run_picmend();
+    ProcessResult result = run_picmend_without_unnamed_files(fixture);
     close(held);
-    EXPECT_EQ(result.exit_status, 0) << result.standard_output;
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output << result.standard_error;
     EXPECT_TRUE(read_file(fixture.work() / "OUT.TGA") == picture);
     EXPECT_FALSE(fs::exists(fixture.work() / ".OUT.TGA.Kill3d"));
     EXPECT_TRUE(fs::exists(fixture.work() / ".OUT.TGA.note"));
     EXPECT_TRUE(fs::exists(live));
+    std::vector<std::string> left = temporaries_in(fixture.work());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".OUT.TGA.Livin9", ".OUT.TGA.note"})) << "nothing of the run's own";
+}
+
+// Where temporary files are unnamed, a run leaves nothing behind it and has
+// nothing to look for: the output's folder is not listed, so a file of the
+// temporaries' pattern there (which only a kill in the instant of a move
+// could leave) stays for a run where they are named.
+TEST(DurableReplacement, WithUnnamedTemporariesTheOutputsFolderIsNotListed) {
+    RestoreFixture fixture;
+    std::string picture = fixture.prepare_restore(fixture.work());
+    write_file(fixture.work() / ".OUT.TGA.Kill3d", "216,978 bytes of a killed run");
+    ProcessResult result = fixture.run_picmend();
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output;
+    EXPECT_TRUE(read_file(fixture.work() / "OUT.TGA") == picture);
+    EXPECT_TRUE(fs::exists(fixture.work() / ".OUT.TGA.Kill3d"));
+    result = run_picmend_without_unnamed_files(fixture);
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output << result.standard_error;
+    EXPECT_FALSE(fs::exists(fixture.work() / ".OUT.TGA.Kill3d"));
 }
 
 TEST(DurableReplacement, AReplacedKeyIsItsOwnersOnly) {

@@ -12,3 +12,12 @@ target_compile_definitions(picmend_stopping PRIVATE PICMEND_BIN_DIR="${CMAKE_BIN
 set_target_properties(picmend_stopping PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_dependencies(${target} picmend_stopping)
 target_compile_definitions(${target} PRIVATE PICMEND_STOPPING_PATH="$<TARGET_FILE:picmend_stopping>")
+
+# unnamed_files_refused runs a program as on a file system without unnamed
+# temporary files.
+add_executable(unnamed_files_refused ${CMAKE_CURRENT_SOURCE_DIR}/e2e/unnamed_files_refused.cpp)
+target_link_libraries(unnamed_files_refused PRIVATE test_support standard_warnings)
+set_target_properties(unnamed_files_refused PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_dependencies(${target} unnamed_files_refused)
+target_compile_definitions(${target} PRIVATE
+  PICMEND_UNNAMED_FILES_REFUSED_PATH="$<TARGET_FILE:unnamed_files_refused>")

@@ -29,24 +29,30 @@ RestoredPicture restore_received_picture(std::span<const std::uint8_t> shuffled,
         received = receiver_timing::undo_timing(received, timing);
     }
     std::vector<std::uint8_t> restored = restore_picture(received, key);
-    // The lines of the rows a late or early start never received.
-    std::size_t rebuilt = 0;
-    if (rows_late != 0) {
-        receiver_timing::LostLines lost{};
-        const long first_received = std::max(0, rows_late);
-        const long last_received = static_cast<long>(common::picture::k_height) - 1 + std::min(0, rows_late);
-        for (std::size_t n = 0; n < common::picture::k_line_count; ++n) {
-            const long row = key.destination[n] / static_cast<long>(common::picture::k_pixel_bytes);
-            if (row < first_received || row > last_received) {
-                lost[n] = receiver_timing::k_whole_line;
-            }
+    // The lines of the rows never received: the first ones sent after an
+    // early start, the last ones after a late start or a reception cut
+    // short. A few are rebuilt; a longer loss is left as it came.
+    const long first_received = std::max(0, rows_late);
+    const long last_received = static_cast<long>(common::picture::k_height) - 1 + std::min(0, rows_late);
+    const std::size_t cut_short = receiver_timing::rows_cut_short(received);
+    const bool rebuild_cut = cut_short <= receiver_timing::k_longest_rebuilt_run;
+    receiver_timing::LostLines lost{};
+    bool any_lost = false;
+    for (std::size_t n = 0; n < common::picture::k_line_count; ++n) {
+        const long row = key.destination[n] / static_cast<long>(common::picture::k_pixel_bytes);
+        if (row > last_received || (rebuild_cut && (row < first_received || row < static_cast<long>(cut_short)))) {
+            lost[n] = receiver_timing::k_whole_line;
+            any_lost = true;
         }
-        rebuilt = receiver_timing::rebuild_lost_lines(restored, lost);
     }
+    std::size_t rebuilt = any_lost ? receiver_timing::rebuild_lost_lines(restored, lost) : 0;
     // Rows the air ruined: a fade, a stamp.
-    const receiver_timing::DamagedRows damaged = receiver_timing::find_damaged_rows(restored, key);
+    receiver_timing::DamagedRows damaged = receiver_timing::find_damaged_rows(restored, key, cut_short);
     if (damaged.rows_rebuilt > 0) {
         rebuilt += receiver_timing::rebuild_lost_lines(restored, damaged.lost);
+    }
+    if (!rebuild_cut) {
+        damaged.rows_lost += cut_short;
     }
     std::vector<std::string> said;
     for (std::string part : {key_recognition::describe_start(rows_late), receiver_timing::describe(timing),

@@ -194,6 +194,12 @@ public:
 
     bool shows_on_standard_output() const override { return true; }
 
+    // A picture of symbols is drawn on the CPU, some milliseconds a frame,
+    // and a lost terminal is heard of by its signal: frames are spaced
+    // sixteen times their cost, so that presenting takes about a sixteenth of
+    // a run.
+    int present_cost_factor() const override { return 16; }
+
     bool open() override {
         if (m_open) {
             return true;

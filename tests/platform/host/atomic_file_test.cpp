@@ -2,6 +2,7 @@
 #include "platform/host/atomic_file.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,6 +14,7 @@
 #include "tests/support/error_message.h"
 #include "tests/support/file_test_support.h"
 #include "tests/support/scoped_temp_dir.h"
+#include "tests/support/unnamed_files_refused.h"
 
 namespace {
 
@@ -169,21 +171,39 @@ TEST(AtomicFile, RefusesADirectoryAndAMissingDirectory) {
               "Path not found");
 }
 
-// Killed writers of earlier runs left named temporaries: the next file
-// written there removes them, but never one a live writer holds.
+// Killed writers of earlier runs left named temporaries, as on a file
+// system without unnamed files: the next file written there removes them,
+// but never one a live writer holds. (In a child process: the filter that
+// refuses unnamed files cannot be lifted.)
 TEST(AtomicFile, StaleTemporariesBesideTheTargetAreRemoved) {
     ScopedTempDir temp;
     write_file(temp.path() / ".OUT.TGA.Killed", "216978 bytes of a killed run");
     write_file(temp.path() / ".OUT.TGA.notmine", "a user's file of another pattern");
     int live = open((temp.path() / ".OUT.TGA.Living").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_EQ(flock(live, LOCK_EX), 0);
-    {
-        AtomicFile file(path_of(temp.path() / "OUT.TGA"), 0644, "writing");
-        file.write("new");
-        file.commit();
-    }
+    EXPECT_EXIT(
+        {
+            test_support::refuse_unnamed_files();
+            AtomicFile file(path_of(temp.path() / "OUT.TGA"), 0644, "writing");
+            file.write("new");
+            file.commit();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
     close(live);
     EXPECT_EQ(names_in(temp.path()), (std::vector<std::string>{".OUT.TGA.Living", ".OUT.TGA.notmine", "OUT.TGA"}));
+}
+
+// Where the temporary is unnamed while it is written, nothing is left to
+// look for: the target's directory is not listed, so even a file of the
+// pattern (which only a kill in the instant of the move leaves) stays.
+TEST(AtomicFile, WithUnnamedTemporariesTheDirectoryIsNotListed) {
+    ScopedTempDir temp;
+    write_file(temp.path() / ".OUT.TGA.Killed", "216978 bytes of a killed run");
+    AtomicFile file(path_of(temp.path() / "OUT.TGA"), 0644, "writing");
+    file.write("new");
+    file.commit();
+    EXPECT_EQ(names_in(temp.path()), (std::vector<std::string>{".OUT.TGA.Killed", "OUT.TGA"}));
 }
 
 }  // namespace

@@ -104,4 +104,31 @@ TEST(TemporaryFile, OnlyStaleOnesOfTheExactPatternAreRemoved) {
     EXPECT_EQ(names_in(dir), expected);
 }
 
+// A directory is listed once in a run: the first removal finds the stale
+// temporaries of every target, later ones remove what it found, and a file
+// that came after the listing waits for the next run.
+TEST(TemporaryFile, ADirectoryIsListedOnceForEveryTarget) {
+    Directory directory;
+    const fs::path& dir = directory.temp.path();
+    write_file(dir / ".A.TGA.Stale1", "x");
+    write_file(dir / ".B.TGA.Stale2", "x");
+    platform::remove_stale_temporary_files(directory.fd.get(), "A.TGA");
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{".B.TGA.Stale2"}));
+    write_file(dir / ".A.TGA.Later3", "x");
+    write_file(dir / ".B.TGA.Later4", "x");
+    platform::remove_stale_temporary_files(directory.fd.get(), "B.TGA");
+    platform::remove_stale_temporary_files(directory.fd.get(), "A.TGA");
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{".A.TGA.Later3", ".B.TGA.Later4"}));
+}
+
+// The caller's own temporary file is never taken for a stale one, even where
+// the file system's locks do not hold it.
+TEST(TemporaryFile, TheCallersOwnTemporaryIsNeverRemoved) {
+    Directory directory;
+    const fs::path& dir = directory.temp.path();
+    write_file(dir / ".OUT.TGA.Mine12", "unlocked, as where flock does nothing");
+    platform::remove_stale_temporary_files(directory.fd.get(), "OUT.TGA", ".OUT.TGA.Mine12");
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{".OUT.TGA.Mine12"}));
+}
+
 }  // namespace

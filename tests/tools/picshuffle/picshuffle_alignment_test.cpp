@@ -116,6 +116,19 @@ TEST_F(PicshuffleAlignment, FindsALateStartEvenAmongKeysAndRebuildsTheRowsNeverR
     ASSERT_EQ(found.exit_status, 0) << found.standard_error;
     EXPECT_THAT(found.standard_output, testing::MatchesRegex("restored with K\\.KEY \\(margin [0-9.]+\\)\n"));
     EXPECT_EQ(found.standard_error, "picshuffle: started 3 rows early; 9 lines rebuilt\n");
+
+    // A reception cut short: the last 40 rows sent are the receiver's black
+    // canvas, far more than a fade; left as they came, and said.
+    const Picture cut = channel::received_picture(common::shuffle_picture(m_plain, m_key), [](const tools::RgbImage& image) {
+        tools::RgbImage short_one = image;
+        std::fill(short_one.rgb.begin() + 216 * 320 * 3, short_one.rgb.end(), std::uint8_t{0});
+        return short_one;
+    });
+    write_file(m_temp.path() / "cut.tga", std::string(cut.begin(), cut.end()));
+    const auto left = run({"--restore", "K.KEY", "cut.tga", "cut-out.tga"});
+    ASSERT_EQ(left.exit_status, 0) << left.standard_error;
+    EXPECT_EQ(left.standard_error, "picshuffle: 40 rows lost, left as received\n");
+    EXPECT_TRUE(picture_of(read_file(m_temp.path() / "cut-out.tga")) == tools::restore_picture(cut, m_key));
 }
 
 TEST_F(PicshuffleAlignment, AWatchSaysWhatItAlignedInThePicturesLine) {

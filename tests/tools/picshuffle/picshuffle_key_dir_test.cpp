@@ -151,7 +151,7 @@ TEST_F(PicshuffleKeyDirectory, TakesAJpegImageAndWritesAPngImageByName) {
     const auto photographs = channel::photographs_in(channel::k_photograph_directory);
     const RgbImage photograph = channel::pictures_of_photograph(photographs[2])[1];
     const Picture shuffled = common::shuffle_picture(tools::encode_tga(photograph), m_keys[3]);
-    const auto jpeg = channel::encode_jpeg(tools::image_of_picture(shuffled, "shuffled"), 75,
+    const auto jpeg = tools::encode_jpeg(tools::image_of_picture(shuffled, "shuffled"), 75,
                                            channel::Chroma::subsampled_420);
     write_file(m_temp.path() / "rx.jpg", std::string(jpeg.begin(), jpeg.end()));
     const auto restored = run({"--restore", "--key-dir", "keys", "rx.jpg", "out.png"});

@@ -15,6 +15,7 @@
 #include "bench/radio_channel/channel_effects.h"
 #include "bench/radio_channel/photographs.h"
 #include "common/picture_layout.h"
+#include "tools/libraries/key_recognition/decoy_keys.h"
 #include "tools/libraries/picture_io/picture_io.h"
 #include "tools/libraries/tool_support/host_files.h"
 #include "tools/picshuffle/restore.h"
@@ -25,28 +26,9 @@ namespace {
 namespace picture = common::picture;
 namespace channel = tools::radio_channel;
 
-// A random key: a permutation of the lines and random mirror flags.
-common::ShuffleKey random_key(std::uint32_t seed) {
-    std::mt19937 engine(seed);
-    common::ShuffleKey key;
-    std::iota(key.destination.begin(), key.destination.end(), std::uint16_t{0});
-    std::shuffle(key.destination.begin(), key.destination.end(), engine);
-    for (bool& reversed : key.reversed) {
-        reversed = (engine() & 1U) != 0;
-    }
-    return key;
-}
-
 const std::vector<RgbImage>& photographs() {
-    static const std::vector<RgbImage> pictures = [] {
-        std::vector<RgbImage> all;
-        for (const auto& photo : channel::photographs_in(channel::k_photograph_directory)) {
-            for (RgbImage& picture : channel::pictures_at_places_and_scales(photo)) {
-                all.push_back(std::move(picture));
-            }
-        }
-        return all;
-    }();
+    static const std::vector<RgbImage> pictures =
+        channel::pictures_at_places_and_scales_in(channel::k_photograph_directory);
     return pictures;
 }
 
@@ -154,7 +136,7 @@ TEST(RestoreExactness, APictureReceivedByteForByteRestoresByteForByte) {
     plains.push_back(read_input_file(host_path(PICMEND_SAMPLE_PICTURE), k_max_input_bytes,
                                      "the sample picture", "reading the sample picture"));
     for (std::size_t i = 0; i < plains.size(); ++i) {
-        const common::ShuffleKey key = random_key(static_cast<std::uint32_t>(100 + i % 5));
+        const common::ShuffleKey key = key_recognition::decoy_keys(1, static_cast<std::uint32_t>(100 + i % 5))[0];
         const RestoredPicture restored =
             restore_received_picture(common::shuffle_picture(plains[i], key), key, Alignment::undo_receiver_timing);
         EXPECT_TRUE(restored.picture == plains[i]) << "picture " << i << ": " << restored.aligned;
@@ -164,7 +146,7 @@ TEST(RestoreExactness, APictureReceivedByteForByteRestoresByteForByte) {
 
 TEST(RestoreExactness, NoiseOrJpegAloneRestoresAsTheLinesCame) {
     std::mt19937 engine(5);
-    const common::ShuffleKey key = random_key(11);
+    const common::ShuffleKey key = key_recognition::decoy_keys(1, 11)[0];
     for (std::size_t i = 0; i < photographs().size(); i += 9) {
         const std::vector<std::uint8_t> sent = common::shuffle_picture(picture_of_image(photographs()[i]), key);
         const std::vector<std::uint8_t> noisy = channel::received_picture(

@@ -80,7 +80,8 @@ constexpr int k_restored_quality = 95;
 
 // Encodes into `*buffer` (libjpeg's memory, `*size` bytes, freed by the
 // caller); false when libjpeg failed (the reason in `errors`).
-bool write_jpeg(const RgbImage& image, unsigned char** buffer, unsigned long* size, JpegErrors& errors) {
+bool write_jpeg(const RgbImage& image, int quality, JpegChroma chroma, unsigned char** buffer, unsigned long* size,
+                JpegErrors& errors) {
     jpeg_compress_struct encoder{};
     encoder.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = on_error;
@@ -95,10 +96,12 @@ bool write_jpeg(const RgbImage& image, unsigned char** buffer, unsigned long* si
     encoder.input_components = 3;
     encoder.in_color_space = JCS_RGB;
     jpeg_set_defaults(&encoder);
-    jpeg_set_quality(&encoder, k_restored_quality, TRUE);
-    // Luma sampled as often as chroma: 4:4:4.
-    encoder.comp_info[0].h_samp_factor = 1;
-    encoder.comp_info[0].v_samp_factor = 1;
+    jpeg_set_quality(&encoder, quality, TRUE);
+    if (chroma == JpegChroma::full_444) {
+        // Luma sampled as often as chroma.
+        encoder.comp_info[0].h_samp_factor = 1;
+        encoder.comp_info[0].v_samp_factor = 1;
+    }
     jpeg_start_compress(&encoder, TRUE);
     while (encoder.next_scanline < encoder.image_height) {
         // libjpeg takes rows as writable pointers but only reads them.
@@ -130,10 +133,14 @@ RgbImage decode_jpeg(std::span<const std::uint8_t> file, std::string_view source
 }
 
 std::vector<std::uint8_t> encode_jpeg(const RgbImage& image) {
+    return encode_jpeg(image, k_restored_quality, JpegChroma::full_444);
+}
+
+std::vector<std::uint8_t> encode_jpeg(const RgbImage& image, int quality, JpegChroma chroma) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     JpegErrors errors;
-    const bool written = write_jpeg(image, &buffer, &size, errors);
+    const bool written = write_jpeg(image, quality, chroma, &buffer, &size, errors);
     const std::unique_ptr<unsigned char, void (*)(void*)> owned(buffer, std::free);
     if (!written) {
         throw platform::DosError(platform::messages::k_out_of_memory, "writing the JPEG image", errors.message);

@@ -28,4 +28,14 @@ RgbImage decode_jpeg(std::span<const std::uint8_t> file, std::string_view source
 // memory" (operation "writing the JPEG image") and the encoder's reason.
 std::vector<std::uint8_t> encode_jpeg(const RgbImage& image);
 
+// How an encoder samples an image's colour.
+enum class JpegChroma {
+    full_444,        // one colour sample a pixel
+    subsampled_420,  // one for every 2 x 2 pixels, as most encoders do by default
+};
+
+// The same at any quality (1 to 100) and colour sampling, as other programs
+// write JPEG files.
+std::vector<std::uint8_t> encode_jpeg(const RgbImage& image, int quality, JpegChroma chroma);
+
 }  // namespace tools

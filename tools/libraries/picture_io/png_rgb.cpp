@@ -5,6 +5,7 @@
 #include <cstring>
 #include <png.h>
 #include <string>
+#include <zlib.h>
 
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_messages.h"
@@ -112,6 +113,18 @@ bool read_png(PngIo& io, const ImageLimits& limits, RgbImage& image, std::vector
     return true;
 }
 
+// The setting of every PNG the tools write, chosen for speed: every row
+// filtered by Sub (each byte less the same colour's byte to its left), then
+// deflated as runs of the byte before (zlib's Z_RLE, where the compression
+// level changes nothing). Beside libpng's default (zlib level 6, all five
+// filters tried on every row) it takes a fifth to a tenth of the time, for
+// files about the same size (a shuffled picture, a received one) to 11%
+// larger (a clean photograph); bench/png_settings measures the choices.
+void choose_encoding(png_structp png) {
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_strategy(png, Z_RLE);
+}
+
 bool write_png(PngIo& io, const RgbImage& image) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, on_error, on_warning);
     if (png == nullptr) {
@@ -129,6 +142,7 @@ bool write_png(PngIo& io, const RgbImage& image) {
         return false;
     }
     png_set_write_fn(png, &io, write_bytes, flush_nothing);
+    choose_encoding(png);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -144,6 +158,8 @@ bool write_png(PngIo& io, const RgbImage& image) {
 
 std::vector<std::uint8_t> encode_png(const RgbImage& image) {
     std::vector<std::uint8_t> file;
+    // Room for the file as large as the pixels, so it grows without copies.
+    file.reserve(image.rgb.size());
     PngIo io;
     io.output = &file;
     if (!write_png(io, image)) {

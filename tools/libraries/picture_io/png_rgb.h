@@ -10,7 +10,9 @@
 
 namespace tools {
 
-// Writes an image as an 8-bit RGB PNG (colour type 2, not interlaced).
+// Writes an image as an 8-bit RGB PNG (colour type 2, not interlaced), every
+// row filtered by Sub and deflated as runs (zlib's Z_RLE): several times
+// faster to write than libpng's default setting, for files of about its size.
 std::vector<std::uint8_t> encode_png(const RgbImage& image);
 
 // Whether a file begins with the PNG signature 89 50 4E 47 0D 0A 1A 0A.

@@ -19,14 +19,16 @@ constexpr std::size_t k_block = 32;
 constexpr std::size_t k_blocks = picture::k_line_bytes / k_block;
 // How far beyond the spread of the rows' figures a damaged row lies, in
 // robust standard deviations.
-constexpr double k_spreads = 6;
-// The least excess, in levels a pixel, that counts.
-constexpr double k_least_excess = 8;
+constexpr double k_spreads = 8;
+// The least figure, in levels a pixel, that counts.
+constexpr double k_least_excess = 12;
 // The fewest rows in a run that make damage: a row's three lines can all
 // fall where a picture is rough in one plane alone (a picture whose blue
 // is noise has a row of three such lines in every 27), three rows in a row
 // hardly ever.
 constexpr std::size_t k_shortest_run = 3;
+// The most rows that do not stand out inside one run.
+constexpr std::size_t k_bridged_gap = 2;
 
 double median_of(std::vector<double> values) {
     if (values.empty()) {
@@ -39,7 +41,8 @@ double median_of(std::vector<double> values) {
 
 }  // namespace
 
-DamagedRows find_damaged_rows(std::span<const std::uint8_t> restored, const common::ShuffleKey& key) {
+DamagedRows find_damaged_rows(std::span<const std::uint8_t> restored, const common::ShuffleKey& key,
+                              std::size_t rows_known_lost) {
     if (restored.size() != picture::k_file_bytes) {
         throw std::invalid_argument("find_damaged_rows: a picture holds 245,778 bytes");
     }
@@ -48,111 +51,152 @@ DamagedRows find_damaged_rows(std::span<const std::uint8_t> restored, const comm
     const auto at = [&](long line, std::size_t x) -> double {
         return restored[picture::line_byte_offset(static_cast<std::size_t>(line), x)];
     };
-    // How far each restored line stands from its neighbours, by block.
-    std::vector<std::array<double, k_blocks>> apart(picture::k_line_count);
+    // What each restored line holds beyond the mean of its neighbours: the
+    // detail of the picture there, or what ruined it.
+    std::vector<std::array<double, picture::k_line_bytes>> residual(picture::k_line_count);
     for (long line = 0; line < lines; ++line) {
         const bool above = line - step >= 0;
         const bool below = line + step < lines;
-        for (std::size_t block = 0; block < k_blocks; ++block) {
-            double sum = 0;
-            for (std::size_t x = block * k_block; x < (block + 1) * k_block; ++x) {
-                const double expected = above && below ? (at(line - step, x) + at(line + step, x)) / 2
-                                                       : at(above ? line - step : line + step, x);
-                sum += std::abs(at(line, x) - expected);
-            }
-            apart[static_cast<std::size_t>(line)][block] = sum / k_block;
+        for (std::size_t x = 0; x < picture::k_line_bytes; ++x) {
+            const double expected = above && below ? (at(line - step, x) + at(line + step, x)) / 2
+                                                   : at(above ? line - step : line + step, x);
+            residual[static_cast<std::size_t>(line)][x] = at(line, x) - expected;
         }
     }
-    // How much further each line stands from its neighbours than the other
-    // planes of its restored row do: an edge of the picture, a texture,
-    // shows in every plane of a row, a ruined line in its own alone.
-    std::vector<std::array<double, k_blocks>> excess(picture::k_line_count);
-    for (std::size_t n = 0; n < picture::k_line_count; ++n) {
-        const std::size_t row_start = n - n % picture::k_pixel_bytes;
-        for (std::size_t block = 0; block < k_blocks; ++block) {
-            double siblings = 0;
-            for (std::size_t other = row_start; other < row_start + picture::k_pixel_bytes; ++other) {
-                if (other != n) {
-                    siblings = std::max(siblings, apart[other][block]);
-                }
-            }
-            excess[n][block] = apart[n][block] - siblings;
-        }
-    }
-    // Each sent row's figure: the least of its three lines' excess. Restored
-    // line n came from received line destination[n], of stored row
-    // destination[n] / 3.
-    std::array<std::array<double, k_blocks>, picture::k_height> figure{};
-    for (auto& row : figure) {
-        row.fill(1e300);
-    }
+    // Restored line n came from received line destination[n], of stored
+    // row destination[n] / 3; a mirrored line holds the sent row's block b
+    // in its block 9 - b.
     std::array<std::size_t, picture::k_height> seen{};
     std::array<std::array<std::size_t, 3>, picture::k_height> lines_of_row{};
     for (std::size_t n = 0; n < picture::k_line_count; ++n) {
         const std::size_t row = key.destination[n] / picture::k_pixel_bytes;
         lines_of_row[row][seen[row]++] = n;
+    }
+    const auto sent_block = [&](std::size_t n, std::size_t restored_block) {
+        return key.reversed[n] ? k_blocks - 1 - restored_block : restored_block;
+    };
+    // How much of each line's detail no other plane of its restored row
+    // shows, as the root mean square of what is left once the likest of
+    // them (scaled, either sign) is taken away, by block. An edge of the
+    // picture, a texture, a pattern, shows in the planes of its row alike
+    // (or mirrored, as red against blue in a red and blue checkerboard); the
+    // noise of a fade, a stamp's strokes on another row, in one plane alone.
+    std::vector<std::array<double, k_blocks>> excess(picture::k_line_count);
+    for (std::size_t n = 0; n < picture::k_line_count; ++n) {
+        const std::size_t row_start = n - n % picture::k_pixel_bytes;
         for (std::size_t block = 0; block < k_blocks; ++block) {
-            figure[row][block] = std::min(figure[row][block], excess[n][block]);
+            const std::size_t from = block * k_block;
+            double own = 0;
+            for (std::size_t x = from; x < from + k_block; ++x) {
+                own += residual[n][x] * residual[n][x];
+            }
+            double shown = 0;  // the largest share of it another plane shows
+            for (std::size_t other = row_start; other < row_start + picture::k_pixel_bytes; ++other) {
+                if (other == n) {
+                    continue;
+                }
+                double cross = 0;
+                double theirs = 0;
+                for (std::size_t x = from; x < from + k_block; ++x) {
+                    cross += residual[n][x] * residual[other][x];
+                    theirs += residual[other][x] * residual[other][x];
+                }
+                if (own > 0 && theirs > 0) {
+                    shown = std::max(shown, cross * cross / (own * theirs));
+                }
+            }
+            excess[n][block] = std::sqrt(own * (1 - shown) / k_block);
         }
     }
-    // Which rows stand out in which blocks, against every row of the block.
+    // Which rows stand out in which blocks of the row as sent.
     std::array<std::array<bool, k_blocks>, picture::k_height> out{};
-    for (std::size_t block = 0; block < k_blocks; ++block) {
-        std::vector<double> column;
+    {
+        // Each sent row's figure: the least of its three lines'.
+        std::array<std::array<double, k_blocks>, picture::k_height> figure{};
         for (std::size_t row = 0; row < picture::k_height; ++row) {
-            column.push_back(figure[row][block]);
+            for (std::size_t block = 0; block < k_blocks; ++block) {
+                double least = 1e300;
+                for (std::size_t slot = 0; slot < seen[row]; ++slot) {
+                    const std::size_t n = lines_of_row[row][slot];
+                    least = std::min(least, excess[n][sent_block(n, block)]);
+                }
+                figure[row][block] = least;
+            }
         }
-        const double typical = median_of(column);
-        std::vector<double> deviations;
-        for (const double value : column) {
-            deviations.push_back(std::abs(value - typical));
-        }
-        const double spread = 1.4826 * median_of(deviations);
-        const double threshold = std::max(typical + k_spreads * spread, k_least_excess);
-        for (std::size_t row = 0; row < picture::k_height; ++row) {
-            out[row][block] = figure[row][block] > threshold;
+        // Against every row of the block.
+        for (std::size_t block = 0; block < k_blocks; ++block) {
+            std::vector<double> column;
+            for (std::size_t row = 0; row < picture::k_height; ++row) {
+                column.push_back(figure[row][block]);
+            }
+            const double typical = median_of(column);
+            std::vector<double> deviations;
+            for (const double value : column) {
+                deviations.push_back(std::abs(value - typical));
+            }
+            const double spread = 1.4826 * median_of(deviations);
+            const double threshold = std::max(typical + k_spreads * spread, k_least_excess);
+            for (std::size_t row = rows_known_lost; row < picture::k_height; ++row) {
+                out[row][block] = figure[row][block] > threshold;
+            }
         }
     }
     // Runs in the order sent: sent line t is stored row 255 - t, so
-    // neighbouring stored rows are neighbours in time too.
+    // neighbouring stored rows are neighbours in time too. A run is first
+    // k_shortest_run or more rows in a row that stand out; runs apart by a
+    // gap of up to k_bridged_gap rows that do not (where a ruined row
+    // happens to resemble its neighbours) are one.
+    const auto stands_out = [&](std::size_t r) {
+        return std::find(out[r].begin(), out[r].end(), true) != out[r].end();
+    };
+    struct Run {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+    std::vector<Run> runs;
+    for (std::size_t row = 0; row < picture::k_height;) {
+        std::size_t end = row;
+        while (end < picture::k_height && stands_out(end)) {
+            ++end;
+        }
+        if (end - row >= k_shortest_run) {
+            if (!runs.empty() && row - runs.back().end <= k_bridged_gap) {
+                runs.back().end = end;
+            } else {
+                runs.push_back({row, end});
+            }
+        }
+        row = end + 1;
+    }
     DamagedRows damaged;
-    std::size_t row = 0;
-    while (row < picture::k_height) {
-        const auto count_out = [&](std::size_t r) {
-            return static_cast<std::size_t>(std::count(out[r].begin(), out[r].end(), true));
-        };
-        if (count_out(row) == 0) {
-            ++row;
+    for (const Run& run : runs) {
+        const std::size_t length = run.end - run.begin;
+        if (length > k_longest_rebuilt_run) {
+            damaged.rows_lost += length;
             continue;
         }
-        std::size_t end = row;
         std::size_t first_block = k_blocks;
         std::size_t last_block = 0;
-        while (end < picture::k_height && count_out(end) > 0) {
+        for (std::size_t r = run.begin; r < run.end; ++r) {
             for (std::size_t block = 0; block < k_blocks; ++block) {
-                if (out[end][block]) {
+                if (out[r][block]) {
                     first_block = std::min(first_block, block);
                     last_block = std::max(last_block, block);
                 }
             }
-            ++end;
         }
-        const std::size_t length = end - row;
-        if (length >= k_shortest_run) {
-            if (length > k_longest_rebuilt_run) {
-                damaged.rows_lost += length;
-            } else {
-                damaged.rows_rebuilt += length;
-                const LostSpan span{static_cast<std::uint16_t>(first_block * k_block),
-                                    static_cast<std::uint16_t>((last_block + 1) * k_block)};
-                for (std::size_t r = row; r < end; ++r) {
-                    for (std::size_t slot = 0; slot < seen[r]; ++slot) {
-                        damaged.lost[lines_of_row[r][slot]] = span;
-                    }
-                }
+        damaged.rows_rebuilt += length;
+        const auto sent_begin = static_cast<std::uint16_t>(first_block * k_block);
+        const auto sent_end = static_cast<std::uint16_t>((last_block + 1) * k_block);
+        constexpr auto width = static_cast<std::uint16_t>(picture::k_line_bytes);
+        for (std::size_t r = run.begin; r < run.end; ++r) {
+            for (std::size_t slot = 0; slot < seen[r]; ++slot) {
+                const std::size_t n = lines_of_row[r][slot];
+                damaged.lost[n] = key.reversed[n] ? LostSpan{static_cast<std::uint16_t>(width - sent_end),
+                                                             static_cast<std::uint16_t>(width - sent_begin)}
+                                                  : LostSpan{sent_begin, sent_end};
             }
         }
-        row = end;
     }
     return damaged;
 }

@@ -34,14 +34,17 @@ inline constexpr std::size_t k_longest_rebuilt_run = 8;
 
 // Finds the damaged sent rows of `restored` (a whole picture file restored
 // with `key` from what was received). Looks at blocks of 32 pixels: for
-// each restored line, how far it stands from the mean of its restored
-// neighbours beyond what the other planes of its row do; for each sent row,
-// the least of that over its three lines, against the same figure of every
-// other sent row in that block. A row stands out when it lies far beyond
-// their spread, and 8 levels a pixel or more. A run of three or more such
+// each restored line, how much of its detail (what it holds beyond the
+// mean of its restored neighbours) no other plane of its row shows; for
+// each sent row, the least of that over its three lines, against the same
+// figure of every other sent row in that block. A row stands out when it
+// lies far beyond their spread, and 12 levels a pixel or more. A run of three or more such
 // rows in the order sent (a second and a half of a fade in Martin 1) is
 // damage; its span of columns is every block between the first and the
 // last that stands out in the run.
-DamagedRows find_damaged_rows(std::span<const std::uint8_t> restored, const common::ShuffleKey& key);
+// The stored rows [0, rows_known_lost) (the last ones sent, known lost
+// already) are left out.
+DamagedRows find_damaged_rows(std::span<const std::uint8_t> restored, const common::ShuffleKey& key,
+                              std::size_t rows_known_lost = 0);
 
 }  // namespace tools::receiver_timing

@@ -81,4 +81,32 @@ std::size_t rebuild_lost_lines(std::span<std::uint8_t> restored, const LostLines
     return rebuilt;
 }
 
+std::size_t rows_cut_short(std::span<const std::uint8_t> received) {
+    if (received.size() != picture::k_file_bytes) {
+        throw std::invalid_argument("rows_cut_short: a picture holds 245,778 bytes");
+    }
+    // A line is flat when its bytes lie within 2 of each other.
+    const auto flat_row = [&](std::size_t row) {
+        for (std::size_t plane = 0; plane < picture::k_pixel_bytes; ++plane) {
+            const std::size_t line = row * picture::k_pixel_bytes + plane;
+            std::uint8_t low = 255;
+            std::uint8_t high = 0;
+            for (std::size_t x = 0; x < picture::k_line_bytes; ++x) {
+                const std::uint8_t value = received[picture::line_byte_offset(line, x)];
+                low = std::min(low, value);
+                high = std::max(high, value);
+            }
+            if (high - low > 2) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::size_t rows = 0;
+    while (rows < picture::k_height && flat_row(rows)) {
+        ++rows;
+    }
+    return rows == picture::k_height ? 0 : rows;
+}
+
 }  // namespace tools::receiver_timing

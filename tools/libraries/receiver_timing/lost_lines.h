@@ -35,4 +35,12 @@ using LostLines = std::array<LostSpan, common::picture::k_line_count>;
 // whole or in part.
 std::size_t rebuild_lost_lines(std::span<std::uint8_t> restored, const LostLines& lost);
 
+// How many of the last rows sent of `received` (a whole received picture
+// file; the last row sent is stored first) never came: a reception cut
+// short leaves them as the receiver's empty canvas, every line of them
+// flat. Such rows hardly ever end a shuffled picture that came whole, as a
+// sent row is three lines from all over the picture; a picture flat all
+// over has none.
+std::size_t rows_cut_short(std::span<const std::uint8_t> received);
+
 }  // namespace tools::receiver_timing

@@ -1,6 +1,8 @@
 #include "tools/libraries/picture_io/png_rgb.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <random>
 
 #include "platform/core/dos_error.h"
 #include "tests/support/tools_fixtures.h"
@@ -33,6 +35,48 @@ TEST(EncodePng, WritesEightBitRgbRowsTopFirst) {
     // Pixel (300, 2): red 300 mod 256 = 44, green 2, blue 600 mod 256 = 88.
     const std::size_t offset = (2 * 320 + 300) * 3;
     EXPECT_EQ(png.samples.substr(offset, 3), std::string("\x2c\x02\x58", 3));
+}
+
+// The encoder's setting changes how the rows are packed, never a pixel: each
+// kind of picture read back with zlib and the filter rules alone is the one
+// written, whatever filter and runs it took.
+TEST(EncodePng, KeepsEveryPixelOfEveryKindOfPicture) {
+    struct Case {
+        std::string_view name;
+        std::function<tools::Rgb(std::size_t x, std::size_t y)> pixel;
+    };
+    std::mt19937 engine(7);
+    std::vector<std::uint8_t> noise(320 * 256 * 3);
+    for (std::uint8_t& byte : noise) {
+        byte = static_cast<std::uint8_t>(engine());
+    }
+    const auto noisy = [&noise](std::size_t x, std::size_t y) {
+        const std::size_t at = (y * 320 + x) * 3;
+        return tools::Rgb{noise[at], noise[at + 1], noise[at + 2]};
+    };
+    const Case cases[] = {
+        {"noise, no two neighbours alike", noisy},
+        {"flat: one colour", [](std::size_t, std::size_t) { return tools::Rgb{0x80, 0x00, 0xFF}; }},
+        {"the last half of the rows black, as a reception cut short",
+         [&noisy](std::size_t x, std::size_t y) { return y >= 128 ? tools::Rgb{0, 0, 0} : noisy(x, y); }},
+        {"steps and wrap-arounds: bytes that fall by more than they rise",
+         [](std::size_t x, std::size_t y) {
+             return tools::Rgb{static_cast<std::uint8_t>(255 - (x * 7) % 256), static_cast<std::uint8_t>((y % 2) * 255),
+                               static_cast<std::uint8_t>((x / 40) * 36)};
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        tools::RgbImage image(320, 256);
+        for (std::size_t y = 0; y < 256; ++y) {
+            for (std::size_t x = 0; x < 320; ++x) {
+                image.set(x, y, test.pixel(x, y));
+            }
+        }
+        const auto png = tools_fixtures::inspect_png(string_of(tools::encode_png(image)));
+        EXPECT_TRUE(png.crcs_good);
+        EXPECT_TRUE(png.samples == string_of(image.rgb));
+    }
 }
 
 // A 2 x 1 image of every colour type the reader turns into RGB.

@@ -67,3 +67,22 @@ TEST(LostLines, WithoutAnIntactPlaneInItsRowTakesTheMeanAndAtAnEdgeTheOneNeighbo
 
 }  // namespace
 }  // namespace tools::receiver_timing
+
+namespace tools::receiver_timing {
+namespace {
+
+TEST(LostLines, CountsTheFlatRowsThatEndAReceptionCutShort) {
+    // The last rows sent are stored first: rows 0 to 4 an empty canvas
+    // (levels 6 to 8), the rest the graded picture.
+    std::vector<std::uint8_t> received = graded_picture();
+    for (std::size_t i = 0; i < 5 * 960; ++i) {
+        received[18 + i] = static_cast<std::uint8_t>(6 + i % 3);
+    }
+    EXPECT_EQ(rows_cut_short(received), 5U);
+    EXPECT_EQ(rows_cut_short(graded_picture()), 0U);
+    // A picture flat all over lost nothing that could be told.
+    EXPECT_EQ(rows_cut_short(std::vector<std::uint8_t>(picture::k_file_bytes, 40)), 0U);
+}
+
+}  // namespace
+}  // namespace tools::receiver_timing

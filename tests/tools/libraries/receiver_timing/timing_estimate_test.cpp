@@ -10,6 +10,7 @@
 
 #include "bench/radio_channel/photographs.h"
 #include "common/picture_layout.h"
+#include "tools/libraries/key_recognition/decoy_keys.h"
 #include "tools/libraries/picture_io/picture_io.h"
 #include "tools/libraries/receiver_timing/timing_undo.h"
 
@@ -18,18 +19,6 @@ namespace {
 
 namespace picture = common::picture;
 namespace channel = tools::radio_channel;
-
-// A random key: a permutation of the lines and random mirror flags.
-common::ShuffleKey random_key(std::uint32_t seed) {
-    std::mt19937 engine(seed);
-    common::ShuffleKey key;
-    std::iota(key.destination.begin(), key.destination.end(), std::uint16_t{0});
-    std::shuffle(key.destination.begin(), key.destination.end(), engine);
-    for (bool& reversed : key.reversed) {
-        reversed = (engine() & 1U) != 0;
-    }
-    return key;
-}
 
 // What a receiver with `timing` makes of `sent`: every line moved so that
 // pixel x holds what was sent at x + error (undoing the opposite error).
@@ -44,21 +33,14 @@ std::vector<std::uint8_t> received_with(const std::vector<std::uint8_t>& sent, c
 }
 
 const std::vector<RgbImage>& photographs() {
-    static const std::vector<RgbImage> pictures = [] {
-        std::vector<RgbImage> all;
-        for (const auto& photo : channel::photographs_in(channel::k_photograph_directory)) {
-            for (RgbImage& picture : channel::pictures_at_places_and_scales(photo)) {
-                all.push_back(std::move(picture));
-            }
-        }
-        return all;
-    }();
+    static const std::vector<RgbImage> pictures =
+        channel::pictures_at_places_and_scales_in(channel::k_photograph_directory);
     return pictures;
 }
 
 TEST(TimingEstimate, FindsTheReceiversErrorFromTheRestoredNeighbours) {
     const std::vector<std::uint8_t> plain = picture_of_image(photographs().at(0));
-    const common::ShuffleKey key = random_key(7);
+    const common::ShuffleKey key = key_recognition::decoy_keys(1, 7)[0];
     const std::vector<std::uint8_t> sent = common::shuffle_picture(plain, key);
     const ReceiverTiming cases[] = {
         {.phase_px = 2},

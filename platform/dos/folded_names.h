@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/directory_stream.h"
+
+namespace platform {
+
+// The entries of one directory by the DOS upper case of their names (several
+// entries may fold to one name). A hash table in two blocks of memory: the
+// names' hashes side by side, and the entries in slots of the same places
+// (open addressing, a power-of-two size, linear probing), so that a lookup
+// right after a system call, with the caches cold, touches a line or two of
+// hashes and the one slot that matches, and never divides.
+class FoldedNames {
+public:
+    // Adds `entry`, which folds to `folded`, after those folding to it already.
+    void add(std::string folded, DirectoryEntry entry);
+    // The entry named exactly `name` among those folding to `folded`; none
+    // when there is none. Valid until the next change.
+    const DirectoryEntry* find(std::string_view folded, std::string_view name) const;
+    // Removes the entry named exactly `name` among those folding to
+    // `folded`; false when there is none.
+    bool remove(std::string_view folded, std::string_view name);
+    void clear();
+    std::size_t size() const { return m_size; }
+
+    // Calls `visit(entry)` for every entry folding to `folded`, in the order
+    // they were added, until it returns false.
+    template <typename Visit>
+    void visit_folding_to(std::string_view folded, Visit visit) const {
+        if (m_hashes.empty()) {
+            return;
+        }
+        const std::uint64_t hash = hash_of(folded);
+        for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+            if (m_hashes[at] == k_empty) {
+                return;
+            }
+            if (m_hashes[at] == hash && m_slots[at].folded == folded && !visit(m_slots[at].entry)) {
+                return;
+            }
+        }
+    }
+
+    // Calls `visit(entry)` for every entry, in no particular order.
+    template <typename Visit>
+    void visit_all(Visit visit) const {
+        for (std::size_t at = 0; at < m_hashes.size(); ++at) {
+            if (m_hashes[at] != k_empty && m_hashes[at] != k_removed) {
+                visit(m_slots[at].entry);
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        std::string folded;
+        DirectoryEntry entry;
+    };
+    // A slot's hash: never one of these two marks.
+    static constexpr std::uint64_t k_empty = 0;
+    static constexpr std::uint64_t k_removed = 1;
+
+    static std::uint64_t hash_of(std::string_view folded);
+    std::size_t mask() const { return m_hashes.size() - 1; }
+    // The place of the entry named `name` folding to `folded`, or none.
+    std::ptrdiff_t place_of(std::string_view folded, std::string_view name) const;
+    void grow_for_one_more();
+
+    std::vector<std::uint64_t> m_hashes;
+    std::vector<Slot> m_slots;
+    std::size_t m_size = 0;  // entries held
+    std::size_t m_used = 0;  // places taken, removed ones included
+};
+
+}  // namespace platform

@@ -1,0 +1,88 @@
+// The entries of a directory by their DOS upper case: every entry found by
+// its folded name and exact spelling, entries folding alike kept in the
+// order added, removals and growth losing nothing.
+#include "platform/dos/folded_names.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::DirectoryEntry;
+using platform::FoldedNames;
+
+std::vector<std::string> names_folding_to(const FoldedNames& names, std::string_view folded) {
+    std::vector<std::string> found;
+    names.visit_folding_to(folded, [&](const DirectoryEntry& entry) {
+        found.push_back(entry.name);
+        return true;
+    });
+    return found;
+}
+
+TEST(FoldedNames, EntriesFoldingAlikeAreFoundInTheOrderAdded) {
+    FoldedNames names;
+    names.add("LIGNE1.IMG", {"ligne1.img", false});
+    names.add("LIGNE1.IMG", {"LIGNE1.IMG", false});
+    names.add("TMP", {"Tmp", true});
+    names.add("LIGNE1.IMG", {"Ligne1.Img", false});
+    EXPECT_EQ(names_folding_to(names, "LIGNE1.IMG"),
+              (std::vector<std::string>{"ligne1.img", "LIGNE1.IMG", "Ligne1.Img"}));
+    EXPECT_EQ(names_folding_to(names, "TMP"), (std::vector<std::string>{"Tmp"}));
+    EXPECT_TRUE(names_folding_to(names, "LIGNE2.IMG").empty());
+    ASSERT_NE(names.find("TMP", "Tmp"), nullptr);
+    EXPECT_TRUE(names.find("TMP", "Tmp")->is_directory);
+    EXPECT_EQ(names.find("TMP", "TMP"), nullptr) << "the exact spelling only";
+    EXPECT_EQ(names.size(), 4u);
+}
+
+TEST(FoldedNames, ARemovalTakesTheOneSpellingAndKeepsTheRest) {
+    FoldedNames names;
+    names.add("A.IMG", {"a.img", false});
+    names.add("A.IMG", {"A.IMG", false});
+    names.add("A.IMG", {"A.img", false});
+    EXPECT_TRUE(names.remove("A.IMG", "A.IMG"));
+    EXPECT_FALSE(names.remove("A.IMG", "A.IMG")) << "gone already";
+    EXPECT_FALSE(names.remove("B.IMG", "a.img")) << "another folded name";
+    EXPECT_EQ(names_folding_to(names, "A.IMG"), (std::vector<std::string>{"a.img", "A.img"}));
+    names.add("A.IMG", {"A.IMG", false});
+    EXPECT_EQ(names_folding_to(names, "A.IMG"), (std::vector<std::string>{"a.img", "A.img", "A.IMG"}));
+    EXPECT_EQ(names.size(), 3u);
+}
+
+// As the restorer's work directory goes: 768 line files written, each
+// renamed twice, then deleted, many times the table's first size.
+TEST(FoldedNames, GrowthAndChurnLoseNoEntry) {
+    FoldedNames names;
+    for (int line = 0; line < 768; ++line) {
+        names.add("LIGNE" + std::to_string(line) + ".IMG", {"LIGNE" + std::to_string(line) + ".IMG", false});
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (int line = 0; line < 768; ++line) {
+            const std::string from = (round % 2 == 0 ? "LIGNE" : "KIGNE") + std::to_string(line) + ".IMG";
+            const std::string to = (round % 2 == 0 ? "KIGNE" : "LIGNE") + std::to_string(767 - line) + ".IMG";
+            ASSERT_TRUE(names.remove(from, from)) << from;
+            names.add(to, {to, false});
+        }
+    }
+    EXPECT_EQ(names.size(), 768u);
+    std::vector<std::string> all;
+    names.visit_all([&](const DirectoryEntry& entry) { all.push_back(entry.name); });
+    std::sort(all.begin(), all.end());
+    std::vector<std::string> expected;
+    for (int line = 0; line < 768; ++line) {
+        expected.push_back("KIGNE" + std::to_string(line) + ".IMG");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(all, expected);
+    for (const std::string& name : expected) {
+        EXPECT_NE(names.find(name, name), nullptr) << name;
+    }
+    names.clear();
+    EXPECT_EQ(names.size(), 0u);
+    EXPECT_EQ(names.find("KIGNE0.IMG", "KIGNE0.IMG"), nullptr);
+}
+
+}  // namespace
