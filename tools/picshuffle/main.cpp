@@ -7,6 +7,7 @@
 #include "platform/host/output_target.h"
 #include "tools/libraries/key_recognition/key_choice.h"
 #include "tools/libraries/key_recognition/key_directory.h"
+#include "tools/libraries/key_recognition/key_fingerprint.h"
 #include "tools/picshuffle/receive_folder.h"
 #include "tools/picshuffle/restore.h"
 #include "tools/picshuffle/shuffle_command.h"
@@ -91,6 +92,13 @@ constexpr std::string_view k_description =
     "on. A flat picture, which every key restores alike, takes the first key by\n"
     "name. The keys are read once, when picshuffle starts.\n"
     "\n"
+    "A key's fingerprint: --fingerprint prints, for each KEYFILE, its name and a\n"
+    "code of four groups of four hex digits (\"PERSO.KEY  4F2A-9C1B-77D0-E3F5\"),\n"
+    "the start of the SHA-256 of the key's mirror flags and inverse table, for\n"
+    "two stations to read to each other: the same code, the same key, however\n"
+    "the file is spaced. A damaged key is refused. The line of a picture\n"
+    "restored with --key-dir names the key's fingerprint beside its name.\n"
+    "\n"
     "Options:\n"
     "  --restore       restore INPUT instead of shuffling it: the same picture as\n"
     "                  picmend makes with the same key, byte for byte\n"
@@ -107,17 +115,36 @@ constexpr std::string_view k_description =
     "  --key-dir KEYDIR\n"
     "                  with --restore, in place of KEYFILE: find the key among\n"
     "                  the keys in KEYDIR\n"
+    "  --fingerprint   print the fingerprint of each KEYFILE given\n"
     "  -h, --help      show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
     "Exit status: 0 done (or the watch stopped by a signal), 1 failed, 2 bad\n"
     "command line.\n";
 
+// --fingerprint: one line for each key file, its name as given and its
+// fingerprint; a damaged key ends the run.
+void print_fingerprints(const tools::CommandLine& command_line) {
+    for (const std::string& name : command_line.operands) {
+        const common::ShuffleKey key = common::read_key(tools::host_path(name), name);
+        tools::write_result_line(std::cout, name + "  " + tools::key_recognition::key_fingerprint(key));
+    }
+}
+
 // Which of its jobs picshuffle was asked for; fails with a UsageError for
 // options that do not go together.
-enum class Job { shuffle, restore, watch };
+enum class Job { shuffle, restore, watch, fingerprint };
 
 Job job_of(const tools::CommandLine& command_line) {
+    if (command_line.has_option("--fingerprint")) {
+        if (command_line.operands.empty()) {
+            throw tools::UsageError("--fingerprint needs a key file, or several");
+        }
+        if (command_line.options.size() > 1 || !command_line.values.empty()) {
+            throw tools::UsageError("--fingerprint takes key files and no other option");
+        }
+        return Job::fingerprint;
+    }
     const bool restoring = command_line.has_option("--restore");
     const bool watching = command_line.value("--watch").has_value();
     const bool watch_options = command_line.value("--into") || command_line.has_option("--existing");
@@ -250,14 +277,20 @@ int main(int argc, char** argv) {
                  "                  [--existing]\n"
                  "       picshuffle --restore [--exact] [--pad] --key-dir KEYDIR INPUT OUTPUT\n"
                  "       picshuffle --restore [--exact] --key-dir KEYDIR --watch DIR\n"
-                 "                  --into OUTDIR [--existing]",
+                 "                  --into OUTDIR [--existing]\n"
+                 "       picshuffle --fingerprint KEYFILE...",
         .description = k_description,
-        .options = {"--fit", "--pad", "--restore", "--existing", "--exact"},
+        .options = {"--fit", "--pad", "--restore", "--existing", "--exact", "--fingerprint"},
         .operand_counts = {0, 1, 2, 3},
         .value_options = {"--watch", "--into", "--key-dir"},
+        .list_options = {"--fingerprint"},
     };
     return tools::run_tool(tool, argc, argv, [](const tools::CommandLine& command_line) {
         const Job job = job_of(command_line);
+        if (job == Job::fingerprint) {
+            print_fingerprints(command_line);
+            return;
+        }
         if (const auto key_directory = command_line.value("--key-dir")) {
             restore_with_key_directory(job, command_line, std::filesystem::path(*key_directory));
             return;
