@@ -2,6 +2,8 @@
 // with the same key turns back into the input; with --restore, turns a
 // shuffled picture back as picmend does, or every picture that comes into a
 // receive folder.
+#include <cstdlib>
+#include <functional>
 #include <iostream>
 
 #include "platform/host/output_target.h"
@@ -11,6 +13,7 @@
 #include "tools/picshuffle/receive_folder.h"
 #include "tools/picshuffle/restore.h"
 #include "tools/picshuffle/shuffle_command.h"
+#include "tools/picshuffle/watch_configuration.h"
 #include "tools/libraries/tool_support/command_line.h"
 #include "tools/libraries/tool_support/host_files.h"
 #include "tools/libraries/tool_support/output_line.h"
@@ -63,6 +66,17 @@ constexpr std::string_view k_description =
     "inside it. Ctrl-C (SIGINT) or SIGTERM ends the watch once the picture in\n"
     "progress is written; it prints the count and exits with status 0.\n"
     "\n"
+    "The watch as a service: --watch-config takes the watch's settings from\n"
+    "CONFIGFILE, by default $XDG_CONFIG_HOME/picshuffle/watch.conf\n"
+    "(~/.config/picshuffle/watch.conf): lines \"name = value\", blank lines and\n"
+    "comments (a line beginning with #); the names are watch, into, key or\n"
+    "key-dir, and existing and exact (yes or no), as on the command line. A path\n"
+    "may begin with ~/; a relative one is taken from the file's folder. A file\n"
+    "it cannot take is refused with the line and what is wrong, exit status 2.\n"
+    "The systemd user unit picshuffle-watch.service runs it: enable it with\n"
+    "'systemctl --user enable --now picshuffle-watch', read its lines with\n"
+    "'journalctl --user -u picshuffle-watch'.\n"
+    "\n"
     "The receiver's timing: an SSTV program that samples a picture a little\n"
     "late or early (sync found late in noise, a sound card's clock, a colour\n"
     "scan's porch misjudged) only moves a picture sent in the clear, but tears a\n"
@@ -112,6 +126,7 @@ constexpr std::string_view k_description =
     "  --watch DIR     with --restore: restore every picture that comes into DIR\n"
     "  --into OUTDIR   with --watch: the folder for the restored pictures\n"
     "  --existing      with --watch: restore the files already in DIR too\n"
+    "  --watch-config  watch with the settings of CONFIGFILE (or the default one)\n"
     "  --key-dir KEYDIR\n"
     "                  with --restore, in place of KEYFILE: find the key among\n"
     "                  the keys in KEYDIR\n"
@@ -120,7 +135,7 @@ constexpr std::string_view k_description =
     "  --version       show the version and exit\n"
     "\n"
     "Exit status: 0 done (or the watch stopped by a signal), 1 failed, 2 bad\n"
-    "command line.\n";
+    "command line or configuration file.\n";
 
 // --fingerprint: one line for each key file, its name as given and its
 // fingerprint; a damaged key ends the run.
@@ -133,9 +148,19 @@ void print_fingerprints(const tools::CommandLine& command_line) {
 
 // Which of its jobs picshuffle was asked for; fails with a UsageError for
 // options that do not go together.
-enum class Job { shuffle, restore, watch, fingerprint };
+enum class Job { shuffle, restore, watch, configured_watch, fingerprint };
 
 Job job_of(const tools::CommandLine& command_line) {
+    if (command_line.has_option("--watch-config")) {
+        if (command_line.options.size() > 1 || !command_line.values.empty()) {
+            throw tools::UsageError("--watch-config takes its settings from the file: give no other option");
+        }
+        if (command_line.operands.size() > 1) {
+            throw tools::UsageError("--watch-config takes one configuration file at most; " +
+                                    std::to_string(command_line.operands.size()) + " given");
+        }
+        return Job::configured_watch;
+    }
     if (command_line.has_option("--fingerprint")) {
         if (command_line.operands.empty()) {
             throw tools::UsageError("--fingerprint needs a key file, or several");
@@ -199,12 +224,8 @@ tools::ShortInput short_input_of(const tools::CommandLine& command_line) {
 
 // --watch: restores every picture that comes into the receive folder with
 // `restorer`; no restored picture may replace one of `keys`.
-void watch(const tools::CommandLine& command_line, platform::ProtectedFiles keys,
-           const tools::PictureRestorer& restorer) {
-    tools::watch_receive_folder(
-        {*command_line.value("--watch"), *command_line.value("--into"), std::move(keys)},
-        command_line.has_option("--existing") ? tools::ExistingFiles::restore : tools::ExistingFiles::leave,
-        restorer);
+void watch(const tools::WatchSettings& settings, platform::ProtectedFiles keys, const tools::PictureRestorer& restorer) {
+    tools::watch_receive_folder({settings.received, settings.restored, std::move(keys)}, settings.existing, restorer);
 }
 
 // --restore of one picture: INPUT restored by `restorer` into OUTPUT, which
@@ -237,10 +258,10 @@ tools::PictureRestorer restorer_with(const common::ShuffleKey& key, tools::Align
     };
 }
 
-// --restore --key-dir: the key of each picture found among the keys of
-// `key_directory`, for one picture or for a receive folder.
-void restore_with_key_directory(Job job, const tools::CommandLine& command_line,
-                                const std::filesystem::path& key_directory) {
+// --key-dir: hands `use` the key files of `key_directory`, which no output
+// may replace, and a restorer that finds each picture's key among them.
+void with_key_directory(const std::filesystem::path& key_directory, tools::Alignment alignment,
+                        const std::function<void(platform::ProtectedFiles, const tools::PictureRestorer&)>& use) {
     const auto keys = tools::key_recognition::read_key_directory(key_directory, std::cerr);
     const tools::key_recognition::KeyRecogniser recogniser;
     // Keys are irreplaceable: an output naming one is a slip of the keyboard.
@@ -248,22 +269,64 @@ void restore_with_key_directory(Job job, const tools::CommandLine& command_line,
     for (const std::string& name : keys.names) {
         key_files.add("a key file", key_directory / name);
     }
-    const tools::Alignment alignment = alignment_of(command_line);
-    const tools::PictureRestorer restorer = [&keys, &recogniser, alignment](std::span<const std::uint8_t> shuffled,
-                                                                            std::string_view) {
+    use(std::move(key_files), [&keys, &recogniser, alignment](std::span<const std::uint8_t> shuffled, std::string_view) {
         const auto choice = tools::key_recognition::choose_key(recogniser, shuffled, keys);
         tools::RestoredPicture restored = tools::restore_received_picture(shuffled, keys.keys[choice.index], alignment);
         restored.note = choice.description;
         return restored;
-    };
-    if (job == Job::watch) {
-        watch(command_line, std::move(key_files), restorer);
+    });
+}
+
+// A watch of a receive folder, with the key file or the folder of keys of
+// `settings`.
+void run_watch(const tools::WatchSettings& settings) {
+    if (settings.key_directory) {
+        with_key_directory(*settings.key_directory, settings.alignment,
+                           [&settings](platform::ProtectedFiles key_files, const tools::PictureRestorer& restorer) {
+                               watch(settings, std::move(key_files), restorer);
+                           });
         return;
     }
-    const auto input_path = tools::host_path(command_line.operands[0]);
-    const auto output_path = tools::host_path(command_line.operands[1]);
-    tools::check_restored_output(key_files, input_path, output_path);
-    restore_one(command_line, input_path, output_path, restorer);
+    const std::string key_name = settings.key_file->string();
+    const auto key_path = tools::host_path(key_name);
+    // A key is irreplaceable: an output naming it is a slip of the keyboard.
+    platform::ProtectedFiles key_file;
+    key_file.add("the key file", key_path.host);
+    const common::ShuffleKey key = common::read_key(key_path, key_name);
+    watch(settings, std::move(key_file), restorer_with(key, settings.alignment));
+}
+
+// The watch's settings as the command line gives them.
+tools::WatchSettings watch_settings_of(const tools::CommandLine& command_line) {
+    tools::WatchSettings settings{
+        .received = *command_line.value("--watch"),
+        .restored = *command_line.value("--into"),
+        .existing = command_line.has_option("--existing") ? tools::ExistingFiles::restore : tools::ExistingFiles::leave,
+        .alignment = alignment_of(command_line),
+    };
+    if (const auto key_directory = command_line.value("--key-dir")) {
+        settings.key_directory = *key_directory;
+    } else {
+        settings.key_file = command_line.operands[0];
+    }
+    return settings;
+}
+
+std::optional<std::string_view> environment_value(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string_view>(value) : std::nullopt;
+}
+
+// --watch-config [FILE]: the watch with the settings of FILE, or of the
+// default configuration file.
+void watch_as_configured(const tools::CommandLine& command_line) {
+    const std::filesystem::path file =
+        command_line.operands.empty()
+            ? tools::default_watch_configuration(environment_value("XDG_CONFIG_HOME"), environment_value("HOME"))
+            : std::filesystem::path(command_line.operands[0]);
+    const tools::WatchSettings settings = tools::read_watch_configuration(file, environment_value("HOME"));
+    tools::write_line(std::cerr, "picshuffle: the watch's settings are those of " + file.string());
+    run_watch(settings);
 }
 
 }  // namespace
@@ -278,9 +341,10 @@ int main(int argc, char** argv) {
                  "       picshuffle --restore [--exact] [--pad] --key-dir KEYDIR INPUT OUTPUT\n"
                  "       picshuffle --restore [--exact] --key-dir KEYDIR --watch DIR\n"
                  "                  --into OUTDIR [--existing]\n"
+                 "       picshuffle --watch-config [CONFIGFILE]\n"
                  "       picshuffle --fingerprint KEYFILE...",
         .description = k_description,
-        .options = {"--fit", "--pad", "--restore", "--existing", "--exact", "--fingerprint"},
+        .options = {"--fit", "--pad", "--restore", "--existing", "--exact", "--fingerprint", "--watch-config"},
         .operand_counts = {0, 1, 2, 3},
         .value_options = {"--watch", "--into", "--key-dir"},
         .list_options = {"--fingerprint"},
@@ -291,19 +355,28 @@ int main(int argc, char** argv) {
             print_fingerprints(command_line);
             return;
         }
+        if (job == Job::configured_watch) {
+            watch_as_configured(command_line);
+            return;
+        }
+        if (job == Job::watch) {
+            run_watch(watch_settings_of(command_line));
+            return;
+        }
         if (const auto key_directory = command_line.value("--key-dir")) {
-            restore_with_key_directory(job, command_line, std::filesystem::path(*key_directory));
+            const auto input_path = tools::host_path(command_line.operands[0]);
+            const auto output_path = tools::host_path(command_line.operands[1]);
+            with_key_directory(*key_directory, alignment_of(command_line),
+                               [&](platform::ProtectedFiles key_files, const tools::PictureRestorer& restorer) {
+                                   tools::check_restored_output(key_files, input_path, output_path);
+                                   restore_one(command_line, input_path, output_path, restorer);
+                               });
             return;
         }
         const auto key_path = tools::host_path(command_line.operands[0]);
         // A key is irreplaceable: an output naming it is a slip of the keyboard.
         platform::ProtectedFiles key_file;
         key_file.add("the key file", key_path.host);
-        if (job == Job::watch) {
-            const common::ShuffleKey key = common::read_key(key_path, command_line.operands[0]);
-            watch(command_line, std::move(key_file), restorer_with(key, alignment_of(command_line)));
-            return;
-        }
         const auto input_path = tools::host_path(command_line.operands[1]);
         const auto output_path = tools::host_path(command_line.operands[2]);
         if (job == Job::restore) {
