@@ -172,4 +172,29 @@ TEST_F(PicshuffleWatchService, SystemdVerifiesTheUnit) {
     EXPECT_THAT(refused.standard_output + refused.standard_error, testing::HasSubstr("is not executable"));
 }
 
+// The configuration the README shows, written as its commands write it,
+// is taken: the watch starts with it and a signal ends it.
+TEST_F(PicshuffleWatchService, TakesTheReadmesConfiguration) {
+    const std::string readme = read_file(fs::path(PICMEND_SOURCE_DIR) / "README.md");
+    const std::size_t section = readme.find("\n### The watch as a service\n");
+    ASSERT_NE(section, std::string::npos);
+    const std::string opening = "cat >~/.config/picshuffle/watch.conf <<'END'\n";
+    const std::size_t start = readme.find(opening, section);
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = readme.find("\nEND\n", start);
+    ASSERT_NE(end, std::string::npos);
+    write_file(configuration(), readme.substr(start + opening.size(), end + 1 - start - opening.size()));
+    fs::create_directories(m_home / "restored");
+    fs::create_directories(m_home / "keys");
+    fs::copy_file(m_home / "PERSO.KEY", m_home / "keys" / "PERSO.KEY");
+
+    const fs::path lines = m_temp.path() / "journal.txt";
+    test_support::PtyProcess watch("/bin/sh", exec_start(lines));
+    ASSERT_TRUE(watch.read_until("picshuffle: watching " + (m_home / "sstv" / "rx").string() +
+                                 "; restored pictures go to " + (m_home / "restored").string()))
+        << watch.output();
+    watch.send_signal(SIGTERM);
+    EXPECT_EQ(watch.wait().exit_status, 0) << watch.output();
+}
+
 }  // namespace
