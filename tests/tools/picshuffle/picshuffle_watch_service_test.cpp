@@ -197,4 +197,41 @@ TEST_F(PicshuffleWatchService, TakesTheReadmesConfiguration) {
     EXPECT_EQ(watch.wait().exit_status, 0) << watch.output();
 }
 
+// A configuration file named on the command line, its relative paths taken
+// from its own folder wherever picshuffle starts; and the command lines
+// --watch-config refuses.
+TEST_F(PicshuffleWatchService, TakesANamedConfigurationAndRefusesOtherOptionsWithIt) {
+    write_file(m_home / "sstv" / "station.conf", "watch = rx\ninto = restored\nkey = ../PERSO.KEY\n");
+    test_support::ProcessOptions options =
+        test_support::tool_options(m_temp.path(), {"--watch-config", (m_home / "sstv" / "station.conf").string()});
+    test_support::PtyProcess watch(test_support::program_path("picshuffle"), options);
+    ASSERT_TRUE(watch.read_until("picshuffle: watching " + (m_home / "sstv" / "rx").string() +
+                                 "; restored pictures go to " + (m_home / "sstv" / "restored").string()))
+        << watch.output();
+    write_file(m_home / "sstv" / "rx" / "rx0043.tga", m_shuffled);
+    ASSERT_TRUE(watch.read_until("rx0043.tga -> " + (m_home / "sstv" / "restored" / "rx0043.restored.png").string()))
+        << watch.output();
+    watch.send_signal(SIGINT);
+    EXPECT_EQ(watch.wait().exit_status, 0) << watch.output();
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string_view problem;
+    };
+    const Case cases[] = {
+        {{"--watch-config", "a.conf", "b.conf"}, "picshuffle: --watch-config takes one configuration file at most; 2 given\n"},
+        {{"--watch-config", "--existing"},
+         "picshuffle: --watch-config takes its settings from the file: give no other option\n"},
+        {{"--watch-config", "--into", "out"},
+         "picshuffle: --watch-config takes its settings from the file: give no other option\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(test.arguments));
+        const auto refused = test_support::run_process(test_support::program_path("picshuffle"),
+                                                       test_support::tool_options(m_temp.path(), test.arguments));
+        EXPECT_EQ(refused.exit_status, 2);
+        EXPECT_THAT(refused.standard_error, testing::StartsWith(std::string(test.problem)));
+    }
+}
+
 }  // namespace
