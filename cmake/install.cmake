@@ -2,7 +2,8 @@
 # picmend finds its splash picture relative to its own directory
 # (<prefix>/bin/../share/picmend), so the layout below is fixed: bin/,
 # share/picmend/ and share/man/man1/ under the prefix, whatever
-# GNUInstallDirs would choose. The build-time tools (splash_maker,
+# GNUInstallDirs would choose, with picshuffle's bash completion and its
+# watch's systemd user unit beside them. The build-time tools (splash_maker,
 # sample_maker, font_converter) are never installed.
 
 set(picmend_installed_programs picmend permforge picshuffle picconv)
@@ -25,6 +26,33 @@ endif()
 foreach(page IN LISTS picmend_man_pages)
   install(FILES ${PROJECT_SOURCE_DIR}/man/${page} DESTINATION share/man/man1)
 endforeach()
+
+# picshuffle's bash completion, where bash-completion looks for it by the
+# command's name.
+install(FILES ${PROJECT_SOURCE_DIR}/tools/picshuffle/picshuffle.bash-completion
+        DESTINATION share/bash-completion/completions RENAME picshuffle)
+
+# The watch as a systemd user service. Its ExecStart names picshuffle where
+# it is installed, so the unit is configured when it is installed, from the
+# prefix then in force (`cmake --install --prefix`, CPack's /usr). Under /usr
+# it goes where the system's packages keep user units, lib/systemd/user;
+# under any other prefix to share/systemd/user, which systemd reads as well
+# (/usr/local/share, ~/.local/share).
+if(TARGET picshuffle)
+  set(picmend_unit_template ${PROJECT_SOURCE_DIR}/tools/picshuffle/picshuffle-watch.service.in)
+  set(picmend_installed_unit ${CMAKE_BINARY_DIR}/installed-unit/picshuffle-watch.service)
+  install(CODE "
+    set(PICSHUFFLE_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/bin/picshuffle\")
+    configure_file(\"${picmend_unit_template}\" \"${picmend_installed_unit}\" @ONLY)
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      set(picmend_unit_directory lib/systemd/user)
+    else()
+      set(picmend_unit_directory share/systemd/user)
+    endif()
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${picmend_unit_directory}\" TYPE FILE
+         FILES \"${picmend_installed_unit}\")
+  ")
+endif()
 
 # The copyright file a Debian package carries, in Debian's machine-readable
 # form, made from LICENSE (Debian calls the MIT licence "Expat"): the
@@ -84,7 +112,7 @@ if(PICMEND_DPKG_SHLIBDEPS)
 else()
   message(STATUS "dpkg-shlibdeps not found (package dpkg-dev): the .deb names its dependencies from a fixed list")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6, libstdc++6, libgcc-s1, libsdl2-2.0-0, libchafa0, libglib2.0-0, libpng16-16, libjpeg62-turbo, libtinfo6")
+      "libc6, libstdc++6, libgcc-s1, libsdl2-2.0-0, libchafa0, libglib2.0-0, libpng16-16, libjpeg62-turbo, libtinfo6, libssl3")
 endif()
 
 # Debian keeps manual pages gzipped with -9n (no name, no time stamp): the

@@ -7,6 +7,7 @@
 // by a few lines of this test around them; the commands stay as printed.
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -151,9 +152,12 @@ TEST(ReadmeWalkthrough, SendingAndReceivingWorksAsWritten) {
     EXPECT_NE(lines.find("rx0043.png -> " + (home / "restored" / "rx0043.restored.png").string() + "\n"),
               std::string::npos)
         << lines;
-    EXPECT_NE(lines.find("rx0044.png -> " + (home / "restored" / "rx0044.restored.png").string() +
-                         " (restored with PERSO.KEY (margin "),
-              std::string::npos)
+    // The key is named with its fingerprint.
+    const std::string restored_line = "rx0044.png -> " + (home / "restored" / "rx0044.restored.png").string();
+    const std::size_t at = lines.find(restored_line);
+    ASSERT_NE(at, std::string::npos) << lines;
+    EXPECT_TRUE(std::regex_search(lines.substr(at + restored_line.size()),
+                                  std::regex(R"(^ \(restored with PERSO\.KEY [0-9A-F]{4}(-[0-9A-F]{4}){3} \(margin )")))
         << lines;
 }
 

@@ -2,14 +2,18 @@
 // with the same key turns back into the input; with --restore, turns a
 // shuffled picture back as picmend does, or every picture that comes into a
 // receive folder.
+#include <cstdlib>
+#include <functional>
 #include <iostream>
 
 #include "platform/host/output_target.h"
 #include "tools/libraries/key_recognition/key_choice.h"
 #include "tools/libraries/key_recognition/key_directory.h"
+#include "tools/libraries/key_recognition/key_fingerprint.h"
 #include "tools/picshuffle/receive_folder.h"
 #include "tools/picshuffle/restore.h"
 #include "tools/picshuffle/shuffle_command.h"
+#include "tools/picshuffle/watch_configuration.h"
 #include "tools/libraries/tool_support/command_line.h"
 #include "tools/libraries/tool_support/host_files.h"
 #include "tools/libraries/tool_support/output_line.h"
@@ -62,6 +66,17 @@ constexpr std::string_view k_description =
     "inside it. Ctrl-C (SIGINT) or SIGTERM ends the watch once the picture in\n"
     "progress is written; it prints the count and exits with status 0.\n"
     "\n"
+    "The watch as a service: --watch-config takes the watch's settings from\n"
+    "CONFIGFILE, by default $XDG_CONFIG_HOME/picshuffle/watch.conf\n"
+    "(~/.config/picshuffle/watch.conf): lines \"name = value\", blank lines and\n"
+    "comments (a line beginning with #); the names are watch, into, key or\n"
+    "key-dir, and existing and exact (yes or no), as on the command line. A path\n"
+    "may begin with ~/; a relative one is taken from the file's folder. A file\n"
+    "it cannot take is refused with the line and what is wrong, exit status 2.\n"
+    "The systemd user unit picshuffle-watch.service runs it: enable it with\n"
+    "'systemctl --user enable --now picshuffle-watch', read its lines with\n"
+    "'journalctl --user -u picshuffle-watch'.\n"
+    "\n"
     "The receiver's timing: an SSTV program that samples a picture a little\n"
     "late or early (sync found late in noise, a sound card's clock, a colour\n"
     "scan's porch misjudged) only moves a picture sent in the clear, but tears a\n"
@@ -91,6 +106,13 @@ constexpr std::string_view k_description =
     "on. A flat picture, which every key restores alike, takes the first key by\n"
     "name. The keys are read once, when picshuffle starts.\n"
     "\n"
+    "A key's fingerprint: --fingerprint prints, for each KEYFILE, its name and a\n"
+    "code of four groups of four hex digits (\"PERSO.KEY  4F2A-9C1B-77D0-E3F5\"),\n"
+    "the start of the SHA-256 of the key's mirror flags and inverse table, for\n"
+    "two stations to read to each other: the same code, the same key, however\n"
+    "the file is spaced. A damaged key is refused. The line of a picture\n"
+    "restored with --key-dir names the key's fingerprint beside its name.\n"
+    "\n"
     "Options:\n"
     "  --restore       restore INPUT instead of shuffling it: the same picture as\n"
     "                  picmend makes with the same key, byte for byte\n"
@@ -104,20 +126,50 @@ constexpr std::string_view k_description =
     "  --watch DIR     with --restore: restore every picture that comes into DIR\n"
     "  --into OUTDIR   with --watch: the folder for the restored pictures\n"
     "  --existing      with --watch: restore the files already in DIR too\n"
+    "  --watch-config  watch with the settings of CONFIGFILE (or the default one)\n"
     "  --key-dir KEYDIR\n"
     "                  with --restore, in place of KEYFILE: find the key among\n"
     "                  the keys in KEYDIR\n"
+    "  --fingerprint   print the fingerprint of each KEYFILE given\n"
     "  -h, --help      show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
     "Exit status: 0 done (or the watch stopped by a signal), 1 failed, 2 bad\n"
-    "command line.\n";
+    "command line or configuration file.\n";
+
+// --fingerprint: one line for each key file, its name as given and its
+// fingerprint; a damaged key ends the run.
+void print_fingerprints(const tools::CommandLine& command_line) {
+    for (const std::string& name : command_line.operands) {
+        const common::ShuffleKey key = common::read_key(tools::host_path(name), name);
+        tools::write_result_line(std::cout, name + "  " + tools::key_recognition::key_fingerprint(key));
+    }
+}
 
 // Which of its jobs picshuffle was asked for; fails with a UsageError for
 // options that do not go together.
-enum class Job { shuffle, restore, watch };
+enum class Job { shuffle, restore, watch, configured_watch, fingerprint };
 
 Job job_of(const tools::CommandLine& command_line) {
+    if (command_line.has_option("--watch-config")) {
+        if (command_line.options.size() > 1 || !command_line.values.empty()) {
+            throw tools::UsageError("--watch-config takes its settings from the file: give no other option");
+        }
+        if (command_line.operands.size() > 1) {
+            throw tools::UsageError("--watch-config takes one configuration file at most; " +
+                                    std::to_string(command_line.operands.size()) + " given");
+        }
+        return Job::configured_watch;
+    }
+    if (command_line.has_option("--fingerprint")) {
+        if (command_line.operands.empty()) {
+            throw tools::UsageError("--fingerprint needs a key file, or several");
+        }
+        if (command_line.options.size() > 1 || !command_line.values.empty()) {
+            throw tools::UsageError("--fingerprint takes key files and no other option");
+        }
+        return Job::fingerprint;
+    }
     const bool restoring = command_line.has_option("--restore");
     const bool watching = command_line.value("--watch").has_value();
     const bool watch_options = command_line.value("--into") || command_line.has_option("--existing");
@@ -172,12 +224,8 @@ tools::ShortInput short_input_of(const tools::CommandLine& command_line) {
 
 // --watch: restores every picture that comes into the receive folder with
 // `restorer`; no restored picture may replace one of `keys`.
-void watch(const tools::CommandLine& command_line, platform::ProtectedFiles keys,
-           const tools::PictureRestorer& restorer) {
-    tools::watch_receive_folder(
-        {*command_line.value("--watch"), *command_line.value("--into"), std::move(keys)},
-        command_line.has_option("--existing") ? tools::ExistingFiles::restore : tools::ExistingFiles::leave,
-        restorer);
+void watch(const tools::WatchSettings& settings, platform::ProtectedFiles keys, const tools::PictureRestorer& restorer) {
+    tools::watch_receive_folder({settings.received, settings.restored, std::move(keys)}, settings.existing, restorer);
 }
 
 // --restore of one picture: INPUT restored by `restorer` into OUTPUT, which
@@ -210,10 +258,10 @@ tools::PictureRestorer restorer_with(const common::ShuffleKey& key, tools::Align
     };
 }
 
-// --restore --key-dir: the key of each picture found among the keys of
-// `key_directory`, for one picture or for a receive folder.
-void restore_with_key_directory(Job job, const tools::CommandLine& command_line,
-                                const std::filesystem::path& key_directory) {
+// --key-dir: hands `use` the key files of `key_directory`, which no output
+// may replace, and a restorer that finds each picture's key among them.
+void with_key_directory(const std::filesystem::path& key_directory, tools::Alignment alignment,
+                        const std::function<void(platform::ProtectedFiles, const tools::PictureRestorer&)>& use) {
     const auto keys = tools::key_recognition::read_key_directory(key_directory, std::cerr);
     const tools::key_recognition::KeyRecogniser recogniser;
     // Keys are irreplaceable: an output naming one is a slip of the keyboard.
@@ -221,22 +269,64 @@ void restore_with_key_directory(Job job, const tools::CommandLine& command_line,
     for (const std::string& name : keys.names) {
         key_files.add("a key file", key_directory / name);
     }
-    const tools::Alignment alignment = alignment_of(command_line);
-    const tools::PictureRestorer restorer = [&keys, &recogniser, alignment](std::span<const std::uint8_t> shuffled,
-                                                                            std::string_view) {
+    use(std::move(key_files), [&keys, &recogniser, alignment](std::span<const std::uint8_t> shuffled, std::string_view) {
         const auto choice = tools::key_recognition::choose_key(recogniser, shuffled, keys);
         tools::RestoredPicture restored = tools::restore_received_picture(shuffled, keys.keys[choice.index], alignment);
         restored.note = choice.description;
         return restored;
-    };
-    if (job == Job::watch) {
-        watch(command_line, std::move(key_files), restorer);
+    });
+}
+
+// A watch of a receive folder, with the key file or the folder of keys of
+// `settings`.
+void run_watch(const tools::WatchSettings& settings) {
+    if (settings.key_directory) {
+        with_key_directory(*settings.key_directory, settings.alignment,
+                           [&settings](platform::ProtectedFiles key_files, const tools::PictureRestorer& restorer) {
+                               watch(settings, std::move(key_files), restorer);
+                           });
         return;
     }
-    const auto input_path = tools::host_path(command_line.operands[0]);
-    const auto output_path = tools::host_path(command_line.operands[1]);
-    tools::check_restored_output(key_files, input_path, output_path);
-    restore_one(command_line, input_path, output_path, restorer);
+    const std::string key_name = settings.key_file->string();
+    const auto key_path = tools::host_path(key_name);
+    // A key is irreplaceable: an output naming it is a slip of the keyboard.
+    platform::ProtectedFiles key_file;
+    key_file.add("the key file", key_path.host);
+    const common::ShuffleKey key = common::read_key(key_path, key_name);
+    watch(settings, std::move(key_file), restorer_with(key, settings.alignment));
+}
+
+// The watch's settings as the command line gives them.
+tools::WatchSettings watch_settings_of(const tools::CommandLine& command_line) {
+    tools::WatchSettings settings{
+        .received = *command_line.value("--watch"),
+        .restored = *command_line.value("--into"),
+        .existing = command_line.has_option("--existing") ? tools::ExistingFiles::restore : tools::ExistingFiles::leave,
+        .alignment = alignment_of(command_line),
+    };
+    if (const auto key_directory = command_line.value("--key-dir")) {
+        settings.key_directory = *key_directory;
+    } else {
+        settings.key_file = command_line.operands[0];
+    }
+    return settings;
+}
+
+std::optional<std::string_view> environment_value(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string_view>(value) : std::nullopt;
+}
+
+// --watch-config [FILE]: the watch with the settings of FILE, or of the
+// default configuration file.
+void watch_as_configured(const tools::CommandLine& command_line) {
+    const std::filesystem::path file =
+        command_line.operands.empty()
+            ? tools::default_watch_configuration(environment_value("XDG_CONFIG_HOME"), environment_value("HOME"))
+            : std::filesystem::path(command_line.operands[0]);
+    const tools::WatchSettings settings = tools::read_watch_configuration(file, environment_value("HOME"));
+    tools::write_line(std::cerr, "picshuffle: the watch's settings are those of " + file.string());
+    run_watch(settings);
 }
 
 }  // namespace
@@ -250,27 +340,43 @@ int main(int argc, char** argv) {
                  "                  [--existing]\n"
                  "       picshuffle --restore [--exact] [--pad] --key-dir KEYDIR INPUT OUTPUT\n"
                  "       picshuffle --restore [--exact] --key-dir KEYDIR --watch DIR\n"
-                 "                  --into OUTDIR [--existing]",
+                 "                  --into OUTDIR [--existing]\n"
+                 "       picshuffle --watch-config [CONFIGFILE]\n"
+                 "       picshuffle --fingerprint KEYFILE...",
         .description = k_description,
-        .options = {"--fit", "--pad", "--restore", "--existing", "--exact"},
+        .options = {"--fit", "--pad", "--restore", "--existing", "--exact", "--fingerprint", "--watch-config"},
         .operand_counts = {0, 1, 2, 3},
         .value_options = {"--watch", "--into", "--key-dir"},
+        .list_options = {"--fingerprint"},
     };
     return tools::run_tool(tool, argc, argv, [](const tools::CommandLine& command_line) {
         const Job job = job_of(command_line);
+        if (job == Job::fingerprint) {
+            print_fingerprints(command_line);
+            return;
+        }
+        if (job == Job::configured_watch) {
+            watch_as_configured(command_line);
+            return;
+        }
+        if (job == Job::watch) {
+            run_watch(watch_settings_of(command_line));
+            return;
+        }
         if (const auto key_directory = command_line.value("--key-dir")) {
-            restore_with_key_directory(job, command_line, std::filesystem::path(*key_directory));
+            const auto input_path = tools::host_path(command_line.operands[0]);
+            const auto output_path = tools::host_path(command_line.operands[1]);
+            with_key_directory(*key_directory, alignment_of(command_line),
+                               [&](platform::ProtectedFiles key_files, const tools::PictureRestorer& restorer) {
+                                   tools::check_restored_output(key_files, input_path, output_path);
+                                   restore_one(command_line, input_path, output_path, restorer);
+                               });
             return;
         }
         const auto key_path = tools::host_path(command_line.operands[0]);
         // A key is irreplaceable: an output naming it is a slip of the keyboard.
         platform::ProtectedFiles key_file;
         key_file.add("the key file", key_path.host);
-        if (job == Job::watch) {
-            const common::ShuffleKey key = common::read_key(key_path, command_line.operands[0]);
-            watch(command_line, std::move(key_file), restorer_with(key, alignment_of(command_line)));
-            return;
-        }
         const auto input_path = tools::host_path(command_line.operands[1]);
         const auto output_path = tools::host_path(command_line.operands[2]);
         if (job == Job::restore) {

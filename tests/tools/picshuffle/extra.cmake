@@ -6,3 +6,7 @@ if(TARGET splash_picture)
 endif()
 target_compile_definitions(${target} PRIVATE
   PICMEND_SAMPLE_PICTURE="${CMAKE_BINARY_DIR}/share/picmend/sample.tga")
+# The watch's systemd user unit as the build configures it, its ExecStart
+# naming the picshuffle of the build.
+target_compile_definitions(${target} PRIVATE
+  PICSHUFFLE_WATCH_UNIT="${CMAKE_BINARY_DIR}/share/systemd/user/picshuffle-watch.service")

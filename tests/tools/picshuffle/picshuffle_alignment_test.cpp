@@ -114,7 +114,7 @@ TEST_F(PicshuffleAlignment, FindsALateStartEvenAmongKeysAndRebuildsTheRowsNeverR
     write_file(m_temp.path() / "early.tga", std::string(early.begin(), early.end()));
     const auto found = run({"--restore", "--key-dir", "keys", "early.tga", "found.tga"});
     ASSERT_EQ(found.exit_status, 0) << found.standard_error;
-    EXPECT_THAT(found.standard_output, testing::MatchesRegex("restored with K\\.KEY \\(margin [0-9.]+\\)\n"));
+    EXPECT_THAT(found.standard_output, testing::MatchesRegex("restored with K\\.KEY [0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4} \\(margin [0-9.]+\\)\n"));
     EXPECT_EQ(found.standard_error, "picshuffle: started 3 rows early; 9 lines rebuilt\n");
 
     // A reception cut short: the last 40 rows sent are the receiver's black

@@ -14,6 +14,7 @@
 #include "tests/support/scoped_temp_dir.h"
 #include "tests/support/tools_fixtures.h"
 #include "tools/libraries/key_recognition/decoy_keys.h"
+#include "tools/libraries/key_recognition/key_fingerprint.h"
 #include "tools/libraries/picture_io/conversion.h"
 #include "tools/picshuffle/restore.h"
 #include "common/shuffle_key.h"
@@ -71,6 +72,10 @@ protected:
                                          test_support::tool_options(m_temp.path(), std::move(arguments)));
     }
 
+    // A key as picshuffle names it: its file name and its fingerprint.
+    std::string named(std::size_t index) const {
+        return m_names[index] + " " + tools::key_recognition::key_fingerprint(m_keys[index]);
+    }
     // The key no file of the directory holds.
     const ShuffleKey& absent_key() const { return m_keys.back(); }
 
@@ -110,7 +115,7 @@ TEST_F(PicshuffleKeyDirectory, FindsTheKeyOfPhotographsThroughNoiseJpegAndShift)
             const auto restored = run({"--restore", "--key-dir", "keys", "rx.tga", "out.tga"});
             EXPECT_EQ(restored.exit_status, 0) << restored.standard_error;
             EXPECT_THAT(restored.standard_output,
-                        testing::MatchesRegex("restored with " + m_names[key_index] + " \\(margin [0-9.]+\\)\n"));
+                        testing::MatchesRegex("restored with " + named(key_index) + " \\(margin [0-9.]+\\)\n"));
             EXPECT_THAT(restored.standard_error,
                         testing::StartsWith("picshuffle: skipped README.txt: not a key: "));
             const Picture exact = tools::restore_picture(received, m_keys[key_index]);
@@ -156,7 +161,7 @@ TEST_F(PicshuffleKeyDirectory, TakesAJpegImageAndWritesAPngImageByName) {
     write_file(m_temp.path() / "rx.jpg", std::string(jpeg.begin(), jpeg.end()));
     const auto restored = run({"--restore", "--key-dir", "keys", "rx.jpg", "out.png"});
     EXPECT_EQ(restored.exit_status, 0) << restored.standard_error;
-    EXPECT_THAT(restored.standard_output, testing::StartsWith("restored with ON4BBB.KEY (margin "));
+    EXPECT_THAT(restored.standard_output, testing::StartsWith("restored with " + named(3) + " (margin "));
     const Picture received = tools::picture_from_file(jpeg, "rx.jpg", "rx.jpg", {}).bytes;
     EXPECT_TRUE(picture_of(read_file(m_temp.path() / "out.png")) ==
                 tools::picture_to_png(tools::restore_picture(received, m_keys[3]), "expected"));
@@ -178,7 +183,7 @@ TEST_F(PicshuffleKeyDirectory, RestoresAFlatPictureWithTheFirstKeyByName) {
     write_file(m_temp.path() / "grey.tga", text_of(flat));
     const auto restored = run({"--restore", "--key-dir", "keys", "grey.tga", "out.tga"});
     EXPECT_EQ(restored.exit_status, 0) << restored.standard_error;
-    EXPECT_EQ(restored.standard_output, "restored with DL1ABC.KEY (a flat picture: every key restores it alike)\n");
+    EXPECT_EQ(restored.standard_output, "restored with " + named(0) + " (a flat picture: every key restores it alike)\n");
     EXPECT_TRUE(picture_of(read_file(m_temp.path() / "out.tga")) == flat);
 }
 
@@ -232,8 +237,8 @@ TEST_F(PicshuffleKeyDirectory, ALineThatCannotBeWrittenIsAFailure) {
     const auto result = test_support::run_process(test_support::program_path("picshuffle"), options);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_THAT(result.standard_error,
-                testing::HasSubstr("picshuffle: Disk full (writing to standard output): the line \"restored with "
-                                   "F4XYZ.KEY (margin "));
+                testing::HasSubstr("picshuffle: Disk full (writing to standard output): the line \"restored with " +
+                                   named(1) + " (margin "));
     EXPECT_THAT(result.standard_error, testing::HasSubstr("\" was not written: no space left on device\n"));
     // The help that cannot be shown fails too.
     options.arguments = {"--help"};
@@ -263,7 +268,7 @@ TEST_F(PicshuffleKeyDirectory, SkipsADamagedKeyWithOneLine) {
     const auto others = run({"--restore", "--key-dir", "keys", "f4xyz.tga", "out.tga"});
     EXPECT_EQ(others.exit_status, 0) << others.standard_error;
     EXPECT_EQ(count_of(others.standard_error, skipped), 1U) << others.standard_error;
-    EXPECT_THAT(others.standard_output, testing::HasSubstr("restored with F4XYZ.KEY"));
+    EXPECT_THAT(others.standard_output, testing::HasSubstr("restored with " + named(1)));
 
     const auto own = run({"--restore", "--key-dir", "keys", "odd.tga", "odd-out.tga"});
     EXPECT_EQ(own.exit_status, 1);
@@ -295,19 +300,19 @@ TEST_F(PicshuffleKeyDirectory, RestoresEachCorrespondentsPicturesWithTheirKeyInA
     EXPECT_THAT(watch.output(), testing::HasSubstr("picshuffle: skipped README.txt: not a key: "));
 
     write_file(received / "f4xyz-1.tga", text_of(common::shuffle_picture(sample, m_keys[1])));
-    ASSERT_TRUE(watch.read_until("f4xyz-1.tga -> out/f4xyz-1.restored.png (restored with F4XYZ.KEY (margin "))
+    ASSERT_TRUE(watch.read_until("f4xyz-1.tga -> out/f4xyz-1.restored.png (restored with " + named(1) + " (margin "))
         << watch.output();
     std::mt19937 engine(8);
     const Picture noisy = channel::received_picture(common::shuffle_picture(photograph, m_keys[4]), [&engine](const RgbImage& image) {
         return channel::with_noise(image, 10, engine);
     });
     write_file(received / "pa3ccc-1.tga", text_of(noisy));
-    ASSERT_TRUE(watch.read_until("pa3ccc-1.tga -> out/pa3ccc-1.restored.png (restored with PA3CCC.KEY (margin "))
+    ASSERT_TRUE(watch.read_until("pa3ccc-1.tga -> out/pa3ccc-1.restored.png (restored with " + named(4) + " (margin "))
         << watch.output();
     write_file(received / "unknown.tga", text_of(common::shuffle_picture(sample, absent_key())));
     ASSERT_TRUE(watch.read_until("picshuffle: skipped unknown.tga: no key fits: best ")) << watch.output();
     write_file(received / "f4xyz-2.tga", text_of(common::shuffle_picture(photograph, m_keys[1])));
-    ASSERT_TRUE(watch.read_until("f4xyz-2.tga -> out/f4xyz-2.restored.png (restored with F4XYZ.KEY (margin "))
+    ASSERT_TRUE(watch.read_until("f4xyz-2.tga -> out/f4xyz-2.restored.png (restored with " + named(1) + " (margin "))
         << watch.output();
     watch.send_signal(SIGTERM);
     const auto result = watch.wait();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/core/dos_error.h"
+#include "tools/libraries/key_recognition/key_fingerprint.h"
 #include "tools/libraries/key_recognition/start_offset.h"
 #include "tools/libraries/tool_support/tool_messages.h"
 
@@ -16,6 +17,11 @@ std::string decimal(double value, int digits) {
     return text;
 }
 
+// The key as the user is told of it: its file name and its fingerprint.
+std::string key_named(const KeyDirectory& directory, std::size_t index) {
+    return directory.names[index] + " " + key_fingerprint(directory.keys[index]);
+}
+
 }  // namespace
 
 KeyChoice choose_key(const KeyRecogniser& recogniser, std::span<const std::uint8_t> received,
@@ -25,9 +31,9 @@ KeyChoice choose_key(const KeyRecogniser& recogniser, std::span<const std::uint8
     switch (recognition.verdict) {
     case Verdict::key_found:
         return {recognition.best,
-                "restored with " + best_name + " (margin " + decimal(recognition.margin, 1) + ")"};
+                "restored with " + key_named(directory, recognition.best) + " (margin " + decimal(recognition.margin, 1) + ")"};
     case Verdict::same_under_every_key:
-        return {recognition.best, "restored with " + best_name + " (a flat picture: every key restores it alike)"};
+        return {recognition.best, "restored with " + key_named(directory, recognition.best) + " (a flat picture: every key restores it alike)"};
     case Verdict::no_key_fits:
         break;
     }
@@ -37,7 +43,7 @@ KeyChoice choose_key(const KeyRecogniser& recogniser, std::span<const std::uint8
         for (const int rows_late : {rows, -rows}) {
             const Recognition moved = recogniser.recognise(with_start_undone(received, rows_late), directory.keys);
             if (moved.verdict == Verdict::key_found) {
-                return {moved.best, "restored with " + directory.names[moved.best] + " (margin " +
+                return {moved.best, "restored with " + key_named(directory, moved.best) + " (margin " +
                                         decimal(moved.margin, 1) + ")"};
             }
         }

@@ -116,7 +116,9 @@ ParsedCommandLine parse_command_line(const ToolDescription& tool, const std::vec
         return parsed;
     }
     const std::size_t given = parsed.command_line.operands.size();
-    if (std::find(tool.operand_counts.begin(), tool.operand_counts.end(), given) == tool.operand_counts.end()) {
+    const bool any_count = std::any_of(tool.list_options.begin(), tool.list_options.end(),
+                                       [&parsed](std::string_view flag) { return parsed.command_line.has_option(flag); });
+    if (!any_count && std::find(tool.operand_counts.begin(), tool.operand_counts.end(), given) == tool.operand_counts.end()) {
         const bool too_few = std::any_of(tool.operand_counts.begin(), tool.operand_counts.end(),
                                          [given](std::size_t count) { return given < count; });
         refuse((too_few ? "missing operand: " : "too many operands: ") + operand_count_text(tool.operand_counts) +

@@ -19,6 +19,10 @@ struct ToolDescription {
     std::vector<std::string_view> options;  // flags beyond --help and --version, e.g. "--pad"
     std::vector<std::size_t> operand_counts;      // the numbers of operands accepted, e.g. {3} or {1, 3}
     std::vector<std::string_view> value_options{};  // options taking a value: "--watch DIR" or "--watch=DIR"
+    // Flags of `options` with which any number of operands is taken
+    // ("--fingerprint KEY..."):
+    // the tool's body checks them.
+    std::vector<std::string_view> list_options{};
 };
 
 // The parsed command line: the operands in order, the flags that were given

@@ -12,6 +12,7 @@
 #include "tests/support/tools_fixtures.h"
 #include "tools/libraries/key_recognition/decoy_keys.h"
 #include "tools/libraries/key_recognition/key_choice.h"
+#include "tools/libraries/key_recognition/key_fingerprint.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 using test_support::write_file;
 using common::ShuffleKey;
 using tools::key_recognition::KeyDirectory;
+using tools::key_recognition::key_fingerprint;
 using tools::key_recognition::read_key_directory;
 
 std::vector<ShuffleKey> some_keys(std::size_t count) { return tools::key_recognition::decoy_keys(count, 31); }
@@ -117,7 +119,7 @@ TEST(ChooseKey, NamesTheKeyWithItsMarginOrTheBestAndNextThatDidNotFit) {
 
     const auto chosen = choose_key(recogniser, common::shuffle_picture(plain, directory.keys[1]), directory);
     EXPECT_EQ(chosen.index, 1U);
-    EXPECT_THAT(chosen.description, testing::MatchesRegex("restored with BRAVO\\.KEY \\(margin [0-9]+\\.[0-9]\\)"));
+    EXPECT_THAT(chosen.description, testing::MatchesRegex("restored with BRAVO\\.KEY " + key_fingerprint(directory.keys[1]) + " \\(margin [0-9]+\\.[0-9]\\)"));
 
     const ShuffleKey absent = some_keys(4)[3];
     EXPECT_THAT(refusal_of(recogniser, common::shuffle_picture(plain, absent), directory),
@@ -133,7 +135,7 @@ TEST(ChooseKey, NamesTheKeyWithItsMarginOrTheBestAndNextThatDidNotFit) {
     const std::vector<std::uint8_t> flat(tools_fixtures::k_picture_bytes, 77);
     const auto flat_choice = choose_key(recogniser, flat, directory);
     EXPECT_EQ(flat_choice.index, 0U);
-    EXPECT_EQ(flat_choice.description, "restored with ALPHA.KEY (a flat picture: every key restores it alike)");
+    EXPECT_EQ(flat_choice.description, "restored with ALPHA.KEY " + key_fingerprint(directory.keys[0]) + " (a flat picture: every key restores it alike)");
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ TEST(CommandLine, SortsOptionsFromOperandsAndChecksTheCount) {
 // of operands.
 TEST(CommandLine, TakesOptionValuesAndAnyListedOperandCount) {
     const tools::ToolDescription tool{.name = "t", .usage = "t A B C | t A --watch D", .description = "",
-                                      .options = {"--pad"}, .operand_counts = {1, 3},
-                                      .value_options = {"--watch", "--into"}};
+                                      .options = {"--pad", "--list"}, .operand_counts = {1, 3},
+                                      .value_options = {"--watch", "--into"}, .list_options = {"--list"}};
     struct Case {
         std::vector<std::string> arguments;
         Action action;
@@ -71,6 +71,9 @@ TEST(CommandLine, TakesOptionValuesAndAnyListedOperandCount) {
         {{"a", "b"}, Action::usage_error, {}, "", "missing operand: 1 or 3 expected, 2 given"},
         {{"a", "b", "c", "d"}, Action::usage_error, {}, "", "too many operands: 1 or 3 expected, 4 given"},
         {{"a", "--pad=1"}, Action::usage_error, {}, "", "unknown option '--pad=1'"},
+        // A list option takes any number of operands, none too.
+        {{"--list", "a", "b", "c", "d"}, Action::run, {"a", "b", "c", "d"}, std::nullopt, ""},
+        {{"--list"}, Action::run, {}, std::nullopt, ""},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::PrintToString(test.arguments));
