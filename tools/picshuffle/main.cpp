@@ -218,8 +218,12 @@ void restore_with_key_directory(Job job, const tools::CommandLine& command_line,
     const tools::key_recognition::KeyRecogniser recogniser;
     // Keys are irreplaceable: an output naming one is a slip of the keyboard.
     platform::ProtectedFiles key_files;
-    for (const std::string& name : keys.names) {
-        key_files.add("a key file", key_directory / name);
+    for (std::size_t index = 0; index < keys.names.size(); ++index) {
+        if (const auto identity = keys.identities[index]) {
+            key_files.add("a key file", key_directory / keys.names[index], *identity);
+        } else {
+            key_files.add("a key file", key_directory / keys.names[index]);
+        }
     }
     const tools::Alignment alignment = alignment_of(command_line);
     const tools::PictureRestorer restorer = [&keys, &recogniser, alignment](std::span<const std::uint8_t> shuffled,
