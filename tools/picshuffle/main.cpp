@@ -7,6 +7,7 @@
 #include "platform/host/output_target.h"
 #include "tools/libraries/key_recognition/key_choice.h"
 #include "tools/libraries/key_recognition/key_directory.h"
+#include "tools/picshuffle/key_folder.h"
 #include "tools/picshuffle/receive_folder.h"
 #include "tools/picshuffle/restore.h"
 #include "tools/picshuffle/shuffle_command.h"
@@ -211,11 +212,28 @@ tools::PictureRestorer restorer_with(const common::ShuffleKey& key, tools::Align
 }
 
 // --restore --key-dir: the key of each picture found among the keys of
-// `key_directory`, for one picture or for a receive folder.
+// `key_directory`, for one picture or for a receive folder (whose watch
+// reads the keys again when they change).
 void restore_with_key_directory(Job job, const tools::CommandLine& command_line,
                                 const std::filesystem::path& key_directory) {
-    const auto keys = tools::key_recognition::read_key_directory(key_directory, std::cerr);
     const tools::key_recognition::KeyRecogniser recogniser;
+    const tools::Alignment alignment = alignment_of(command_line);
+    const auto restore_with = [&recogniser, alignment](std::span<const std::uint8_t> shuffled,
+                                                       const tools::key_recognition::KeyDirectory& keys) {
+        const auto choice = tools::key_recognition::choose_key(recogniser, shuffled, keys);
+        tools::RestoredPicture restored = tools::restore_received_picture(shuffled, keys.keys[choice.index], alignment);
+        restored.note = choice.description;
+        return restored;
+    };
+    if (job == Job::watch) {
+        tools::KeyFolder key_folder(key_directory, std::cerr);
+        watch(command_line, platform::ProtectedFiles::on_top_of(key_folder.key_files()),
+              [&key_folder, &restore_with](std::span<const std::uint8_t> shuffled, std::string_view) {
+                  return restore_with(shuffled, key_folder.keys());
+              });
+        return;
+    }
+    const auto keys = tools::key_recognition::read_key_directory(key_directory, std::cerr);
     // Keys are irreplaceable: an output naming one is a slip of the keyboard.
     platform::ProtectedFiles key_files;
     for (std::size_t index = 0; index < keys.names.size(); ++index) {
@@ -225,22 +243,13 @@ void restore_with_key_directory(Job job, const tools::CommandLine& command_line,
             key_files.add("a key file", key_directory / keys.names[index]);
         }
     }
-    const tools::Alignment alignment = alignment_of(command_line);
-    const tools::PictureRestorer restorer = [&keys, &recogniser, alignment](std::span<const std::uint8_t> shuffled,
-                                                                            std::string_view) {
-        const auto choice = tools::key_recognition::choose_key(recogniser, shuffled, keys);
-        tools::RestoredPicture restored = tools::restore_received_picture(shuffled, keys.keys[choice.index], alignment);
-        restored.note = choice.description;
-        return restored;
-    };
-    if (job == Job::watch) {
-        watch(command_line, std::move(key_files), restorer);
-        return;
-    }
     const auto input_path = tools::host_path(command_line.operands[0]);
     const auto output_path = tools::host_path(command_line.operands[1]);
     tools::check_restored_output(key_files, input_path, output_path);
-    restore_one(command_line, input_path, output_path, restorer);
+    restore_one(command_line, input_path, output_path,
+                [&keys, &restore_with](std::span<const std::uint8_t> shuffled, std::string_view) {
+                    return restore_with(shuffled, keys);
+                });
 }
 
 }  // namespace
