@@ -189,24 +189,30 @@ private:
         return true;
     }
     bool table(KeyTable& values) {
+        const char* at = m_text.data() + m_at;
+        const char* const end = m_text.data() + m_text.size();
+        const auto digit = [&at, end](unsigned& into) {
+            if (at == end || static_cast<unsigned>(*at - '0') > 9) {
+                return false;
+            }
+            into = static_cast<unsigned>(*at++ - '0');
+            return true;
+        };
         for (std::int16_t& value : values) {
-            if (m_at >= m_text.size() || m_text[m_at] != ' ') {
+            // " n ": a blank, one to three digits, a blank.
+            unsigned number = 0;
+            if (end - at < 3 || *at++ != ' ' || !digit(number)) {
                 return false;
             }
-            ++m_at;
-            int number = 0;
-            std::size_t digits = 0;
-            while (m_at < m_text.size() && m_text[m_at] >= '0' && m_text[m_at] <= '9' && digits < 3) {
-                number = 10 * number + (m_text[m_at] - '0');
-                ++m_at;
-                ++digits;
+            for (unsigned next = 0, more = 0; more < 2 && digit(next); ++more) {
+                number = 10 * number + next;
             }
-            if (digits == 0 || m_at >= m_text.size() || m_text[m_at] != ' ') {
+            if (at == end || *at++ != ' ') {
                 return false;
             }
-            ++m_at;
             value = static_cast<std::int16_t>(number);
         }
+        m_at = static_cast<std::size_t>(at - m_text.data());
         return true;
     }
 
