@@ -8,7 +8,9 @@
 // required condition (clean, noise 25, JPEG 50, a 2-pixel shift) misses a
 // picture either way.
 //
-//   key_recognition [PHOTO_DIR]   (default /usr/share/backgrounds/mate/nature)
+//   key_recognition [--keys COUNT] [PHOTO_DIR]
+//     (default: 20 keys, /usr/share/backgrounds/mate/nature)
+// With many keys (--keys 1000) the recogniser measures only a few in full.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,7 +37,7 @@ using tools::RgbImage;
 using tools::key_recognition::Recognition;
 using tools::key_recognition::Verdict;
 
-constexpr std::size_t k_key_count = 20;
+constexpr std::size_t k_default_key_count = 20;
 
 // What the air does to a picture on its way.
 using Degradation = std::function<RgbImage(const RgbImage&, std::mt19937&)>;
@@ -125,7 +127,18 @@ double median_of(std::vector<double>& values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const fs::path photo_dir = argc > 1 ? fs::path(argv[1]) : channel::k_photograph_directory;
+    std::size_t key_count = k_default_key_count;
+    int first_operand = 1;
+    if (argc > 2 && std::string(argv[1]) == "--keys") {
+        key_count = static_cast<std::size_t>(std::stoul(argv[2]));
+        first_operand = 3;
+        if (key_count == 0) {
+            std::fprintf(stderr, "key_recognition: --keys takes a count of at least 1\n");
+            return 1;
+        }
+    }
+    const fs::path photo_dir =
+        argc > first_operand ? fs::path(argv[first_operand]) : channel::k_photograph_directory;
     std::vector<fs::path> photos;
     std::vector<std::vector<std::uint8_t>> pictures;
     try {
@@ -140,10 +153,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::vector<common::ShuffleKey> station_keys = tools::key_recognition::decoy_keys(k_key_count, 20261224);
+    const std::vector<common::ShuffleKey> station_keys = tools::key_recognition::decoy_keys(key_count, 20261224);
     const common::ShuffleKey absent_key = tools::key_recognition::decoy_keys(1, 4021)[0];
     const tools::key_recognition::KeyRecogniser recogniser;
-    std::printf("%zu photographs, %zu pictures, %zu keys\n\n", photos.size(), pictures.size(), k_key_count);
+    std::printf("%zu photographs, %zu pictures, %zu keys\n\n", photos.size(), pictures.size(), key_count);
     std::printf("| condition | right key chosen | \"no key fits\" when absent | wrong key chosen | least margin (spreads) | "
                 "least gap to best wrong | largest margin when absent | time per picture (median) |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
@@ -153,7 +166,7 @@ int main(int argc, char** argv) {
         std::mt19937 engine(1);
         for (std::size_t index = 0; index < pictures.size(); ++index) {
             const std::vector<std::uint8_t>& plain = pictures[index];
-            const std::size_t key_index = index % k_key_count;
+            const std::size_t key_index = index % key_count;
             for (const bool present : {true, false}) {
                 const common::ShuffleKey& key = present ? station_keys[key_index] : absent_key;
                 const std::vector<std::uint8_t> received = channel::received_picture(

@@ -64,6 +64,13 @@ struct KeyFileContents {
 // as the rules give them.
 KeyFileContents read_key_file(const platform::ResolvedPath& path);
 
+// The sound key in `text` when it is laid out exactly as the key generator
+// writes a key file (its fixed lines, each number written " n "): what
+// read_key_file() reads from such a file, at a fraction of the cost.
+// Nothing for any other text, which read_key_file() reads by the text item
+// rules (and a key that is not sound, whose damage those rules put into words).
+std::optional<KeyFileContents> read_generated_key_text(std::string_view text);
+
 // Checks that `inverse` is a permutation of 0 to 767, as a key must be to
 // move every line to a place of its own. Fails with "Illegal function call",
 // naming `key_description` and the first bad entry: one outside 0 to 767, or

@@ -17,6 +17,8 @@ namespace {
 constexpr std::uint32_t k_watched_events =
     IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 
+constexpr std::uint32_t k_removal_events = IN_DELETE | IN_MOVED_FROM;
+
 // The events of a buffer as read from an inotify descriptor.
 std::vector<DirectoryEvent> events_of(const char* buffer, std::size_t size) {
     std::vector<DirectoryEvent> events;
@@ -36,6 +38,8 @@ std::vector<DirectoryEvent> events_of(const char* buffer, std::size_t size) {
         } else if ((header.mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) && !(header.mask & IN_ISDIR) && header.len > 0) {
             // The name is padded with zero bytes to the length given.
             events.push_back({DirectoryEvent::Kind::file_complete, std::string(name, strnlen(name, header.len))});
+        } else if ((header.mask & k_removal_events) && !(header.mask & IN_ISDIR) && header.len > 0) {
+            events.push_back({DirectoryEvent::Kind::file_removed, std::string(name, strnlen(name, header.len))});
         }
     }
     return events;
@@ -43,14 +47,17 @@ std::vector<DirectoryEvent> events_of(const char* buffer, std::size_t size) {
 
 }  // namespace
 
-DirectoryWatch::DirectoryWatch(const std::filesystem::path& directory, const std::string& operation)
+DirectoryWatch::DirectoryWatch(const std::filesystem::path& directory, const std::string& operation,
+                               Changes changes)
     : m_operation(operation), m_description(directory.string()) {
     m_inotify = FileDescriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!m_inotify.is_open()) {
         const int error_number = errno;
         throw DosError(message_for_errno(error_number), m_operation, detail_with_reason(m_description, error_number));
     }
-    if (inotify_add_watch(m_inotify.get(), directory.c_str(), k_watched_events) < 0) {
+    const std::uint32_t watched =
+        k_watched_events | (changes == Changes::completed_and_removed ? k_removal_events : std::uint32_t{0});
+    if (inotify_add_watch(m_inotify.get(), directory.c_str(), watched) < 0) {
         const int error_number = errno;
         const bool no_directory = error_number == ENOENT || error_number == ENOTDIR;
         throw DosError(no_directory ? messages::k_path_not_found : message_for_errno(error_number), m_operation,
@@ -67,6 +74,10 @@ std::vector<DirectoryEvent> DirectoryWatch::wait_for_events(int wake_descriptor)
                            detail_with_reason(m_description, error_number));
         }
     }
+    return events_waiting();
+}
+
+std::vector<DirectoryEvent> DirectoryWatch::events_waiting() {
     // Room for many events at once; inotify never splits one across reads.
     alignas(inotify_event) std::array<char, 64 * 1024> buffer;
     std::vector<DirectoryEvent> events;

@@ -12,11 +12,12 @@ namespace platform {
 struct DirectoryEvent {
     enum class Kind {
         file_complete,  // a file was closed after writing, or moved in
+        file_removed,   // a file was deleted or moved away (watched with Changes::completed_and_removed)
         overflow,       // the kernel dropped events: look at the whole directory again
         directory_gone  // the directory was removed or moved away; no more events come
     };
     Kind kind = Kind::file_complete;
-    std::string name;  // for file_complete: the file's name in the directory
+    std::string name;  // for file_complete and file_removed: the file's name in the directory
 };
 
 // Watches one host directory (not its subdirectories) for files that are
@@ -25,14 +26,22 @@ struct DirectoryEvent {
 // not seen.
 class DirectoryWatch {
 public:
+    // What the watch reports: files complete, or those and files removed.
+    enum class Changes { completed, completed_and_removed };
+
     // Starts watching. Fails with "Path not found" when `directory` is no
     // directory, naming it; `operation` says what the watch is for.
-    DirectoryWatch(const std::filesystem::path& directory, const std::string& operation);
+    DirectoryWatch(const std::filesystem::path& directory, const std::string& operation,
+                   Changes changes = Changes::completed);
 
     // Waits until events come or `wake_descriptor` becomes readable (-1:
     // events only), then returns the events waiting, in order: possibly none
     // when woken. Directories moved in are left out.
     std::vector<DirectoryEvent> wait_for_events(int wake_descriptor);
+
+    // The events waiting now, in order, without waiting: none when nothing
+    // happened since the last look (one system call).
+    std::vector<DirectoryEvent> events_waiting();
 
 private:
     FileDescriptor m_inotify;

@@ -68,6 +68,10 @@ void ProtectedFiles::add(std::string_view role, const fs::path& host) {
     m_held.push_back(std::move(held));
 }
 
+void ProtectedFiles::add(std::string_view role, const fs::path& host, FileIdentity identity) {
+    m_held.push_back(Held{{std::string(role), host}, identity, {}});
+}
+
 ProtectedFiles ProtectedFiles::on_top_of(const ProtectedFiles& base) {
     ProtectedFiles files;
     files.m_base = &base;

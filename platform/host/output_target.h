@@ -41,6 +41,9 @@ public:
     // Holds the file at `host` as `role`, looking at it now. An empty path
     // holds nothing (no such file in this run). Fails as follow_links does.
     void add(std::string_view role, const std::filesystem::path& host);
+    // Holds the file at `host` as `role` by the identity it was found to have
+    // when it was read, looking at nothing again.
+    void add(std::string_view role, const std::filesystem::path& host, FileIdentity identity);
 
     // The held file that an output at `final_target` (its links followed)
     // would replace: the same file by `identity` (nothing: the target does

@@ -239,6 +239,54 @@ TEST_F(KeyFile, ReaderToleratesOtherSeparators) {
     }
 }
 
+// The quick reading takes the generator's layout alone, and a sound key
+// alone: everything else is left to the text item rules (which the other
+// tests check), so that a damaged key's item is still named.
+TEST_F(KeyFile, GeneratedLayoutIsReadQuicklyAndNothingElse) {
+    const Key key = sample_key();
+    const std::vector<std::string> lines = expected_lines(key);
+    const std::optional<common::KeyFileContents> quick = common::read_generated_key_text(expected_file(key));
+    ASSERT_TRUE(quick.has_value());
+    for (int n = 0; n < 768; ++n) {
+        ASSERT_EQ(quick->mirror_flags[n], key.flags[n]) << n;
+        ASSERT_EQ(quick->line_permutation[n], key.permutation[n]) << n;
+        ASSERT_EQ(quick->inverse_permutation[n], key.inverse[n]) << n;
+    }
+    EXPECT_EQ(quick->damage, std::nullopt);
+    EXPECT_TRUE(common::read_generated_key_text(expected_file(key) + "\r\nmore text\r\n").has_value());
+
+    // `key` with one value changed, in the generator's layout.
+    auto changed = [](Key base, std::vector<int> Key::*table, int index, int value) {
+        (base.*table)[static_cast<std::size_t>(index)] = value;
+        return expected_file(base);
+    };
+    std::string four_digits = expected_file(key);
+    four_digits.replace(four_digits.find(" 0 "), 3, " 0000 ");
+    std::string comma = expected_file(key);
+    comma.replace(comma.find(" 0  "), 4, " 0 ,");
+    const struct {
+        std::string_view what;
+        std::string text;
+    } others[] = {
+        {"a mirror flag of 2", changed(key, &Key::flags, 10, 2)},
+        {"a line permutation entry twice", changed(key, &Key::permutation, 3, key.permutation[4])},
+        {"an inverse entry that does not undo the permutation",
+         changed(key, &Key::inverse, 7, key.inverse[8])},
+        {"an entry outside 0 to 767", changed(key, &Key::inverse, 0, 768)},
+        {"a negative entry", changed(key, &Key::permutation, 0, -1)},
+        {"four digits", four_digits},
+        {"a comma", comma},
+        {"the last number cut short", expected_file(key).substr(0, expected_file(key).size() - 2)},
+        {"a title of another case", " clef" + expected_file(key).substr(5)},
+        {"LF line ends", lines[0].substr(0, lines[0].size() - 2) + "\n" + expected_file(key).substr(lines[0].size())},
+        {"nothing", ""},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.what);
+        EXPECT_FALSE(common::read_generated_key_text(other.text).has_value());
+    }
+}
+
 TEST_F(KeyFile, ReaderTakesWhateverIntegersItFinds) {
     const Key key = sample_key();
     std::vector<std::string> lines = expected_lines(key);

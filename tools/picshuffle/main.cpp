@@ -10,6 +10,7 @@
 #include "tools/libraries/key_recognition/key_choice.h"
 #include "tools/libraries/key_recognition/key_directory.h"
 #include "tools/libraries/key_recognition/key_fingerprint.h"
+#include "tools/picshuffle/key_folder.h"
 #include "tools/picshuffle/receive_folder.h"
 #include "tools/picshuffle/restore.h"
 #include "tools/picshuffle/shuffle_command.h"
@@ -258,6 +259,17 @@ tools::PictureRestorer restorer_with(const common::ShuffleKey& key, tools::Align
     };
 }
 
+// The restorer that finds each picture's key among the keys it is given.
+tools::RestoredPicture restore_with_chosen_key(const tools::key_recognition::KeyRecogniser& recogniser,
+                                               std::span<const std::uint8_t> shuffled,
+                                               const tools::key_recognition::KeyDirectory& keys,
+                                               tools::Alignment alignment) {
+    const auto choice = tools::key_recognition::choose_key(recogniser, shuffled, keys);
+    tools::RestoredPicture restored = tools::restore_received_picture(shuffled, keys.keys[choice.index], alignment);
+    restored.note = choice.description;
+    return restored;
+}
+
 // --key-dir: hands `use` the key files of `key_directory`, which no output
 // may replace, and a restorer that finds each picture's key among them.
 void with_key_directory(const std::filesystem::path& key_directory, tools::Alignment alignment,
@@ -266,14 +278,15 @@ void with_key_directory(const std::filesystem::path& key_directory, tools::Align
     const tools::key_recognition::KeyRecogniser recogniser;
     // Keys are irreplaceable: an output naming one is a slip of the keyboard.
     platform::ProtectedFiles key_files;
-    for (const std::string& name : keys.names) {
-        key_files.add("a key file", key_directory / name);
+    for (std::size_t index = 0; index < keys.names.size(); ++index) {
+        if (const auto identity = keys.identities[index]) {
+            key_files.add("a key file", key_directory / keys.names[index], *identity);
+        } else {
+            key_files.add("a key file", key_directory / keys.names[index]);
+        }
     }
     use(std::move(key_files), [&keys, &recogniser, alignment](std::span<const std::uint8_t> shuffled, std::string_view) {
-        const auto choice = tools::key_recognition::choose_key(recogniser, shuffled, keys);
-        tools::RestoredPicture restored = tools::restore_received_picture(shuffled, keys.keys[choice.index], alignment);
-        restored.note = choice.description;
-        return restored;
+        return restore_with_chosen_key(recogniser, shuffled, keys, alignment);
     });
 }
 
@@ -281,10 +294,13 @@ void with_key_directory(const std::filesystem::path& key_directory, tools::Align
 // `settings`.
 void run_watch(const tools::WatchSettings& settings) {
     if (settings.key_directory) {
-        with_key_directory(*settings.key_directory, settings.alignment,
-                           [&settings](platform::ProtectedFiles key_files, const tools::PictureRestorer& restorer) {
-                               watch(settings, std::move(key_files), restorer);
-                           });
+        // The keys read again when they change.
+        const tools::key_recognition::KeyRecogniser recogniser;
+        tools::KeyFolder key_folder(*settings.key_directory, std::cerr);
+        watch(settings, platform::ProtectedFiles::on_top_of(key_folder.key_files()),
+              [&recogniser, &key_folder, &settings](std::span<const std::uint8_t> shuffled, std::string_view) {
+                  return restore_with_chosen_key(recogniser, shuffled, key_folder.keys(), settings.alignment);
+              });
         return;
     }
     const std::string key_name = settings.key_file->string();

@@ -85,6 +85,8 @@ void ReceiveFolder::take(const platform::DirectoryEvent& event) {
     case platform::DirectoryEvent::Kind::file_complete:
         restore(event.name, Reason::event);
         break;
+    case platform::DirectoryEvent::Kind::file_removed:
+        break;  // not watched for: what is gone needs no restore
     case platform::DirectoryEvent::Kind::overflow:
         write_line(m_notes, "picshuffle: the system dropped events of " + m_folders.received.string() +
                                 "; looking at every file again");

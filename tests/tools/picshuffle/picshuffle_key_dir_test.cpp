@@ -352,4 +352,36 @@ TEST_F(PicshuffleKeyDirectory, AWatchNeverWritesOverAKeyOfTheDirectory) {
     EXPECT_EQ(read_file(m_temp.path() / "keys" / "F4XYZ.KEY"), tools_fixtures::key_file_text(m_keys[1]));
 }
 
+// The watch takes the keys as the folder holds them when a picture comes:
+// a correspondent's key added while it runs restores their pictures, and a
+// key removed restores none.
+TEST_F(PicshuffleKeyDirectory, AWatchTakesAKeyAddedOrRemovedWhileItRuns) {
+    const fs::path received = m_temp.make_directory("rx");
+    m_temp.make_directory("out");
+    const Picture sample = picture_of(read_file(PICMEND_SAMPLE_PICTURE));
+
+    test_support::PtyProcess watch(
+        test_support::program_path("picshuffle"),
+        test_support::tool_options(m_temp.path(), {"--restore", "--key-dir", "keys", "--watch", "rx", "--into", "out"}));
+    ASSERT_TRUE(watch.read_until("picshuffle: watching rx")) << watch.output();
+    write_file(received / "new-1.tga", text_of(common::shuffle_picture(sample, absent_key())));
+    ASSERT_TRUE(watch.read_until("picshuffle: skipped new-1.tga: no key fits: best ")) << watch.output();
+
+    write_file(m_temp.path() / "keys" / "SP5NEW.KEY", tools_fixtures::key_file_text(absent_key()));
+    write_file(received / "new-2.tga", text_of(common::shuffle_picture(sample, absent_key())));
+    ASSERT_TRUE(watch.read_until("new-2.tga -> out/new-2.restored.png (restored with SP5NEW.KEY "))
+        << watch.output();
+    EXPECT_THAT(watch.output(), testing::HasSubstr("picshuffle: the keys of keys changed; 6 keys"));
+
+    fs::remove(m_temp.path() / "keys" / "F4XYZ.KEY");
+    write_file(received / "f4xyz-1.tga", text_of(common::shuffle_picture(sample, m_keys[1])));
+    ASSERT_TRUE(watch.read_until("picshuffle: skipped f4xyz-1.tga: no key fits: best ")) << watch.output();
+    watch.send_signal(SIGTERM);
+    const auto result = watch.wait();
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output;
+    EXPECT_THAT(result.standard_output, testing::HasSubstr("stopped; 1 picture restored, 2 files skipped"));
+    EXPECT_TRUE(picture_of(read_file(m_temp.path() / "out" / "new-2.restored.png")) ==
+                tools::picture_to_png(sample, "expected"));
+}
+
 }  // namespace

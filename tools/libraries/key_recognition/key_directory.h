@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/shuffle_key.h"
+#include "platform/host/output_target.h"
 
 namespace tools::key_recognition {
 
@@ -13,6 +15,9 @@ namespace tools::key_recognition {
 struct KeyDirectory {
     std::vector<std::string> names;  // the file names, such as "PERSO.KEY"
     std::vector<common::ShuffleKey> keys;    // keys[i] was read from names[i]
+    // The file each key was read from, where it was looked at while read
+    // (the keys read quickly; nothing for the others).
+    std::vector<std::optional<platform::FileIdentity>> identities;
 };
 
 // Reads every file in `directory` that reads as a sound key, as

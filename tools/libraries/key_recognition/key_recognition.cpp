@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <stdexcept>
 
 #include "tools/libraries/key_recognition/decoy_keys.h"
@@ -20,6 +21,19 @@ constexpr std::uint32_t k_decoy_seed = 0x5ca1ab1e;
 // spreads ahead (noise, then JPEG with 4:2:0 chroma), as a rule 25 or more;
 // with half the picture lost, 8.5.
 constexpr double k_required_margin = 5.0;
+
+// Up to this many candidates, every one is measured in full. Beyond, the
+// profiles' figure (profile_difference) picks the k_contenders lowest to
+// be measured in full, and k_spread_sample candidates spread evenly are
+// measured in full for the spread (with the decoys: 48 figures; the lowest
+// figures of a thousand keys would narrow it). On 72 photographs among a
+// thousand keys, through every condition of the recognition bench, the
+// right key was always among the 8, and its least margin 6.8 spreads (half
+// the picture lost; 5.6 with every key measured in full), as a rule 22 to 26.
+constexpr std::size_t k_all_measured = 64;
+constexpr std::size_t k_contenders = 8;
+constexpr std::size_t k_spread_sample = 16;
+static_assert(k_contenders + k_spread_sample <= k_all_measured);
 
 // The median of `values` (which it reorders).
 double median(std::vector<double>& values) {
@@ -61,32 +75,74 @@ Recognition KeyRecogniser::recognise(const ReceivedLines& lines, std::span<const
     if (lines.same_under_every_key()) {
         result.verdict = Verdict::same_under_every_key;
         result.figures.assign(keys.size(), 0.0);
+        result.measured_in_full.assign(keys.size(), true);
         return result;
     }
-    result.figures.reserve(keys.size());
-    for (const common::ShuffleKey& key : keys) {
-        result.figures.push_back(neighbour_difference(lines, key));
-    }
-    result.best = static_cast<std::size_t>(
-        std::min_element(result.figures.begin(), result.figures.end()) - result.figures.begin());
-
-    // The figures of keys taken to be wrong: every decoy, every candidate but the best.
-    std::vector<double> wrong;
-    wrong.reserve(m_decoys.size() + keys.size() - 1);
-    for (const common::ShuffleKey& decoy : m_decoys) {
-        wrong.push_back(neighbour_difference(lines, decoy));
+    // The decoys and, among few candidates, every candidate are measured in
+    // full. Among many, the profiles' figure picks the k_contenders lowest,
+    // which are measured in full (the right key's stands far below every
+    // wrong one's there too), and the spread is taken from the decoys and an
+    // even sample of the candidates, measured in full too: the lowest of a
+    // thousand would narrow it.
+    const bool many = keys.size() > k_all_measured;
+    std::vector<bool> in_full(keys.size(), !many);
+    std::vector<bool> in_spread(keys.size(), !many);
+    result.figures.resize(keys.size());
+    if (many) {
+        for (std::size_t index = 0; index < keys.size(); ++index) {
+            result.figures[index] = profile_difference(lines, keys[index]);
+        }
+        std::vector<std::size_t> order(keys.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(k_contenders), order.end(),
+                          [&result](std::size_t a, std::size_t b) {
+                              return result.figures[a] < result.figures[b] ||
+                                     (result.figures[a] == result.figures[b] && a < b);
+                          });
+        for (std::size_t rank = 0; rank < k_contenders; ++rank) {
+            in_full[order[rank]] = true;
+        }
+        for (std::size_t share = 0; share < k_spread_sample; ++share) {
+            const std::size_t index = share * keys.size() / k_spread_sample;
+            in_full[index] = true;
+            in_spread[index] = true;
+        }
     }
     for (std::size_t index = 0; index < keys.size(); ++index) {
-        if (index == result.best) {
+        if (in_full[index]) {
+            result.figures[index] = neighbour_difference(lines, keys[index]);
+        }
+    }
+    result.best = 0;
+    for (std::size_t index = 1; index < keys.size(); ++index) {
+        if (in_full[index] && (!in_full[result.best] || result.figures[index] < result.figures[result.best])) {
+            result.best = index;
+        }
+    }
+
+    // The figures of keys taken to be wrong: every decoy and every candidate
+    // but the best, of those measured in full; the spread from the decoys
+    // and the candidates it is taken from.
+    std::vector<double> spread_figures;
+    spread_figures.reserve(m_decoys.size() + keys.size());
+    for (const common::ShuffleKey& decoy : m_decoys) {
+        spread_figures.push_back(neighbour_difference(lines, decoy));
+    }
+    result.nearest_wrong_figure = *std::min_element(spread_figures.begin(), spread_figures.end());
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        if (index == result.best || !in_full[index]) {
             continue;
         }
-        wrong.push_back(result.figures[index]);
+        if (in_spread[index]) {
+            spread_figures.push_back(result.figures[index]);
+        }
+        result.nearest_wrong_figure = std::min(result.nearest_wrong_figure, result.figures[index]);
         if (!result.runner_up || result.figures[index] < result.figures[*result.runner_up]) {
             result.runner_up = index;
         }
     }
-    result.nearest_wrong_figure = *std::min_element(wrong.begin(), wrong.end());
-    result.spread = robust_spread(wrong);
+    result.measured_in_full = std::move(in_full);
+    result.spread = robust_spread(spread_figures);
     result.margin = (result.nearest_wrong_figure - result.figures[result.best]) / result.spread;
     result.verdict = result.margin >= k_required_margin ? Verdict::key_found : Verdict::no_key_fits;
     return result;

@@ -21,11 +21,16 @@ enum class Verdict {
 // The outcome for a received picture and a list of candidate keys.
 struct Recognition {
     Verdict verdict = Verdict::no_key_fits;
-    // The figure (neighbour_difference) of every candidate, in the given order.
+    // The figure (neighbour_difference) of every candidate, in the given
+    // order: for the candidates not measured in full (among many, those
+    // whose profiles' figure, profile_difference, was not among the lowest),
+    // that figure.
     std::vector<double> figures;
-    // The candidate with the lowest figure (the first one for a flat picture).
+    // Whether each candidate's figure is the full one.
+    std::vector<bool> measured_in_full;
+    // The candidate with the lowest full figure (the first one for a flat picture).
     std::size_t best = 0;
-    // The candidate with the lowest figure after the best one's, if any.
+    // The candidate with the lowest full figure after the best one's, if any.
     std::optional<std::size_t> runner_up;
     // The lowest figure of a key taken to be wrong: a decoy or any candidate
     // but the best.
@@ -39,7 +44,9 @@ struct Recognition {
 // Finds the key that shuffled a received picture. Every candidate's restored
 // picture is measured, and so is that of a fixed set of decoy keys (random
 // keys of its own), so that even one or two candidates are judged against
-// figures of keys known to be wrong.
+// figures of keys known to be wrong. Among many candidates, a sample of the
+// lines first picks the few worth measuring in full, so that a thousand keys
+// cost little more than a few.
 class KeyRecogniser {
 public:
     KeyRecogniser();

@@ -36,6 +36,11 @@ namespace {
 // Whether two flat lines count as a pair.
 enum class FlatPairs { count, leave_out };
 
+// Compiled twice, for the vector instructions every x86-64 processor has and
+// for the wider ones most have, and chosen at the start of the program.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 ShiftedFigure figure_of(const ReceivedLines& lines, const common::ShuffleKey& key, int rows_late,
                         std::size_t pair_step, FlatPairs flat_pairs) {
     std::uint64_t total = 0;
@@ -86,6 +91,33 @@ double neighbour_difference(const ReceivedLines& lines, const common::ShuffleKey
 ShiftedFigure neighbour_difference(const ReceivedLines& lines, const common::ShuffleKey& key, int rows_late,
                                    std::size_t pair_step) {
     return figure_of(lines, key, rows_late, pair_step, FlatPairs::leave_out);
+}
+
+double profile_difference(const ReceivedLines& lines, const common::ShuffleKey& key) {
+    std::uint32_t total = 0;
+    std::size_t counted = 0;
+    constexpr std::size_t pair_count = picture::k_line_count - picture::k_pixel_bytes;
+    for (std::size_t restored = 0; restored < pair_count; ++restored) {
+        const std::size_t below = restored + picture::k_pixel_bytes;
+        const std::size_t upper_line = key.destination[restored];
+        const std::size_t lower_line = key.destination[below];
+        if (lines.is_flat(upper_line) != lines.is_flat(lower_line)) {
+            continue;
+        }
+        const std::uint8_t* upper = lines.profile(upper_line, key.reversed[restored]);
+        const std::uint8_t* lower = lines.profile(lower_line, key.reversed[below]);
+        std::uint32_t sum = 0;
+        for (std::size_t run = 0; run < k_profile_bytes; ++run) {
+            const int difference = int{upper[run]} - int{lower[run]};
+            sum += static_cast<std::uint32_t>(difference < 0 ? -difference : difference);
+        }
+        total += sum;
+        ++counted;
+    }
+    if (counted == 0) {
+        return 0.0;
+    }
+    return static_cast<double>(total) / static_cast<double>(counted * k_profile_bytes);
 }
 
 }  // namespace tools::key_recognition

@@ -52,6 +52,14 @@ inline constexpr int k_largest_offset = 6;
 // figure against the figures of keys known to be wrong.
 double neighbour_difference(const ReceivedLines& lines, const common::ShuffleKey& key);
 
+// An estimate of the same measure at a small fraction of its cost: the mean
+// difference between the profiles (ReceivedLines::profile) of every pair
+// of restored lines that counts, at one alignment. A run's mean is much the
+// same a few pixels either way and through noise, while unrelated lines
+// differ by tens of levels in it as in their bytes: it tells the few keys
+// worth measuring in full from the many that restore nonsense.
+double profile_difference(const ReceivedLines& lines, const common::ShuffleKey& key);
+
 // The same measure of the picture received `rows_late` rows late (see
 // start_offset.h): every line taken from the row that many rows above
 // (below when negative) where it was received, and over the pairs of two

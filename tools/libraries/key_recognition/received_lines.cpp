@@ -8,7 +8,10 @@ namespace tools::key_recognition {
 namespace picture = common::picture;
 
 ReceivedLines::ReceivedLines(std::span<const std::uint8_t> picture)
-    : m_bytes(2 * picture::k_line_count * picture::k_line_bytes), m_flat(picture::k_line_count) {
+    : m_bytes(2 * picture::k_line_count * picture::k_line_bytes),
+      m_flat(picture::k_line_count),
+      m_profiles(2 * picture::k_line_count * k_profile_bytes) {
+    constexpr std::size_t k_middle_start = (picture::k_line_bytes - k_profile_bytes * k_profile_run) / 2;
     if (picture.size() != picture::k_file_bytes) {
         throw std::invalid_argument("ReceivedLines: a picture holds 245,778 bytes");
     }
@@ -21,6 +24,17 @@ ReceivedLines::ReceivedLines(std::span<const std::uint8_t> picture)
         std::reverse_copy(forward, forward + picture::k_line_bytes, backward);
         const auto [lowest, highest] = std::minmax_element(forward, forward + picture::k_line_bytes);
         m_flat[index] = *highest - *lowest <= k_flat_line_range;
+        for (const bool reversed : {false, true}) {
+            const std::uint8_t* bytes = (reversed ? backward : forward) + k_middle_start;
+            std::uint8_t* profile = m_profiles.data() + (2 * index + (reversed ? 1 : 0)) * k_profile_bytes;
+            for (std::size_t run = 0; run < k_profile_bytes; ++run) {
+                unsigned sum = 0;
+                for (std::size_t x = 0; x < k_profile_run; ++x) {
+                    sum += bytes[run * k_profile_run + x];
+                }
+                profile[run] = static_cast<std::uint8_t>((sum + k_profile_run / 2) / k_profile_run);
+            }
+        }
     }
 }
 

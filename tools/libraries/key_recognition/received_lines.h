@@ -11,6 +11,11 @@ namespace tools::key_recognition {
 // A line whose bytes lie at most this far apart is flat.
 inline constexpr int k_flat_line_range = 2;
 
+// A line's profile: the means of the 16 runs of 19 bytes that make up its
+// middle 304 bytes (those the measure compares), rounded.
+inline constexpr std::size_t k_profile_bytes = 16;
+inline constexpr std::size_t k_profile_run = 19;
+
 // The 768 lines of a received (still shuffled) picture in file order, each
 // held as its 320 bytes and as the same bytes back to front, so that a key's
 // restored picture can be looked at through line indices alone, without
@@ -28,6 +33,11 @@ public:
                                                                      common::picture::k_line_bytes);
     }
 
+    // The profile of line `index`, reversed when `reversed` is set.
+    const std::uint8_t* profile(std::size_t index, bool reversed) const {
+        return m_profiles.data() + (2 * index + (reversed ? 1 : 0)) * k_profile_bytes;
+    }
+
     // Whether line `index` is flat: its bytes lie within k_flat_line_range
     // of each other, as the rows of the empty canvas that a receiver saves
     // when the signal was lost before the picture's end.
@@ -40,6 +50,7 @@ public:
 private:
     std::vector<std::uint8_t> m_bytes;  // line 0, line 0 reversed, line 1, ...
     std::vector<bool> m_flat;
+    std::vector<std::uint8_t> m_profiles;  // as m_bytes: line 0, line 0 reversed, line 1, ...
 };
 
 }  // namespace tools::key_recognition

@@ -267,6 +267,13 @@ TEST(KeyRecogniser, FindsTheKeyThatShuffledThePictureAndNoKeyWhenItIsAbsent) {
         {"twenty keys, none, through noise of sigma 25", 20, std::nullopt, 25},
         {"twenty keys, the third, half received", 20, 2, 0, true},
         {"twenty keys, none, half received", 20, std::nullopt, 0, true},
+        // Among many keys only a few are measured in full.
+        {"three hundred keys, the 217th", 300, 216, 0},
+        {"three hundred keys, none the right one", 300, std::nullopt, 0},
+        {"three hundred keys, the first, through noise of sigma 25", 300, 0, 25},
+        {"three hundred keys, none, through noise of sigma 25", 300, std::nullopt, 25},
+        {"three hundred keys, the last, half received", 300, 299, 0, true},
+        {"three hundred keys, none, half received", 300, std::nullopt, 0, true},
     };
     const KeyRecogniser recogniser;
     const Picture plain = landscape_picture();
@@ -290,7 +297,13 @@ TEST(KeyRecogniser, FindsTheKeyThatShuffledThePictureAndNoKeyWhenItIsAbsent) {
             EXPECT_LT(recognition.margin, 3.0);
         }
         EXPECT_EQ(recognition.runner_up.has_value(), test.key_count > 1);
+        ASSERT_EQ(recognition.measured_in_full.size(), test.key_count);
+        EXPECT_TRUE(recognition.measured_in_full[recognition.best]);
+        const auto measured = static_cast<std::size_t>(
+            std::count(recognition.measured_in_full.begin(), recognition.measured_in_full.end(), true));
+        EXPECT_EQ(measured == test.key_count, test.key_count <= 64) << measured << " measured in full";
         if (recognition.runner_up) {
+            EXPECT_TRUE(recognition.measured_in_full[*recognition.runner_up]);
             EXPECT_NE(*recognition.runner_up, recognition.best);
             EXPECT_LE(recognition.figures[recognition.best], recognition.figures[*recognition.runner_up]);
             EXPECT_LE(recognition.nearest_wrong_figure, recognition.figures[*recognition.runner_up]);
