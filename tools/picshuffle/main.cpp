@@ -5,10 +5,13 @@
 #include <iostream>
 
 #include "platform/host/output_target.h"
+#include "platform/host/stop_signals.h"
+#include "platform/video/presenter/picture_presenter.h"
 #include "tools/libraries/key_recognition/key_choice.h"
 #include "tools/libraries/key_recognition/key_directory.h"
 #include "tools/picshuffle/receive_folder.h"
 #include "tools/picshuffle/restore.h"
+#include "tools/picshuffle/shown_pictures.h"
 #include "tools/picshuffle/shuffle_command.h"
 #include "tools/libraries/tool_support/command_line.h"
 #include "tools/libraries/tool_support/host_files.h"
@@ -79,6 +82,16 @@ constexpr std::string_view k_description =
     "received byte for byte has none of these: it restores byte for byte as\n"
     "picmend restores it; --exact turns all of it off.\n"
     "\n"
+    "Seeing them: with --show, a window shows the latest restored picture,\n"
+    "scaled by a whole number to fit, with a caption line: the file's name, the\n"
+    "key, what was undone or rebuilt and the time; it opens at once (\"waiting\n"
+    "for pictures in DIR\"). Left and Right go through the pictures restored in\n"
+    "this run, read back from OUTDIR; s shows the received picture beside the\n"
+    "restored one; q, or closing the window, ends the watch as Ctrl-C does\n"
+    "(with one picture, ends the showing). Without a graphical display (over\n"
+    "ssh) the same is drawn on the terminal; TERM=dumb, or no terminal, is\n"
+    "refused. --show=window and --show=terminal choose.\n"
+    "\n"
     "Which key: with --key-dir KEYDIR in place of KEYFILE, --restore tries every\n"
     "key in KEYDIR (a file that is no key is skipped with one line on standard\n"
     "error) and takes the one whose restored picture is natural, its neighbouring\n"
@@ -104,6 +117,9 @@ constexpr std::string_view k_description =
     "  --watch DIR     with --restore: restore every picture that comes into DIR\n"
     "  --into OUTDIR   with --watch: the folder for the restored pictures\n"
     "  --existing      with --watch: restore the files already in DIR too\n"
+    "  --show[=window|terminal]\n"
+    "                  with --restore: show the restored pictures in a window,\n"
+    "                  or on the terminal (see above)\n"
     "  --key-dir KEYDIR\n"
     "                  with --restore, in place of KEYFILE: find the key among\n"
     "                  the keys in KEYDIR\n"
@@ -136,6 +152,14 @@ Job job_of(const tools::CommandLine& command_line) {
     }
     if (!restoring && command_line.has_option("--exact")) {
         throw tools::UsageError("--exact restores: give --restore with it");
+    }
+    const int shows = command_line.has_option("--show") + command_line.has_option("--show=window") +
+                      command_line.has_option("--show=terminal");
+    if (shows > 1) {
+        throw tools::UsageError("--show is given twice: give one of --show, --show=window, --show=terminal");
+    }
+    if (shows > 0 && !restoring) {
+        throw tools::UsageError("--show shows restored pictures: give --restore with it");
     }
     if (restoring && command_line.has_option("--fit")) {
         throw tools::UsageError("--fit is for shuffling, not for --restore");
@@ -170,21 +194,51 @@ tools::ShortInput short_input_of(const tools::CommandLine& command_line) {
     return command_line.has_option("--pad") ? tools::ShortInput::pad_with_zeros : tools::ShortInput::refuse;
 }
 
+// The presenter --show asks for, opened; nothing without --show.
+std::unique_ptr<platform::PicturePresenter> presenter_of(const tools::CommandLine& command_line) {
+    if (command_line.has_option("--show=window")) {
+        return platform::open_picture_presenter(platform::PresenterChoice::window, "--show=window");
+    }
+    if (command_line.has_option("--show=terminal")) {
+        return platform::open_picture_presenter(platform::PresenterChoice::terminal, "--show=terminal");
+    }
+    if (command_line.has_option("--show")) {
+        return platform::open_picture_presenter(platform::PresenterChoice::automatic, "--show");
+    }
+    return nullptr;
+}
+
 // --watch: restores every picture that comes into the receive folder with
-// `restorer`; no restored picture may replace one of `keys`.
+// `restorer`; no restored picture may replace one of `keys`. `key` names the
+// key in --show's captions (empty: each picture's note names it).
 void watch(const tools::CommandLine& command_line, platform::ProtectedFiles keys,
-           const tools::PictureRestorer& restorer) {
-    tools::watch_receive_folder(
-        {*command_line.value("--watch"), *command_line.value("--into"), std::move(keys)},
-        command_line.has_option("--existing") ? tools::ExistingFiles::restore : tools::ExistingFiles::leave,
-        restorer);
+           const tools::PictureRestorer& restorer, const std::string& key = {}) {
+    const tools::ReceiveFolders folders{*command_line.value("--watch"), *command_line.value("--into"),
+                                        std::move(keys)};
+    const tools::ExistingFiles existing =
+        command_line.has_option("--existing") ? tools::ExistingFiles::restore : tools::ExistingFiles::leave;
+    tools::check_receive_folders(folders);
+    const auto presenter = presenter_of(command_line);
+    if (!presenter) {
+        tools::watch_receive_folder(folders, existing, restorer);
+        return;
+    }
+    tools::ShownPictures shown(*presenter, key, "waiting for pictures in " + folders.received.string());
+    tools::watch_receive_folder(folders, existing, restorer, &shown);
 }
 
 // --restore of one picture: INPUT restored by `restorer` into OUTPUT, which
 // has been checked; the restorer's note, when it has one, goes to standard
 // output.
 void restore_one(const tools::CommandLine& command_line, const platform::ResolvedPath& input,
-                 const platform::ResolvedPath& output, const tools::PictureRestorer& restorer) {
+                 const platform::ResolvedPath& output, const tools::PictureRestorer& restorer,
+                 const std::string& key = {}) {
+    // --show: the device is there, or refused, before the work.
+    const auto presenter = presenter_of(command_line);
+    std::optional<tools::ShownPictures> shown;
+    if (presenter) {
+        shown.emplace(*presenter, key, "restoring " + command_line.operands[command_line.operands.size() - 2]);
+    }
     const tools::RestoreOutcome outcome = tools::restore_file(
         {input, "the input picture", "a picture or an image to send", short_input_of(command_line)},
         {output, "writing the restored picture"}, restorer);
@@ -197,6 +251,16 @@ void restore_one(const tools::CommandLine& command_line, const platform::Resolve
     if (!outcome.note.empty()) {
         tools::write_result_line(std::cout, outcome.note);
     }
+    if (shown) {
+        platform::StopSignals stop;
+        shown->restored({input.host, output.host, outcome.note, outcome.aligned});
+        shown->wait_until_ended([&stop] { return stop.requested(); });
+    }
+}
+
+// The key file's name as --show's captions give it.
+std::string key_name_of(const std::string& key_operand) {
+    return std::filesystem::path(key_operand).filename().string();
 }
 
 tools::Alignment alignment_of(const tools::CommandLine& command_line) {
@@ -247,12 +311,14 @@ int main(int argc, char** argv) {
         .usage = "picshuffle [--fit] [--pad] KEYFILE INPUT OUTPUT\n"
                  "       picshuffle --restore [--exact] [--pad] KEYFILE INPUT OUTPUT\n"
                  "       picshuffle --restore [--exact] KEYFILE --watch DIR --into OUTDIR\n"
-                 "                  [--existing]\n"
+                 "                  [--existing] [--show[=window|terminal]]\n"
                  "       picshuffle --restore [--exact] [--pad] --key-dir KEYDIR INPUT OUTPUT\n"
                  "       picshuffle --restore [--exact] --key-dir KEYDIR --watch DIR\n"
-                 "                  --into OUTDIR [--existing]",
+                 "                  --into OUTDIR [--existing] [--show[=window|terminal]]\n"
+                 "       (--show goes with a one-picture --restore too)",
         .description = k_description,
-        .options = {"--fit", "--pad", "--restore", "--existing", "--exact"},
+        .options = {"--fit", "--pad", "--restore", "--existing", "--exact", "--show", "--show=window",
+                    "--show=terminal"},
         .operand_counts = {0, 1, 2, 3},
         .value_options = {"--watch", "--into", "--key-dir"},
     };
@@ -268,7 +334,8 @@ int main(int argc, char** argv) {
         key_file.add("the key file", key_path.host);
         if (job == Job::watch) {
             const common::ShuffleKey key = common::read_key(key_path, command_line.operands[0]);
-            watch(command_line, std::move(key_file), restorer_with(key, alignment_of(command_line)));
+            watch(command_line, std::move(key_file), restorer_with(key, alignment_of(command_line)),
+                  key_name_of(command_line.operands[0]));
             return;
         }
         const auto input_path = tools::host_path(command_line.operands[1]);
@@ -276,7 +343,8 @@ int main(int argc, char** argv) {
         if (job == Job::restore) {
             tools::check_restored_output(key_file, input_path, output_path);
             const common::ShuffleKey key = common::read_key(key_path, command_line.operands[0]);
-            restore_one(command_line, input_path, output_path, restorer_with(key, alignment_of(command_line)));
+            restore_one(command_line, input_path, output_path, restorer_with(key, alignment_of(command_line)),
+                        key_name_of(command_line.operands[0]));
             return;
         }
         const tools::ShuffleRequest request{
