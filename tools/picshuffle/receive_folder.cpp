@@ -192,7 +192,10 @@ void watch_receive_folder(const ReceiveFolders& folders, ExistingFiles existing,
     ReceiveFolder folder(folders, restorer, std::cout, std::cerr, stopping, view);
     write_line(std::cerr, "picshuffle: watching " + folders.received.string() + "; restored pictures go to " +
                               folders.restored.string() + " (Ctrl-C ends)");
-    const auto write_count = [&folder] {
+    const auto write_count = [&folder, view] {
+        if (view != nullptr) {
+            view->close();
+        }
         std::cerr << "picshuffle: stopped; " << folder.restored_count()
                   << (folder.restored_count() == 1 ? " picture" : " pictures") << " restored, "
                   << folder.skipped_count() << (folder.skipped_count() == 1 ? " file" : " files") << " skipped"

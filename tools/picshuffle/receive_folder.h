@@ -50,6 +50,9 @@ public:
     virtual void restored(const RestoredFile& file) = 0;
     // Handles what the user did meanwhile; false once they ended the watch.
     virtual bool keep_watching() = 0;
+    // The watch ends: the view goes before the count is written, so that
+    // the count stays readable on a terminal the view drew on.
+    virtual void close() = 0;
 };
 
 // The received folder's files and what became of them. Each complete file

@@ -66,6 +66,10 @@ bool ShownPictures::keep_watching() {
     return handle_keys(std::chrono::milliseconds(0));
 }
 
+void ShownPictures::close() {
+    m_presenter.close();
+}
+
 void ShownPictures::wait_until_ended(const std::function<bool()>& stop) {
     while (!stop() && handle_keys(std::chrono::milliseconds(50))) {
     }

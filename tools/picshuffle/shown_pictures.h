@@ -22,6 +22,7 @@ public:
 
     void restored(const RestoredFile& file) override;
     bool keep_watching() override;
+    void close() override;
 
     // Waits for the user's keys until they end the showing (or `stop` says
     // so), handling them meanwhile.

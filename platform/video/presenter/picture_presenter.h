@@ -48,6 +48,10 @@ public:
     // `timeout` for a key; the keys pressed, in order (none when the time
     // ran out). A window taken away, or its display lost, is a quit.
     virtual std::vector<PresenterKey> take_keys(std::chrono::milliseconds timeout) = 0;
+    // Closes the window, or gives the terminal's screen back, so that what
+    // is written from then on can be read; nothing is shown after. The
+    // presenter's end does it too.
+    virtual void close() = 0;
 };
 
 // Where pictures are shown.

@@ -43,16 +43,25 @@ public:
         static_cast<void>(write_all(STDOUT_FILENO, k_enter_screen));
     }
 
-    ~TerminalPresenter() override {
+    ~TerminalPresenter() override { close(); }
+
+    void close() override {
+        if (m_info == nullptr) {
+            return;
+        }
         static_cast<void>(write_all(STDOUT_FILENO, k_leave_screen));
         m_cleanup.reset();
         m_input.reset();
         chafa().term_info_unref(m_info);
+        m_info = nullptr;
     }
     TerminalPresenter(const TerminalPresenter&) = delete;
     TerminalPresenter& operator=(const TerminalPresenter&) = delete;
 
     void show(const PictureScene& scene) override {
+        if (m_info == nullptr) {
+            return;
+        }
         const TerminalSize size = query_terminal_size();
         const auto [width, height] = pictures_size(scene, 1);
         const RgbFrame frame = draw_scene(scene, width, height, false);

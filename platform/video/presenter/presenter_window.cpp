@@ -42,18 +42,25 @@ public:
         }
     }
 
-    ~WindowPresenter() override {
-        if (m_lost) {
-            return;  // SDL would only talk to a dead socket; the process ends soon
+    ~WindowPresenter() override { close(); }
+
+    void close() override {
+        if (m_window == nullptr) {
+            return;
         }
-        sdl().DestroyWindow(m_window);
-        sdl().QuitSubSystem(SDL_INIT_VIDEO);
+        if (!m_lost) {
+            // A lost connection is left alone: SDL would only talk to a dead
+            // socket, and the process ends soon.
+            sdl().DestroyWindow(m_window);
+            sdl().QuitSubSystem(SDL_INIT_VIDEO);
+        }
+        m_window = nullptr;
     }
     WindowPresenter(const WindowPresenter&) = delete;
     WindowPresenter& operator=(const WindowPresenter&) = delete;
 
     void show(const PictureScene& scene) override {
-        if (m_lost) {
+        if (m_lost || m_window == nullptr) {
             return;
         }
         const auto [width, height] = wanted_size(scene);
@@ -68,6 +75,9 @@ public:
 
     std::vector<PresenterKey> take_keys(std::chrono::milliseconds timeout) override {
         std::vector<PresenterKey> keys;
+        if (m_window == nullptr) {
+            return keys;
+        }
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (true) {
             handle_events(keys);

@@ -272,7 +272,7 @@ TEST_F(PicshuffleShow, TheTerminalShowsThePictureWithItsCaptionInTmux) {
         return test_support::run_process("/usr/bin/tmux", options);
     };
     const std::string command = "'" + test_support::program_path("picshuffle").string() +
-                                "' --restore PERSO.KEY --watch rx --into out --show 2>err.txt; echo \"ended $?\" >status.txt";
+                                "' --restore PERSO.KEY --watch rx --into out --show; echo \"ended $?\" >status.txt; cat";
     const auto started = tmux({"-f", "/dev/null", "new-session", "-d", "-x", "100", "-y", "40", command});
     ASSERT_EQ(started.exit_status, 0) << started.standard_error;
     const auto screen = [&] { return tmux({"capture-pane", "-p"}).standard_output; };
@@ -287,11 +287,12 @@ TEST_F(PicshuffleShow, TheTerminalShowsThePictureWithItsCaptionInTmux) {
     tmux({"send-keys", "s"});
     tmux({"send-keys", "q"});
     EXPECT_TRUE(eventually([&] { return fs::exists(m_temp.path() / "status.txt"); }));
+    // The terminal's own screen is back, and the count stays on it.
+    const std::string after = screen();
     tmux({"kill-server"});
     EXPECT_EQ(read_file(m_temp.path() / "status.txt"), "ended 0\n");
-    EXPECT_NE(read_file(m_temp.path() / "err.txt").find("picshuffle: stopped; 2 pictures restored, 0 files skipped"),
-              std::string::npos)
-        << read_file(m_temp.path() / "err.txt");
+    EXPECT_NE(after.find("picshuffle: stopped; 2 pictures restored, 0 files skipped"), std::string::npos) << after;
+    EXPECT_EQ(after.find("waiting for pictures"), std::string::npos) << after;
 }
 
 // Where nothing can show a picture, --show is refused before any work,

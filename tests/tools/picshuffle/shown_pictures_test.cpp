@@ -29,7 +29,9 @@ public:
         keys.pop_front();
         return batch;
     }
+    void close() override { closed = true; }
     std::vector<platform::PictureScene> scenes;
+    bool closed = false;
     std::deque<std::vector<PresenterKey>> keys;
 };
 
@@ -95,6 +97,9 @@ TEST_F(ShownPicturesTest, GoesThroughThePicturesWithTheKeys) {
     m_presenter.keys = {{PresenterKey::quit}};
     EXPECT_FALSE(shown.keep_watching());
     EXPECT_FALSE(shown.keep_watching());  // ended stays ended
+    EXPECT_FALSE(m_presenter.closed);
+    shown.close();
+    EXPECT_TRUE(m_presenter.closed);
 }
 
 TEST_F(ShownPicturesTest, APictureGoneSinceIsSaidInItsPlace) {
