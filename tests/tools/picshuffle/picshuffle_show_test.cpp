@@ -339,4 +339,23 @@ TEST_F(PicshuffleShow, IsRefusedWhereNothingCanShowAPicture) {
     EXPECT_FALSE(fs::exists(m_temp.path() / "p.png"));
 }
 
+TEST_F(PicshuffleShow, CommandLinesThatShowNothingAreRefused) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--show", "PERSO.KEY", "a.tga", "b.tga"}, "picshuffle: --show shows restored pictures: give --restore with it"},
+        {{"--restore", "--show", "--show=window", "PERSO.KEY", "a.tga", "b.tga"},
+         "picshuffle: --show is given twice: give one of --show, --show=window, --show=terminal"},
+        {{"--restore", "--show=x", "PERSO.KEY", "a.tga", "b.tga"}, "picshuffle: unknown option '--show=x'"},
+    };
+    for (const Case& test : cases) {
+        const auto result = test_support::run_process(test_support::program_path("picshuffle"),
+                                                      test_support::tool_options(m_temp.path(), test.arguments));
+        EXPECT_EQ(result.exit_status, 2) << result.standard_error;
+        EXPECT_NE(result.standard_error.find(test.says), std::string::npos) << result.standard_error;
+    }
+}
+
 }  // namespace
