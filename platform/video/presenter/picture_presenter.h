@@ -46,7 +46,8 @@ public:
     virtual void show(const PictureScene& scene) = 0;
     // Handles the window's events or the terminal's keys, waiting up to
     // `timeout` for a key; the keys pressed, in order (none when the time
-    // ran out). A window taken away, or its display lost, is a quit.
+    // ran out). A window closed is a quit; a display lost (the X server
+    // gone) fails with "Device unavailable".
     virtual std::vector<PresenterKey> take_keys(std::chrono::milliseconds timeout) = 0;
     // Closes the window, or gives the terminal's screen back, so that what
     // is written from then on can be read; nothing is shown after. The

@@ -2,6 +2,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
 #include "platform/video/backends/sdl_library.h"
 #include "platform/video/backends/x_connection.h"
 #include "platform/video/presenter/presenter_devices.h"
@@ -82,7 +84,8 @@ public:
         while (true) {
             handle_events(keys);
             if (m_lost) {
-                keys.push_back(PresenterKey::quit);
+                throw DosError(messages::k_device_unavailable, "showing the restored pictures",
+                               "the display was lost (the X server ended or closed the window)");
             }
             if (!keys.empty() || std::chrono::steady_clock::now() >= deadline) {
                 return keys;

@@ -234,6 +234,24 @@ TEST_F(PicshuffleShow, TheWindowShowsEachRestoredPictureAndTheKeysGoThroughThem)
         << result.standard_output;
 }
 
+// A display that goes away ends the watch with the error, after its count.
+TEST_F(PicshuffleShow, ALostDisplayEndsTheWatchWithTheError) {
+    test_support::VirtualXServer server;
+    auto watch_options = options({"--show=window"});
+    watch_options.environment["DISPLAY"] = server.name();
+    test_support::PtyProcess watch(test_support::program_path("picshuffle"), watch_options);
+    ASSERT_TRUE(eventually([&] { return shown_now(server) && count_of(output_of(watch), "picshuffle: watching rx") == 1; }))
+        << watch.output();
+    server.stop();
+    const auto result = watch.wait();
+    EXPECT_EQ(result.exit_status, 1) << result.standard_output;
+    EXPECT_NE(result.standard_output.find("picshuffle: stopped; 0 pictures restored, 0 files skipped"),
+              std::string::npos)
+        << result.standard_output;
+    EXPECT_NE(result.standard_output.find("Device unavailable"), std::string::npos) << result.standard_output;
+    EXPECT_NE(result.standard_output.find("the display was lost"), std::string::npos) << result.standard_output;
+}
+
 // A one-picture restore shows its picture until q.
 TEST_F(PicshuffleShow, AOnePictureRestoreShowsItUntilQ) {
     test_support::VirtualXServer server;
