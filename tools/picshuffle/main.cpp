@@ -245,16 +245,19 @@ void restore_one(const tools::CommandLine& command_line, const platform::Resolve
     if (outcome.refusal) {
         throw *outcome.refusal;
     }
+    // Shown first (its caption says the same), so that on the terminal the
+    // lines stand after the picture is gone.
+    if (shown) {
+        platform::StopSignals stop;
+        shown->restored({input.host, output.host, outcome.note, outcome.aligned});
+        shown->wait_until_ended([&stop] { return stop.requested(); });
+        shown->close();
+    }
     if (!outcome.aligned.empty()) {
         tools::write_line(std::cerr, "picshuffle: " + outcome.aligned);
     }
     if (!outcome.note.empty()) {
         tools::write_result_line(std::cout, outcome.note);
-    }
-    if (shown) {
-        platform::StopSignals stop;
-        shown->restored({input.host, output.host, outcome.note, outcome.aligned});
-        shown->wait_until_ended([&stop] { return stop.requested(); });
     }
 }
 
