@@ -66,9 +66,11 @@ DirectoryWatch::DirectoryWatch(const std::filesystem::path& directory, const std
     }
 }
 
-std::vector<DirectoryEvent> DirectoryWatch::wait_for_events(int wake_descriptor) {
+std::vector<DirectoryEvent> DirectoryWatch::wait_for_events(int wake_descriptor,
+                                                            std::optional<std::chrono::milliseconds> timeout) {
     std::array<pollfd, 2> watched{pollfd{m_inotify.get(), POLLIN, 0}, pollfd{wake_descriptor, POLLIN, 0}};
-    while (poll(watched.data(), wake_descriptor >= 0 ? 2 : 1, -1) < 0) {
+    const int wait_ms = timeout ? static_cast<int>(timeout->count()) : -1;
+    while (poll(watched.data(), wake_descriptor >= 0 ? 2 : 1, wait_ms) < 0) {
         if (const int error_number = errno; error_number != EINTR) {
             throw DosError(message_for_errno(error_number), m_operation,
                            detail_with_reason(m_description, error_number));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,9 +37,11 @@ public:
                    Changes changes = Changes::completed);
 
     // Waits until events come or `wake_descriptor` becomes readable (-1:
-    // events only), then returns the events waiting, in order: possibly none
-    // when woken. Directories moved in are left out.
-    std::vector<DirectoryEvent> wait_for_events(int wake_descriptor);
+    // events only), or `timeout` passes (forever when nothing), then returns
+    // the events waiting, in order: possibly none when woken or timed out.
+    // Directories moved in are left out.
+    std::vector<DirectoryEvent> wait_for_events(int wake_descriptor,
+                                                std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
     // The events waiting now, in order, without waiting: none when nothing
     // happened since the last look (one system call).

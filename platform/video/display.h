@@ -163,6 +163,19 @@ enum class TerminalGraphics { automatic, sixels, kitty, iterm, symbols };
 // A real window; nothing when no graphical display can be reached, and then
 // `missing` says why (DISPLAY unset, SDL2 not loaded, no connection).
 std::unique_ptr<DisplayBackend> make_window_backend(std::string& missing);
+// What shows pictures, a window or the terminal of standard output, as
+// PICMEND_VIDEO and picshuffle's --show choose it.
+enum class PictureDevice { window, terminal };
+// The device `asked` for, or when nothing is asked the one this machine
+// has: a window when a graphical display can be reached, else the terminal
+// when standard output is one that takes escape sequences. A window chosen
+// has its graphical display reached (SDL2's video started once, for the
+// window to take over). Nothing when the device cannot be had, with
+// `missing` saying why in words for the user, the request named as
+// `asked_as` ("PICMEND_VIDEO=window asks for a window, but ...").
+std::optional<PictureDevice> choose_picture_device(std::optional<PictureDevice> asked, std::string_view asked_as,
+                                                   std::string& missing);
+
 // Pictures on the terminal of standard output, in its alternate screen;
 // open() fails when standard output is no terminal.
 std::unique_ptr<DisplayBackend> make_terminal_backend(TerminalGraphics graphics);

@@ -80,6 +80,13 @@ TEST_F(CheckLayers, AnIncludeAgainstARuleFailsNamingFileAndLine) {
         {"picmend/run_state.h", "platform/video/vga_screen.h", true},
         {"permforge/key_generation.h", "platform/console/console.h", true},
         {"tests/platform/video/display_test.cpp", "platform/video/backends/x_connection.h", true},
+        // picshuffle shows pictures through the presenter, and nothing else of video.
+        {"tools/picshuffle/main.cpp", "platform/video/presenter/picture_presenter.h", true},
+        {"tools/picshuffle/main.cpp", "platform/video/display.h", false},
+        {"tools/picshuffle/main.cpp", "platform/video/backends/sdl_library.h", false},
+        {"tools/picconv/main.cpp", "platform/video/presenter/picture_presenter.h", false},
+        {"tools/libraries/picture_io/png_rgb.h", "platform/video/presenter/picture_presenter.h", false},
+        {"platform/video/backends/display_select.cpp", "platform/video/presenter/picture_presenter.h", false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(test.file) + " including " + std::string(test.include));

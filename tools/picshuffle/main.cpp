@@ -7,12 +7,15 @@
 #include <iostream>
 
 #include "platform/host/output_target.h"
+#include "platform/host/stop_signals.h"
+#include "platform/video/presenter/picture_presenter.h"
 #include "tools/libraries/key_recognition/key_choice.h"
 #include "tools/libraries/key_recognition/key_directory.h"
 #include "tools/libraries/key_recognition/key_fingerprint.h"
 #include "tools/picshuffle/key_folder.h"
 #include "tools/picshuffle/receive_folder.h"
 #include "tools/picshuffle/restore.h"
+#include "tools/picshuffle/shown_pictures.h"
 #include "tools/picshuffle/shuffle_command.h"
 #include "tools/picshuffle/watch_configuration.h"
 #include "tools/libraries/tool_support/command_line.h"
@@ -95,6 +98,16 @@ constexpr std::string_view k_description =
     "received byte for byte has none of these: it restores byte for byte as\n"
     "picmend restores it; --exact turns all of it off.\n"
     "\n"
+    "Seeing them: with --show, a window shows the latest restored picture,\n"
+    "scaled by a whole number to fit, with a caption line: the file's name, the\n"
+    "key, what was undone or rebuilt and the time; it opens at once (\"waiting\n"
+    "for pictures in DIR\"). Left and Right go through the pictures restored in\n"
+    "this run, read back from OUTDIR; s shows the received picture beside the\n"
+    "restored one; q, or closing the window, ends the watch as Ctrl-C does\n"
+    "(with one picture, ends the showing). Without a graphical display (over\n"
+    "ssh) the same is drawn on the terminal; TERM=dumb, or no terminal, is\n"
+    "refused. --show=window and --show=terminal choose.\n"
+    "\n"
     "Which key: with --key-dir KEYDIR in place of KEYFILE, --restore tries every\n"
     "key in KEYDIR (a file that is no key is skipped with one line on standard\n"
     "error) and takes the one whose restored picture is natural, its neighbouring\n"
@@ -128,6 +141,9 @@ constexpr std::string_view k_description =
     "  --into OUTDIR   with --watch: the folder for the restored pictures\n"
     "  --existing      with --watch: restore the files already in DIR too\n"
     "  --watch-config  watch with the settings of CONFIGFILE (or the default one)\n"
+    "  --show[=window|terminal]\n"
+    "                  with --restore: show the restored pictures in a window,\n"
+    "                  or on the terminal (see above)\n"
     "  --key-dir KEYDIR\n"
     "                  with --restore, in place of KEYFILE: find the key among\n"
     "                  the keys in KEYDIR\n"
@@ -190,6 +206,14 @@ Job job_of(const tools::CommandLine& command_line) {
     if (!restoring && command_line.has_option("--exact")) {
         throw tools::UsageError("--exact restores: give --restore with it");
     }
+    const int shows = command_line.has_option("--show") + command_line.has_option("--show=window") +
+                      command_line.has_option("--show=terminal");
+    if (shows > 1) {
+        throw tools::UsageError("--show is given twice: give one of --show, --show=window, --show=terminal");
+    }
+    if (shows > 0 && !restoring) {
+        throw tools::UsageError("--show shows restored pictures: give --restore with it");
+    }
     if (restoring && command_line.has_option("--fit")) {
         throw tools::UsageError("--fit is for shuffling, not for --restore");
     }
@@ -223,22 +247,63 @@ tools::ShortInput short_input_of(const tools::CommandLine& command_line) {
     return command_line.has_option("--pad") ? tools::ShortInput::pad_with_zeros : tools::ShortInput::refuse;
 }
 
+// The presenter --show asks for, opened; nothing without --show.
+std::unique_ptr<platform::PicturePresenter> presenter_of(const tools::CommandLine& command_line) {
+    if (command_line.has_option("--show=window")) {
+        return platform::open_picture_presenter(platform::PresenterChoice::window, "--show=window");
+    }
+    if (command_line.has_option("--show=terminal")) {
+        return platform::open_picture_presenter(platform::PresenterChoice::terminal, "--show=terminal");
+    }
+    if (command_line.has_option("--show")) {
+        return platform::open_picture_presenter(platform::PresenterChoice::automatic, "--show");
+    }
+    return nullptr;
+}
+
 // --watch: restores every picture that comes into the receive folder with
-// `restorer`; no restored picture may replace one of `keys`.
-void watch(const tools::WatchSettings& settings, platform::ProtectedFiles keys, const tools::PictureRestorer& restorer) {
-    tools::watch_receive_folder({settings.received, settings.restored, std::move(keys)}, settings.existing, restorer);
+// `restorer`; no restored picture may replace one of `keys`. With
+// `command_line` (none for a watch of a configuration file), its --show
+// shows the pictures; `key` names the key in the captions (empty: each
+// picture's note names it).
+void watch(const tools::WatchSettings& settings, platform::ProtectedFiles keys, const tools::PictureRestorer& restorer,
+           const tools::CommandLine* command_line, const std::string& key = {}) {
+    const tools::ReceiveFolders folders{settings.received, settings.restored, std::move(keys)};
+    tools::check_receive_folders(folders);
+    const auto presenter = command_line != nullptr ? presenter_of(*command_line) : nullptr;
+    if (!presenter) {
+        tools::watch_receive_folder(folders, settings.existing, restorer);
+        return;
+    }
+    tools::ShownPictures shown(*presenter, key, "waiting for pictures in " + folders.received.string());
+    tools::watch_receive_folder(folders, settings.existing, restorer, &shown);
 }
 
 // --restore of one picture: INPUT restored by `restorer` into OUTPUT, which
 // has been checked; the restorer's note, when it has one, goes to standard
 // output.
 void restore_one(const tools::CommandLine& command_line, const platform::ResolvedPath& input,
-                 const platform::ResolvedPath& output, const tools::PictureRestorer& restorer) {
+                 const platform::ResolvedPath& output, const tools::PictureRestorer& restorer,
+                 const std::string& key = {}) {
+    // --show: the device is there, or refused, before the work.
+    const auto presenter = presenter_of(command_line);
+    std::optional<tools::ShownPictures> shown;
+    if (presenter) {
+        shown.emplace(*presenter, key, "restoring " + command_line.operands[command_line.operands.size() - 2]);
+    }
     const tools::RestoreOutcome outcome = tools::restore_file(
         {input, "the input picture", "a picture or an image to send", short_input_of(command_line)},
         {output, "writing the restored picture"}, restorer);
     if (outcome.refusal) {
         throw *outcome.refusal;
+    }
+    // Shown first (its caption says the same), so that on the terminal the
+    // lines stand after the picture is gone.
+    if (shown) {
+        platform::StopSignals stop;
+        shown->restored({input.host, output.host, outcome.note, outcome.aligned});
+        shown->wait_until_ended([&stop] { return stop.requested(); });
+        shown->close();
     }
     if (!outcome.aligned.empty()) {
         tools::write_line(std::cerr, "picshuffle: " + outcome.aligned);
@@ -246,6 +311,11 @@ void restore_one(const tools::CommandLine& command_line, const platform::Resolve
     if (!outcome.note.empty()) {
         tools::write_result_line(std::cout, outcome.note);
     }
+}
+
+// The key file's name as --show's captions give it.
+std::string key_name_of(const std::string& key_operand) {
+    return std::filesystem::path(key_operand).filename().string();
 }
 
 tools::Alignment alignment_of(const tools::CommandLine& command_line) {
@@ -291,8 +361,8 @@ void with_key_directory(const std::filesystem::path& key_directory, tools::Align
 }
 
 // A watch of a receive folder, with the key file or the folder of keys of
-// `settings`.
-void run_watch(const tools::WatchSettings& settings) {
+// `settings`; the pictures shown as `command_line` asks (none: never).
+void run_watch(const tools::WatchSettings& settings, const tools::CommandLine* command_line) {
     if (settings.key_directory) {
         // The keys read again when they change.
         const tools::key_recognition::KeyRecogniser recogniser;
@@ -300,7 +370,8 @@ void run_watch(const tools::WatchSettings& settings) {
         watch(settings, platform::ProtectedFiles::on_top_of(key_folder.key_files()),
               [&recogniser, &key_folder, &settings](std::span<const std::uint8_t> shuffled, std::string_view) {
                   return restore_with_chosen_key(recogniser, shuffled, key_folder.keys(), settings.alignment);
-              });
+              },
+              command_line);
         return;
     }
     const std::string key_name = settings.key_file->string();
@@ -309,7 +380,7 @@ void run_watch(const tools::WatchSettings& settings) {
     platform::ProtectedFiles key_file;
     key_file.add("the key file", key_path.host);
     const common::ShuffleKey key = common::read_key(key_path, key_name);
-    watch(settings, std::move(key_file), restorer_with(key, settings.alignment));
+    watch(settings, std::move(key_file), restorer_with(key, settings.alignment), command_line, key_name_of(key_name));
 }
 
 // The watch's settings as the command line gives them.
@@ -342,7 +413,7 @@ void watch_as_configured(const tools::CommandLine& command_line) {
             : std::filesystem::path(command_line.operands[0]);
     const tools::WatchSettings settings = tools::read_watch_configuration(file, environment_value("HOME"));
     tools::write_line(std::cerr, "picshuffle: the watch's settings are those of " + file.string());
-    run_watch(settings);
+    run_watch(settings, nullptr);
 }
 
 }  // namespace
@@ -353,14 +424,16 @@ int main(int argc, char** argv) {
         .usage = "picshuffle [--fit] [--pad] KEYFILE INPUT OUTPUT\n"
                  "       picshuffle --restore [--exact] [--pad] KEYFILE INPUT OUTPUT\n"
                  "       picshuffle --restore [--exact] KEYFILE --watch DIR --into OUTDIR\n"
-                 "                  [--existing]\n"
+                 "                  [--existing] [--show[=window|terminal]]\n"
                  "       picshuffle --restore [--exact] [--pad] --key-dir KEYDIR INPUT OUTPUT\n"
                  "       picshuffle --restore [--exact] --key-dir KEYDIR --watch DIR\n"
-                 "                  --into OUTDIR [--existing]\n"
+                 "                  --into OUTDIR [--existing] [--show[=window|terminal]]\n"
+                 "       (--show goes with a one-picture --restore too)\n"
                  "       picshuffle --watch-config [CONFIGFILE]\n"
                  "       picshuffle --fingerprint KEYFILE...",
         .description = k_description,
-        .options = {"--fit", "--pad", "--restore", "--existing", "--exact", "--fingerprint", "--watch-config"},
+        .options = {"--fit", "--pad", "--restore", "--existing", "--exact", "--fingerprint", "--watch-config", "--show",
+                    "--show=window", "--show=terminal"},
         .operand_counts = {0, 1, 2, 3},
         .value_options = {"--watch", "--into", "--key-dir"},
         .list_options = {"--fingerprint"},
@@ -376,7 +449,7 @@ int main(int argc, char** argv) {
             return;
         }
         if (job == Job::watch) {
-            run_watch(watch_settings_of(command_line));
+            run_watch(watch_settings_of(command_line), &command_line);
             return;
         }
         if (const auto key_directory = command_line.value("--key-dir")) {
@@ -398,7 +471,8 @@ int main(int argc, char** argv) {
         if (job == Job::restore) {
             tools::check_restored_output(key_file, input_path, output_path);
             const common::ShuffleKey key = common::read_key(key_path, command_line.operands[0]);
-            restore_one(command_line, input_path, output_path, restorer_with(key, alignment_of(command_line)));
+            restore_one(command_line, input_path, output_path, restorer_with(key, alignment_of(command_line)),
+                        key_name_of(command_line.operands[0]));
             return;
         }
         const tools::ShuffleRequest request{

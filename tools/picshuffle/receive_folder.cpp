@@ -59,12 +59,13 @@ void check_receive_folders(const ReceiveFolders& folders) {
 }
 
 ReceiveFolder::ReceiveFolder(ReceiveFolders folders, PictureRestorer restorer, std::ostream& restored_lines,
-                             std::ostream& notes, std::function<bool()> stop_requested)
+                             std::ostream& notes, std::function<bool()> stop_requested, WatchView* view)
     : m_folders(std::move(folders)),
       m_restorer(std::move(restorer)),
       m_restored_lines(restored_lines),
       m_notes(notes),
-      m_stop_requested(std::move(stop_requested)) {}
+      m_stop_requested(std::move(stop_requested)),
+      m_view(view) {}
 
 void ReceiveFolder::scan() {
     std::vector<std::string> names;
@@ -172,28 +173,46 @@ void ReceiveFolder::restore_version(const std::string& name) {
         said += (said.empty() ? "" : "; ") + outcome.aligned;
     }
     write_result_line(m_restored_lines, name + " -> " + output.string() + (said.empty() ? "" : " (" + said + ")"));
+    if (m_view != nullptr) {
+        m_view->restored({m_folders.received / name, output, outcome.note, outcome.aligned});
+    }
 }
 
-void watch_receive_folder(const ReceiveFolders& folders, ExistingFiles existing, const PictureRestorer& restorer) {
+void watch_receive_folder(const ReceiveFolders& folders, ExistingFiles existing, const PictureRestorer& restorer,
+                          WatchView* view) {
     check_receive_folders(folders);
     platform::StopSignals stop;
     platform::DirectoryWatch watch(folders.received, "watching " + folders.received.string());
-    ReceiveFolder folder(folders, restorer, std::cout, std::cerr, [&stop] { return stop.requested(); });
+    // The user's "enough" at the view counts as a stop signal.
+    bool view_ended = false;
+    const auto stopping = [&] {
+        if (view != nullptr && !view_ended) {
+            view_ended = !view->keep_watching();
+        }
+        return view_ended || stop.requested();
+    };
+    ReceiveFolder folder(folders, restorer, std::cout, std::cerr, stopping, view);
     write_line(std::cerr, "picshuffle: watching " + folders.received.string() + "; restored pictures go to " +
                               folders.restored.string() + " (Ctrl-C ends)");
-    const auto write_count = [&folder] {
+    const auto write_count = [&folder, view] {
+        if (view != nullptr) {
+            view->close();
+        }
         std::cerr << "picshuffle: stopped; " << folder.restored_count()
                   << (folder.restored_count() == 1 ? " picture" : " pictures") << " restored, "
                   << folder.skipped_count() << (folder.skipped_count() == 1 ? " file" : " files") << " skipped"
                   << std::endl;
     };
+    // A view's input is looked at between waits this long at most.
+    const std::optional<std::chrono::milliseconds> wait_time =
+        view != nullptr ? std::optional(std::chrono::milliseconds(30)) : std::nullopt;
     try {
         if (existing == ExistingFiles::restore) {
             folder.scan();
         }
-        while (!stop.requested()) {
-            for (const platform::DirectoryEvent& event : watch.wait_for_events(stop.descriptor())) {
-                if (stop.requested()) {
+        while (!stopping()) {
+            for (const platform::DirectoryEvent& event : watch.wait_for_events(stop.descriptor(), wait_time)) {
+                if (stopping()) {
                     break;
                 }
                 folder.take(event);

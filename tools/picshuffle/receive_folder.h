@@ -32,6 +32,29 @@ std::string restored_name_for(std::string_view received_name);
 // received one nor inside it ("Path/File access error").
 void check_receive_folders(const ReceiveFolders& folders);
 
+// A picture that a watch restored: the received file, the restored picture
+// written, and what its line said (the restorer's note, what was aligned).
+struct RestoredFile {
+    std::filesystem::path received;
+    std::filesystem::path restored;
+    std::string note;
+    std::string aligned;
+};
+
+// What a watch shows beside its lines (picshuffle --show): told of each
+// picture restored, and asked between two waits whether the user ended the
+// watch.
+class WatchView {
+public:
+    virtual ~WatchView() = default;
+    virtual void restored(const RestoredFile& file) = 0;
+    // Handles what the user did meanwhile; false once they ended the watch.
+    virtual bool keep_watching() = 0;
+    // The watch ends: the view goes before the count is written, so that
+    // the count stays readable on a terminal the view drew on.
+    virtual void close() = 0;
+};
+
 // The received folder's files and what became of them. Each complete file
 // is read (never changed), restored and written as a PNG image to
 // `<restored folder>/<stem>.restored.png` by restore_file(), as one picture
@@ -47,8 +70,9 @@ class ReceiveFolder {
 public:
     // `stop_requested` is asked between two files of a scan: when it says
     // yes, the scan ends there.
+    // `view`, when given, is told of each picture restored.
     ReceiveFolder(ReceiveFolders folders, PictureRestorer restorer, std::ostream& restored_lines,
-                  std::ostream& notes, std::function<bool()> stop_requested);
+                  std::ostream& notes, std::function<bool()> stop_requested, WatchView* view = nullptr);
 
     // Restores every file of the received folder not read before in the
     // version it has now, in name order.
@@ -81,6 +105,7 @@ private:
     std::ostream& m_restored_lines;
     std::ostream& m_notes;
     std::function<bool()> m_stop_requested;
+    WatchView* m_view;
     // The version of each file last read, so that a scan and an event for
     // the same version take it once, and a rescan takes only what changed.
     std::map<std::string, LastRead> m_last_read;
@@ -95,7 +120,10 @@ enum class ExistingFiles { leave, restore };
 // SIGTERM: the picture in progress is finished, the count is written to
 // standard error and the function returns. An error that ends the watch (a
 // full disk) escapes after the count is written. The watch is set up before the
-// existing files are looked at, so none is missed.
-void watch_receive_folder(const ReceiveFolders& folders, ExistingFiles existing, const PictureRestorer& restorer);
+// existing files are looked at, so none is missed. With a `view`, the watch
+// looks at the user's input every few hundredths of a second while it waits,
+// and ends as a signal ends it when the view says so.
+void watch_receive_folder(const ReceiveFolders& folders, ExistingFiles existing, const PictureRestorer& restorer,
+                          WatchView* view = nullptr);
 
 }  // namespace tools

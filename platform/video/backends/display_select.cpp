@@ -8,6 +8,7 @@
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_messages.h"
 #include "platform/host/terminal_type.h"
+#include "platform/video/backends/sdl_library.h"
 
 namespace platform {
 
@@ -87,6 +88,41 @@ std::unique_ptr<DisplayBackend> automatic_backend(TerminalGraphics graphics) {
 }
 
 }  // namespace
+
+std::optional<PictureDevice> choose_picture_device(std::optional<PictureDevice> asked, std::string_view asked_as,
+                                                   std::string& missing) {
+    std::string no_window;
+    if (!asked) {
+        if (reach_graphical_display(no_window)) {
+            return PictureDevice::window;
+        }
+        if (isatty(STDOUT_FILENO) != 1) {
+            missing = std::string(asked_as) + " needs a graphical display or a terminal, but " + no_window +
+                      ", and standard output is not a terminal";
+            return std::nullopt;
+        }
+    }
+    if (asked == PictureDevice::window) {
+        if (reach_graphical_display(no_window)) {
+            return PictureDevice::window;
+        }
+        missing = std::string(asked_as) + " asks for a window, but " + no_window;
+        return std::nullopt;
+    }
+    if (isatty(STDOUT_FILENO) != 1) {
+        missing = std::string(asked_as) + " asks for a picture on the terminal, but standard output is not a terminal";
+        return std::nullopt;
+    }
+    // A terminal that takes no escape sequences (TERM=dumb, or one terminfo
+    // does not know) would show their bytes.
+    if (!standard_output_takes_escapes()) {
+        const char* term = std::getenv("TERM");
+        missing = std::string(asked_as) + " cannot show a picture on this terminal: TERM=" +
+                  (term != nullptr ? term : "") + " takes no escape sequences";
+        return std::nullopt;
+    }
+    return PictureDevice::terminal;
+}
 
 DisplaySettings display_settings_from_environment() {
     DisplaySettings settings;

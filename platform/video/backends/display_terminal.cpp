@@ -1,4 +1,3 @@
-#include <chafa.h>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -17,76 +16,14 @@
 #include "platform/core/dos_messages.h"
 #include "platform/host/host_io.h"
 #include "platform/host/raw_terminal.h"
-#include "platform/host/shared_library.h"
 #include "platform/host/signal_cleanup.h"
+#include "platform/video/backends/chafa_library.h"
 
 extern char** environ;
 
 namespace platform {
 
 namespace {
-
-// libchafa's functions, found in the library when the terminal backend is
-// first made: a run that shows no terminal picture never loads it.
-struct ChafaLibrary {
-    decltype(&::chafa_calc_canvas_geometry) calc_canvas_geometry = nullptr;
-    decltype(&::chafa_canvas_config_new) canvas_config_new = nullptr;
-    decltype(&::chafa_canvas_config_set_canvas_mode) canvas_config_set_canvas_mode = nullptr;
-    decltype(&::chafa_canvas_config_set_cell_geometry) canvas_config_set_cell_geometry = nullptr;
-    decltype(&::chafa_canvas_config_set_geometry) canvas_config_set_geometry = nullptr;
-    decltype(&::chafa_canvas_config_set_pixel_mode) canvas_config_set_pixel_mode = nullptr;
-    decltype(&::chafa_canvas_config_set_work_factor) canvas_config_set_work_factor = nullptr;
-    decltype(&::chafa_canvas_config_unref) canvas_config_unref = nullptr;
-    decltype(&::chafa_canvas_draw_all_pixels) canvas_draw_all_pixels = nullptr;
-    decltype(&::chafa_canvas_new) canvas_new = nullptr;
-    decltype(&::chafa_canvas_print) canvas_print = nullptr;
-    decltype(&::chafa_canvas_unref) canvas_unref = nullptr;
-    decltype(&::chafa_set_n_threads) set_n_threads = nullptr;
-    decltype(&::chafa_term_db_detect) term_db_detect = nullptr;
-    decltype(&::chafa_term_db_get_default) term_db_get_default = nullptr;
-    decltype(&::chafa_term_db_get_fallback_info) term_db_get_fallback_info = nullptr;
-    decltype(&::chafa_term_info_have_seq) term_info_have_seq = nullptr;
-    decltype(&::chafa_term_info_supplement) term_info_supplement = nullptr;
-    decltype(&::chafa_term_info_unref) term_info_unref = nullptr;
-    decltype(&::g_string_free) string_free = nullptr;  // glib's, which libchafa needs
-};
-
-// The functions, or nothing (with the reason) when the library or one of
-// them is missing. Loaded once.
-const ChafaLibrary* load_chafa(std::string& error) {
-    static SharedLibrary library("libchafa.so.0");
-    static ChafaLibrary functions;
-    static bool found = library.is_loaded() &&
-           library.find("chafa_calc_canvas_geometry", functions.calc_canvas_geometry) &&
-           library.find("chafa_canvas_config_new", functions.canvas_config_new) &&
-           library.find("chafa_canvas_config_set_canvas_mode", functions.canvas_config_set_canvas_mode) &&
-           library.find("chafa_canvas_config_set_cell_geometry", functions.canvas_config_set_cell_geometry) &&
-           library.find("chafa_canvas_config_set_geometry", functions.canvas_config_set_geometry) &&
-           library.find("chafa_canvas_config_set_pixel_mode", functions.canvas_config_set_pixel_mode) &&
-           library.find("chafa_canvas_config_set_work_factor", functions.canvas_config_set_work_factor) &&
-           library.find("chafa_canvas_config_unref", functions.canvas_config_unref) &&
-           library.find("chafa_canvas_draw_all_pixels", functions.canvas_draw_all_pixels) &&
-           library.find("chafa_canvas_new", functions.canvas_new) &&
-           library.find("chafa_canvas_print", functions.canvas_print) &&
-           library.find("chafa_canvas_unref", functions.canvas_unref) &&
-           library.find("chafa_set_n_threads", functions.set_n_threads) &&
-           library.find("chafa_term_db_detect", functions.term_db_detect) &&
-           library.find("chafa_term_db_get_default", functions.term_db_get_default) &&
-           library.find("chafa_term_db_get_fallback_info", functions.term_db_get_fallback_info) &&
-           library.find("chafa_term_info_have_seq", functions.term_info_have_seq) &&
-           library.find("chafa_term_info_supplement", functions.term_info_supplement) &&
-           library.find("chafa_term_info_unref", functions.term_info_unref) &&
-           library.find("g_string_free", functions.string_free);
-    error = library.error();
-    return found ? &functions : nullptr;
-}
-
-// The functions, for the backend that make_terminal_backend() made once it
-// had found them.
-const ChafaLibrary& chafa() {
-    std::string ignored;
-    return *load_chafa(ignored);
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -131,58 +68,6 @@ void restore_at_exit() {
     if (TerminalRestore* restore = g_restore_at_exit.exchange(nullptr)) {
         restore_terminal(restore);
     }
-}
-
-ChafaPixelMode detected_pixel_mode(ChafaTermInfo* info) {
-    if (chafa().term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
-        return CHAFA_PIXEL_MODE_KITTY;
-    }
-    if (chafa().term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) {
-        return CHAFA_PIXEL_MODE_ITERM2;
-    }
-    if (chafa().term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
-        return CHAFA_PIXEL_MODE_SIXELS;
-    }
-    return CHAFA_PIXEL_MODE_SYMBOLS;
-}
-
-ChafaCanvasMode detected_canvas_mode(ChafaTermInfo* info) {
-    if (chafa().term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
-        return CHAFA_CANVAS_MODE_TRUECOLOR;
-    }
-    if (chafa().term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) {
-        return CHAFA_CANVAS_MODE_INDEXED_256;
-    }
-    if (chafa().term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_16)) {
-        return CHAFA_CANVAS_MODE_INDEXED_16;
-    }
-    if (chafa().term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_8)) {
-        return CHAFA_CANVAS_MODE_INDEXED_8;
-    }
-    return CHAFA_CANVAS_MODE_FGBG;
-}
-
-// The terminal's size in cells and, where it tells, in pixels.
-struct TerminalSize {
-    int columns = 80;
-    int rows = 24;
-    int cell_width = 10;
-    int cell_height = 20;
-    friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
-};
-
-TerminalSize query_terminal_size() {
-    TerminalSize size;
-    winsize window{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
-        size.columns = window.ws_col;
-        size.rows = window.ws_row;
-        if (window.ws_xpixel >= window.ws_col && window.ws_ypixel >= window.ws_row) {
-            size.cell_width = window.ws_xpixel / window.ws_col;
-            size.cell_height = window.ws_ypixel / window.ws_row;
-        }
-    }
-    return size;
 }
 
 class TerminalBackend final : public DisplayBackend {

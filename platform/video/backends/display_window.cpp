@@ -1,4 +1,3 @@
-#include <SDL.h>
 #include <SDL_syswm.h>
 #include <algorithm>
 #include <array>
@@ -12,62 +11,12 @@
 
 #include "platform/video/display.h"
 #include "platform/host/raw_terminal.h"
-#include "platform/host/shared_library.h"
+#include "platform/video/backends/sdl_library.h"
 #include "platform/video/backends/x_connection.h"
 
 namespace platform {
 
 namespace {
-
-// SDL2's functions, found in the library when a window is first asked for:
-// a run that opens no window never loads it.
-struct SdlLibrary {
-    decltype(&::SDL_CreateRGBSurfaceWithFormat) CreateRGBSurfaceWithFormat = nullptr;
-    decltype(&::SDL_CreateWindow) CreateWindow = nullptr;
-    decltype(&::SDL_Delay) Delay = nullptr;
-    decltype(&::SDL_DestroyWindow) DestroyWindow = nullptr;
-    decltype(&::SDL_FreeSurface) FreeSurface = nullptr;
-    decltype(&::SDL_GetDisplayUsableBounds) GetDisplayUsableBounds = nullptr;
-    decltype(&::SDL_GetError) GetError = nullptr;
-    decltype(&::SDL_GetWindowSurface) GetWindowSurface = nullptr;
-    decltype(&::SDL_GetWindowWMInfo) GetWindowWMInfo = nullptr;
-    decltype(&::SDL_InitSubSystem) InitSubSystem = nullptr;
-    decltype(&::SDL_PollEvent) PollEvent = nullptr;
-    decltype(&::SDL_QuitSubSystem) QuitSubSystem = nullptr;
-    decltype(&::SDL_SetHint) SetHint = nullptr;
-    decltype(&::SDL_UpdateWindowSurface) UpdateWindowSurface = nullptr;
-    decltype(&::SDL_UpperBlit) UpperBlit = nullptr;
-};
-
-// The functions, or nothing when the library or one of them is missing.
-// Loaded once.
-const SdlLibrary* load_sdl() {
-    static SharedLibrary library("libSDL2-2.0.so.0");
-    static SdlLibrary functions;
-    static bool found = library.is_loaded() &&
-                       library.find("SDL_CreateRGBSurfaceWithFormat", functions.CreateRGBSurfaceWithFormat) &&
-                       library.find("SDL_CreateWindow", functions.CreateWindow) &&
-                       library.find("SDL_Delay", functions.Delay) &&
-                       library.find("SDL_DestroyWindow", functions.DestroyWindow) &&
-                       library.find("SDL_FreeSurface", functions.FreeSurface) &&
-                       library.find("SDL_GetDisplayUsableBounds", functions.GetDisplayUsableBounds) &&
-                       library.find("SDL_GetError", functions.GetError) &&
-                       library.find("SDL_GetWindowSurface", functions.GetWindowSurface) &&
-                       library.find("SDL_GetWindowWMInfo", functions.GetWindowWMInfo) &&
-                       library.find("SDL_InitSubSystem", functions.InitSubSystem) &&
-                       library.find("SDL_PollEvent", functions.PollEvent) &&
-                       library.find("SDL_QuitSubSystem", functions.QuitSubSystem) &&
-                       library.find("SDL_SetHint", functions.SetHint) &&
-                       library.find("SDL_UpdateWindowSurface", functions.UpdateWindowSurface) &&
-                       library.find("SDL_UpperBlit", functions.UpperBlit);
-    return found ? &functions : nullptr;
-}
-
-// The functions, for the backend that make_window_backend() made once it had
-// found them.
-const SdlLibrary& sdl() {
-    return *load_sdl();
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -79,18 +28,6 @@ constexpr int k_largest_scale = 3;
 constexpr auto k_event_interval = std::chrono::milliseconds(2);
 // The BIOS keyboard buffer holds fifteen keys.
 constexpr int k_key_buffer_size = 15;
-
-// The graphical display the environment names: DISPLAY, or WAYLAND_DISPLAY
-// when DISPLAY is unset; empty when it names none.
-std::string graphical_display_named() {
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') {
-            return std::string(variable) + "=" + value;
-        }
-    }
-    return {};
-}
 
 // How often a wait for a key looks at the window's events.
 constexpr Uint32 k_wait_poll_ms = 10;
@@ -106,15 +43,7 @@ public:
     WindowBackend& operator=(const WindowBackend&) = delete;
 
     // Reaches the graphical display; false when there is none.
-    static bool connect() {
-        // The programs restore the host on signals themselves; SDL must not
-        // turn SIGINT and SIGTERM into window events.
-        sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        // Only a desktop window will do, never a console framebuffer.
-        sdl().SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-        return sdl().InitSubSystem(SDL_INIT_VIDEO) == 0;
-    }
+    static bool connect() { return connect_sdl_video(); }
 
     bool open() override {
         if (m_window != nullptr) {
@@ -366,17 +295,7 @@ private:
 }  // namespace
 
 std::unique_ptr<DisplayBackend> make_window_backend(std::string& missing) {
-    const std::string display = graphical_display_named();
-    if (display.empty()) {
-        missing = "there is no graphical display: DISPLAY is unset";
-        return nullptr;
-    }
-    if (load_sdl() == nullptr) {
-        missing = "a window needs SDL2 (libSDL2-2.0.so.0), which could not be loaded";
-        return nullptr;
-    }
-    if (!WindowBackend::connect()) {
-        missing = "the graphical display " + display + " cannot be reached (" + sdl().GetError() + ")";
+    if (!reach_graphical_display(missing)) {
         return nullptr;
     }
     return std::make_unique<WindowBackend>();

@@ -57,6 +57,18 @@ TEST(DirectoryWatch, AWakeDescriptorEndsTheWait) {
     close(wake[1]);
 }
 
+// A wait given a time ends with no events when nothing came meanwhile, and
+// still returns what came before it.
+TEST(DirectoryWatch, AWaitWithATimeEndsWithoutEvents) {
+    test_support::ScopedTempDir temp;
+    platform::DirectoryWatch watch(temp.path(), "watching");
+    EXPECT_TRUE(watch.wait_for_events(-1, std::chrono::milliseconds(0)).empty());
+    test_support::write_file(temp.path() / "written.png", "x");
+    const auto events = watch.wait_for_events(-1, std::chrono::milliseconds(0));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "written.png");
+}
+
 // The kernel queues the event before the removal or the move returns, so
 // one wait sees it.
 TEST(DirectoryWatch, SaysWhenTheDirectoryGoes) {

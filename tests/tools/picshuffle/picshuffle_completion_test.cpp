@@ -85,11 +85,12 @@ TEST_F(PicshuffleCompletion, OffersEveryOptionOfTheHelp) {
     test_support::ProcessOptions options;
     options.arguments = {"--help"};
     const std::string help = test_support::run_process(test_support::program_path("picshuffle"), options).standard_output;
-    // Each option the help lists in its table ("  --name ...").
+    // Each option the help lists in its table ("  --name ...", or
+    // "  --name[=a|b]" for an option with values of its own).
     std::size_t listed = 0;
     for (std::size_t at = help.find("\n  --"); at != std::string::npos; at = help.find("\n  --", at + 1)) {
         const std::size_t start = at + 3;
-        const std::string option = help.substr(start, help.find_first_of(" \n", start) - start);
+        const std::string option = help.substr(start, help.find_first_of(" \n[", start) - start);
         EXPECT_THAT(offered.standard_output, testing::HasSubstr("\n" + option + "\n")) << option;
         ++listed;
     }
