@@ -25,7 +25,6 @@ import argparse
 import os
 import random
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -56,44 +55,8 @@ def key_file_bytes(generator):
             b"\r\n" + INVERSE_HEADING + numbers(inverse))
 
 
-def cpu_ms(usage):
-    return 1000 * (usage.ru_utime + usage.ru_stime)
-
-
-def spawn(argv, standard_output):
-    """Starts argv without a copy of this process (posix_spawn), so that its
-    CPU time is the program's alone; its standard error is thrown away."""
-    with open(os.devnull, "wb") as null:
-        return os.posix_spawn(argv[0], argv, os.environ,
-                              file_actions=[(os.POSIX_SPAWN_DUP2, standard_output, 1),
-                                            (os.POSIX_SPAWN_DUP2, null.fileno(), 2)])
-
-
-def finished(pid, argv):
-    _, status, usage = os.wait4(pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit("key_folder.py: failed (%d): %s" % (os.waitstatus_to_exitcode(status), " ".join(argv)))
-    return cpu_ms(usage)
-
-
-def run_once(argv):
-    with open(os.devnull, "wb") as null:
-        return finished(spawn(argv, null.fileno()), argv)
-
-
-def run_watch(argv, pictures):
-    """The CPU time of a watch that restores `pictures` pictures, then is stopped."""
-    read_end, write_end = os.pipe()
-    pid = spawn(argv, write_end)
-    os.close(write_end)
-    with os.fdopen(read_end, "rb") as lines:
-        for _ in range(pictures):
-            line = lines.readline()
-            if not line:
-                sys.exit("key_folder.py: the watch ended early: %s" % " ".join(argv))
-        os.kill(pid, signal.SIGINT)
-        lines.read()
-    return finished(pid, argv)
+# The runs timed, from the module beside this script.
+from program_runs import run_once, run_watch
 
 
 parser = argparse.ArgumentParser()
