@@ -29,6 +29,7 @@
 #include "bench/radio_channel/photographs.h"
 #include "bench/radio_channel/sstv_mode.h"
 #include "bench/radio_channel/sstv_modulator.h"
+#include "tools/libraries/picture_io/png_rgb.h"
 #include "bench/radio_channel/sstv_receiver.h"
 #include "common/shuffle_key.h"
 #include "tools/libraries/picture_io/picture_io.h"
@@ -46,42 +47,9 @@ constexpr int k_rounds = 5;
 
 // --- libpng and zlib -------------------------------------------------------
 
-void append(png_structp png, png_bytep bytes, std::size_t count) {
-    auto* file = static_cast<Bytes*>(png_get_io_ptr(png));
-    file->insert(file->end(), bytes, bytes + count);
-}
-
-void flush_nothing(png_structp) {}
-
 // A zlib level of -1, filters or a strategy of -1: libpng's default.
 Bytes encode_with_libpng(const RgbImage& image, int level, int filters, int strategy) {
-    Bytes file;
-    file.reserve(image.rgb.size());
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        std::fprintf(stderr, "png_settings: libpng failed\n");
-        std::exit(1);
-    }
-    png_set_write_fn(png, &file, append, flush_nothing);
-    if (level >= 0) {
-        png_set_compression_level(png, level);
-    }
-    if (filters >= 0) {
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
-    }
-    if (strategy >= 0) {
-        png_set_compression_strategy(png, strategy);
-    }
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (std::size_t y = 0; y < image.height; ++y) {
-        png_write_row(png, image.pixel(0, y));
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return file;
+    return tools::encode_png(image, {.zlib_level = level, .filters = filters, .strategy = strategy});
 }
 
 // --- libdeflate behind a plain PNG writer ----------------------------------

@@ -120,12 +120,21 @@ bool read_png(PngIo& io, const ImageLimits& limits, RgbImage& image, std::vector
 // filters tried on every row) it takes a fifth to a tenth of the time, for
 // files about the same size (a shuffled picture, a received one) to 11%
 // larger (a clean photograph); bench/png_settings measures the choices.
-void choose_encoding(png_structp png) {
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_compression_strategy(png, Z_RLE);
+constexpr PngEncoding k_tools_encoding{.filters = PNG_FILTER_SUB, .strategy = Z_RLE};
+
+void choose_encoding(png_structp png, const PngEncoding& encoding) {
+    if (encoding.zlib_level >= 0) {
+        png_set_compression_level(png, encoding.zlib_level);
+    }
+    if (encoding.filters >= 0) {
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, encoding.filters);
+    }
+    if (encoding.strategy >= 0) {
+        png_set_compression_strategy(png, encoding.strategy);
+    }
 }
 
-bool write_png(PngIo& io, const RgbImage& image) {
+bool write_png(PngIo& io, const RgbImage& image, const PngEncoding& encoding) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, on_error, on_warning);
     if (png == nullptr) {
         std::snprintf(io.message, sizeof io.message, "libpng could not start");
@@ -142,7 +151,7 @@ bool write_png(PngIo& io, const RgbImage& image) {
         return false;
     }
     png_set_write_fn(png, &io, write_bytes, flush_nothing);
-    choose_encoding(png);
+    choose_encoding(png, encoding);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -157,12 +166,16 @@ bool write_png(PngIo& io, const RgbImage& image) {
 }  // namespace
 
 std::vector<std::uint8_t> encode_png(const RgbImage& image) {
+    return encode_png(image, k_tools_encoding);
+}
+
+std::vector<std::uint8_t> encode_png(const RgbImage& image, const PngEncoding& encoding) {
     std::vector<std::uint8_t> file;
     // Room for the file as large as the pixels, so it grows without copies.
     file.reserve(image.rgb.size());
     PngIo io;
     io.output = &file;
-    if (!write_png(io, image)) {
+    if (!write_png(io, image, encoding)) {
         throw platform::DosError(platform::messages::k_out_of_memory, "writing the PNG image", io.message);
     }
     return file;

@@ -15,6 +15,18 @@ namespace tools {
 // faster to write than libpng's default setting, for files of about its size.
 std::vector<std::uint8_t> encode_png(const RgbImage& image);
 
+// How a PNG image is compressed, each field as libpng and zlib number it,
+// or -1 for libpng's default: the zlib level, the filters tried on a row,
+// the deflate strategy.
+struct PngEncoding {
+    int zlib_level = -1;
+    int filters = -1;
+    int strategy = -1;
+};
+
+// The same with another setting, to compare settings with.
+std::vector<std::uint8_t> encode_png(const RgbImage& image, const PngEncoding& encoding);
+
 // Whether a file begins with the PNG signature 89 50 4E 47 0D 0A 1A 0A.
 bool has_png_signature(std::span<const std::uint8_t> file);
 
