@@ -5,13 +5,43 @@
 #include <stdexcept>
 #include <vector>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+
+#include "platform/core/dos_error.h"
+#include "platform/core/dos_messages.h"
+#include "platform/host/shared_library.h"
 
 namespace tools::key_recognition {
 
 namespace {
 
 constexpr std::size_t k_shown_bytes = 8;
+
+// libcrypto's digest, loaded the first time a fingerprint is asked for:
+// loading the library costs a process some 2 ms, which every restore that
+// shows no fingerprint would otherwise pay at its start.
+struct Sha256Library {
+    decltype(&::OPENSSL_init_crypto) init_crypto = nullptr;
+    decltype(&::EVP_Digest) digest = nullptr;
+    decltype(&::EVP_sha256) sha256 = nullptr;
+};
+
+const Sha256Library& sha256_library() {
+    static platform::SharedLibrary library("libcrypto.so.3");
+    static Sha256Library functions;
+    static const bool found = library.is_loaded() && library.find("OPENSSL_init_crypto", functions.init_crypto) &&
+                              library.find("EVP_Digest", functions.digest) &&
+                              library.find("EVP_sha256", functions.sha256) &&
+                              // The digest is the same whatever the host's
+                              // OpenSSL configuration enables.
+                              functions.init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1;
+    if (!found) {
+        throw platform::DosError(platform::messages::k_device_unavailable, "computing a key's fingerprint",
+                                 "it needs OpenSSL's libcrypto (libcrypto.so.3): " + library.error());
+    }
+    return functions;
+}
 
 }  // namespace
 
@@ -29,9 +59,10 @@ std::string key_fingerprint(const common::ShuffleKey& key) {
         tables[lines + 2 * shuffled] = static_cast<std::uint8_t>(inverse[shuffled] & 0xFF);
         tables[lines + 2 * shuffled + 1] = static_cast<std::uint8_t>(inverse[shuffled] >> 8);
     }
+    const Sha256Library& crypto = sha256_library();
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int digest_bytes = 0;
-    if (EVP_Digest(tables.data(), tables.size(), digest.data(), &digest_bytes, EVP_sha256(), nullptr) != 1 ||
+    if (crypto.digest(tables.data(), tables.size(), digest.data(), &digest_bytes, crypto.sha256(), nullptr) != 1 ||
         digest_bytes < k_shown_bytes) {
         // Only a broken crypto library fails a digest of bytes in memory.
         throw std::runtime_error("key_fingerprint: the SHA-256 digest failed");
