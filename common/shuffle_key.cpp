@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/vector_clones.h"
+
 namespace common {
 
 ShuffleKey shuffle_key_from(const common::KeyFileContents& contents, std::string_view key_name) {
@@ -24,23 +26,29 @@ ShuffleKey read_key(const platform::ResolvedPath& key_path, std::string_view key
     return shuffle_key_from(contents, key_name);
 }
 
+PLATFORM_VECTOR_CLONES
 std::vector<std::uint8_t> apply_key(std::span<const std::uint8_t> picture, const ShuffleKey& key,
                                     KeyDirection direction) {
     if (picture.size() != picture::k_file_bytes) {
         throw std::invalid_argument("apply_key: a picture holds 245,778 bytes");
     }
     std::vector<std::uint8_t> moved(picture.begin(), picture.end());
+    // A line's bytes lie k_pixel_bytes apart; a mirrored line is walked
+    // from its other end.
+    constexpr auto stride = static_cast<std::ptrdiff_t>(picture::k_pixel_bytes);
+    constexpr auto last = static_cast<std::ptrdiff_t>(picture::k_line_bytes - 1);
     for (std::size_t plain = 0; plain < picture::k_line_count; ++plain) {
         const std::size_t shuffled = key.destination[plain];
-        for (std::size_t x = 0; x < picture::k_line_bytes; ++x) {
-            const std::size_t shuffled_x = key.reversed[plain] ? picture::k_line_bytes - 1 - x : x;
-            const std::size_t plain_offset = picture::line_byte_offset(plain, x);
-            const std::size_t shuffled_offset = picture::line_byte_offset(shuffled, shuffled_x);
-            if (direction == KeyDirection::shuffle) {
-                moved[shuffled_offset] = picture[plain_offset];
-            } else {
-                moved[plain_offset] = picture[shuffled_offset];
-            }
+        const std::ptrdiff_t shuffled_step = key.reversed[plain] ? -stride : stride;
+        const auto plain_start = static_cast<std::ptrdiff_t>(picture::line_byte_offset(plain, 0));
+        const auto shuffled_start = static_cast<std::ptrdiff_t>(
+            picture::line_byte_offset(shuffled, key.reversed[plain] ? picture::k_line_bytes - 1 : 0));
+        const std::uint8_t* from = picture.data() + (direction == KeyDirection::shuffle ? plain_start : shuffled_start);
+        std::uint8_t* to = moved.data() + (direction == KeyDirection::shuffle ? shuffled_start : plain_start);
+        const std::ptrdiff_t from_step = direction == KeyDirection::shuffle ? stride : shuffled_step;
+        const std::ptrdiff_t to_step = direction == KeyDirection::shuffle ? shuffled_step : stride;
+        for (std::ptrdiff_t x = 0; x <= last; ++x) {
+            to[x * to_step] = from[x * from_step];
         }
     }
     return moved;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/picture_layout.h"
+#include "platform/core/vector_clones.h"
 
 namespace tools::receiver_timing {
 
@@ -41,26 +42,36 @@ double median_of(std::vector<double> values) {
 
 }  // namespace
 
+PLATFORM_VECTOR_CLONES
 DamagedRows find_damaged_rows(std::span<const std::uint8_t> restored, const common::ShuffleKey& key,
                               std::size_t rows_known_lost) {
     if (restored.size() != picture::k_file_bytes) {
         throw std::invalid_argument("find_damaged_rows: a picture holds 245,778 bytes");
     }
-    constexpr auto lines = static_cast<long>(picture::k_line_count);
-    constexpr auto step = static_cast<long>(picture::k_pixel_bytes);
-    const auto at = [&](long line, std::size_t x) -> double {
-        return restored[picture::line_byte_offset(static_cast<std::size_t>(line), x)];
-    };
+    constexpr std::size_t lines = picture::k_line_count;
+    constexpr std::size_t W = picture::k_line_bytes;
+    constexpr std::size_t step = picture::k_pixel_bytes;
+    // The restored lines, each as its W bytes in a row.
+    std::vector<std::int16_t> value(lines * W);
+    for (std::size_t n = 0; n < lines; ++n) {
+        const std::uint8_t* pixels = &restored[picture::line_byte_offset(n, 0)];
+        for (std::size_t x = 0; x < W; ++x) {
+            value[n * W + x] = pixels[x * step];
+        }
+    }
     // What each restored line holds beyond the mean of its neighbours: the
-    // detail of the picture there, or what ruined it.
-    std::vector<std::array<double, picture::k_line_bytes>> residual(picture::k_line_count);
-    for (long line = 0; line < lines; ++line) {
-        const bool above = line - step >= 0;
+    // detail of the picture there, or what ruined it. Held doubled, so that
+    // it is a whole number and its sums below exact.
+    std::vector<std::int16_t> residual(lines * W);
+    for (std::size_t line = 0; line < lines; ++line) {
+        const bool above = line >= step;
         const bool below = line + step < lines;
-        for (std::size_t x = 0; x < picture::k_line_bytes; ++x) {
-            const double expected = above && below ? (at(line - step, x) + at(line + step, x)) / 2
-                                                   : at(above ? line - step : line + step, x);
-            residual[static_cast<std::size_t>(line)][x] = at(line, x) - expected;
+        const std::int16_t* own = &value[line * W];
+        const std::int16_t* up = &value[(above ? line - step : line + step) * W];
+        const std::int16_t* down = &value[(below ? line + step : line - step) * W];
+        std::int16_t* out = &residual[line * W];
+        for (std::size_t x = 0; x < W; ++x) {
+            out[x] = static_cast<std::int16_t>(2 * own[x] - up[x] - down[x]);
         }
     }
     // Restored line n came from received line destination[n], of stored
@@ -75,6 +86,23 @@ DamagedRows find_damaged_rows(std::span<const std::uint8_t> restored, const comm
     const auto sent_block = [&](std::size_t n, std::size_t restored_block) {
         return key.reversed[n] ? k_blocks - 1 - restored_block : restored_block;
     };
+    // The sum of the products of two lines' doubled residuals over a block:
+    // four times the residuals' own.
+    const auto products = [&](std::size_t n, std::size_t other, std::size_t block) {
+        const std::int16_t* a = &residual[n * W + block * k_block];
+        const std::int16_t* b = &residual[other * W + block * k_block];
+        std::int32_t sum = 0;
+        for (std::size_t x = 0; x < k_block; ++x) {
+            sum += a[x] * b[x];
+        }
+        return static_cast<double>(sum) / 4;
+    };
+    std::vector<std::array<double, k_blocks>> energy(picture::k_line_count);
+    for (std::size_t n = 0; n < picture::k_line_count; ++n) {
+        for (std::size_t block = 0; block < k_blocks; ++block) {
+            energy[n][block] = products(n, n, block);
+        }
+    }
     // How much of each line's detail no other plane of its restored row
     // shows, as the root mean square of what is left once the likest of
     // them (scaled, either sign) is taken away, by block. An edge of the
@@ -85,23 +113,15 @@ DamagedRows find_damaged_rows(std::span<const std::uint8_t> restored, const comm
     for (std::size_t n = 0; n < picture::k_line_count; ++n) {
         const std::size_t row_start = n - n % picture::k_pixel_bytes;
         for (std::size_t block = 0; block < k_blocks; ++block) {
-            const std::size_t from = block * k_block;
-            double own = 0;
-            for (std::size_t x = from; x < from + k_block; ++x) {
-                own += residual[n][x] * residual[n][x];
-            }
+            const double own = energy[n][block];
             double shown = 0;  // the largest share of it another plane shows
             for (std::size_t other = row_start; other < row_start + picture::k_pixel_bytes; ++other) {
                 if (other == n) {
                     continue;
                 }
-                double cross = 0;
-                double theirs = 0;
-                for (std::size_t x = from; x < from + k_block; ++x) {
-                    cross += residual[n][x] * residual[other][x];
-                    theirs += residual[other][x] * residual[other][x];
-                }
+                const double theirs = energy[other][block];
                 if (own > 0 && theirs > 0) {
+                    const double cross = products(n, other, block);
                     shown = std::max(shown, cross * cross / (own * theirs));
                 }
             }

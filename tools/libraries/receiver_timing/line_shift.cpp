@@ -1,13 +1,23 @@
 #include "tools/libraries/receiver_timing/line_shift.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/core/vector_clones.h"
+
 namespace tools::receiver_timing {
 
+namespace {
+
+// The longest lines measured: their sums of squares stay well inside 32
+// bits, which lets the sums below be taken many bytes at a time.
+constexpr int k_longest_line = 1024;
+
+}  // namespace
+
+PLATFORM_VECTOR_CLONES
 LineShift measure_shift(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second, int max_shift,
                         int margin) {
     const auto length = static_cast<int>(first.size());
@@ -15,12 +25,12 @@ LineShift measure_shift(std::span<const std::uint8_t> first, std::span<const std
     const int end = length - margin - max_shift;
     const int count = end - begin;
     LineShift result;
-    if (count <= 0 || static_cast<int>(second.size()) != length) {
+    if (count <= 0 || static_cast<int>(second.size()) != length || length > k_longest_line) {
         return result;
     }
     const std::uint8_t* a = second.data() + begin;
-    std::int64_t sum_a = 0;
-    std::int64_t sum_aa = 0;
+    std::int32_t sum_a = 0;
+    std::int32_t sum_aa = 0;
     for (int x = 0; x < count; ++x) {
         sum_a += a[x];
         sum_aa += a[x] * a[x];
@@ -30,38 +40,37 @@ LineShift measure_shift(std::span<const std::uint8_t> first, std::span<const std
     if (variance_a < n * k_least_deviation * k_least_deviation) {
         return result;
     }
-    // Running sums of `first` give each shift's window sums at once.
-    // Only the first length + 1 entries are written and read.
-    std::array<std::int64_t, 1025> prefix;
-    std::array<std::int64_t, 1025> prefix_squares;
-    if (length >= static_cast<int>(prefix.size())) {
-        return result;
-    }
-    prefix[0] = 0;
-    prefix_squares[0] = 0;
-    for (int x = 0; x < length; ++x) {
-        prefix[static_cast<std::size_t>(x + 1)] = prefix[static_cast<std::size_t>(x)] + first[static_cast<std::size_t>(x)];
-        prefix_squares[static_cast<std::size_t>(x + 1)] =
-            prefix_squares[static_cast<std::size_t>(x)] + first[static_cast<std::size_t>(x)] * first[static_cast<std::size_t>(x)];
+    // The sums of `first`'s window at the first shift, then slid one pixel
+    // a shift: a pixel leaves at the left and one comes in at the right.
+    const std::uint8_t* window = first.data() + begin - max_shift;
+    std::int32_t sum_b = 0;
+    std::int32_t sum_bb = 0;
+    for (int x = 0; x < count; ++x) {
+        sum_b += window[x];
+        sum_bb += window[x] * window[x];
     }
     const int shifts = 2 * max_shift + 1;
     std::vector<double> cost(static_cast<std::size_t>(shifts), 2.0);  // 1 - the correlation
     bool any_varied = false;
     for (int s = -max_shift; s <= max_shift; ++s) {
+        if (s > -max_shift) {
+            const int leaving = window[s + max_shift - 1];
+            const int entering = window[s + max_shift - 1 + count];
+            sum_b += entering - leaving;
+            sum_bb += entering * entering - leaving * leaving;
+        }
         const std::uint8_t* b = first.data() + begin + s;
         std::int32_t sum_ab = 0;
         for (int x = 0; x < count; ++x) {
             sum_ab += a[x] * b[x];
         }
-        const auto from = static_cast<std::size_t>(begin + s);
-        const auto to = static_cast<std::size_t>(end + s);
-        const auto sum_b = static_cast<double>(prefix[to] - prefix[from]);
-        const double variance_b = static_cast<double>(prefix_squares[to] - prefix_squares[from]) - sum_b * sum_b / n;
+        const auto window_sum = static_cast<double>(sum_b);
+        const double variance_b = static_cast<double>(sum_bb) - window_sum * window_sum / n;
         if (variance_b < n * k_least_deviation * k_least_deviation) {
             continue;
         }
         any_varied = true;
-        const double covariance = sum_ab - static_cast<double>(sum_a) * sum_b / n;
+        const double covariance = sum_ab - static_cast<double>(sum_a) * window_sum / n;
         cost[static_cast<std::size_t>(s + max_shift)] = 1 - covariance / std::sqrt(variance_a * variance_b);
     }
     if (!any_varied) {

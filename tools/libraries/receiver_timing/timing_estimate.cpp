@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/picture_layout.h"
+#include "platform/core/vector_clones.h"
 #include "tools/libraries/receiver_timing/line_shift.h"
 #include "tools/libraries/receiver_timing/robust_fit.h"
 #include "tools/libraries/receiver_timing/timing_undo.h"
@@ -53,6 +54,7 @@ using RestoredLines = std::vector<std::uint8_t>;
 
 // The lines `key` restores from `received`, with `timing` undone on each
 // received line first.
+PLATFORM_VECTOR_CLONES
 RestoredLines restored_lines(std::span<const std::uint8_t> received, const common::ShuffleKey& key,
                              const ReceiverTiming& timing = {}) {
     RestoredLines lines(picture::k_line_count * W);
@@ -60,8 +62,9 @@ RestoredLines restored_lines(std::span<const std::uint8_t> received, const commo
     std::array<std::uint8_t, W> undone{};
     for (std::size_t n = 0; n < picture::k_line_count; ++n) {
         const std::size_t from = key.destination[n];
+        const std::uint8_t* pixels = &received[picture::line_byte_offset(from, 0)];
         for (std::size_t x = 0; x < W; ++x) {
-            line[x] = received[picture::line_byte_offset(from, x)];
+            line[x] = pixels[x * picture::k_pixel_bytes];
         }
         const double error = timing.error_px(from);
         if (error != 0) {
