@@ -69,7 +69,13 @@ added "$out/backend-terminal.json" || failed=1
 
 if command -v Xvfb >/dev/null; then
   echo "== the window backend under a virtual X server, beside headless"
-  Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  # -noreset: a desktop's X server goes on serving its window manager and
+  # panels when a program leaves it. A virtual server left without clients
+  # resets instead, compiling its keymap again (xkbcomp, some 20 ms), and a
+  # window run started meanwhile waits for that: the full window run, which
+  # follows the splash-only one within a few ms, would pay for the server's
+  # reset after it, the splash-only run (after a whole headless run) not.
+  Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb=$!
   sleep 1
   # A run without a run configuration ends after the splash, with status 255.

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/video/display.h"
@@ -31,6 +33,12 @@ constexpr int k_key_buffer_size = 15;
 
 // How often a wait for a key looks at the window's events.
 constexpr Uint32 k_wait_poll_ms = 10;
+
+// Rows of the 320 x 200 screen, first and last included.
+struct ScreenRows {
+    int first;
+    int last;
+};
 
 class WindowBackend final : public DisplayBackend {
 public:
@@ -74,15 +82,23 @@ public:
             m_source_row[row] = row * k_screen_height / m_height;
         }
         m_pending_keys = 0;
+        m_shown_surface = nullptr;
         return true;
     }
 
+    // Only the rows that changed since the last frame are drawn and sent to
+    // the X server: while a picture is restored that is the few rows of the
+    // progress bars, a tenth of the window.
     void present(const VgaScreen& screen) override {
         if (m_window == nullptr || m_lost) {
             return;
         }
-        draw_frame(screen);
-        show_frame();
+        if (std::optional<ScreenRows> changed = changed_rows(screen)) {
+            draw_frame(screen, *changed);
+            show_frame(*changed);
+            m_shown_pixels = screen.pixels();
+            m_shown_palette = screen.palette();
+        }
         handle_events();
     }
 
@@ -149,6 +165,7 @@ public:
             // The process ends soon; what SDL holds goes with it.
             m_frame = nullptr;
             m_window = nullptr;
+            m_shown_surface = nullptr;
             m_connected = false;
             return;
         }
@@ -159,6 +176,7 @@ public:
         if (m_window != nullptr) {
             sdl().DestroyWindow(m_window);
             m_window = nullptr;
+            m_shown_surface = nullptr;
             // Leave the window system now, not at exit: the window goes at
             // once, and events still on their way for it (a close request
             // sent twice, say) meet no connection that would answer them.
@@ -196,7 +214,41 @@ private:
         return std::clamp(fits, 1, k_largest_scale);
     }
 
-    void draw_frame(const VgaScreen& screen) {
+    // The rows of `screen` that differ from what the window shows; all of
+    // them when the palette changed or the window shows nothing of it yet,
+    // nothing when it shows `screen` as it is.
+    std::optional<ScreenRows> changed_rows(const VgaScreen& screen) const {
+        constexpr ScreenRows all{0, k_screen_height - 1};
+        if (m_shown_surface == nullptr || screen.palette() != m_shown_palette) {
+            return all;
+        }
+        auto row_differs = [&](int row) {
+            std::size_t start = static_cast<std::size_t>(row) * k_screen_width;
+            return std::memcmp(screen.pixels().data() + start, m_shown_pixels.data() + start, k_screen_width) != 0;
+        };
+        int first = 0;
+        while (first < k_screen_height && !row_differs(first)) {
+            ++first;
+        }
+        if (first == k_screen_height) {
+            return std::nullopt;
+        }
+        int last = k_screen_height - 1;
+        while (!row_differs(last)) {
+            --last;
+        }
+        return ScreenRows{first, last};
+    }
+
+    // The window's rows that show the screen's rows `rows`, first and count.
+    std::pair<int, int> window_rows(ScreenRows rows) const {
+        auto begin = std::lower_bound(m_source_row.begin(), m_source_row.end(), rows.first);
+        auto end = std::upper_bound(begin, m_source_row.end(), rows.last);
+        return {static_cast<int>(begin - m_source_row.begin()), static_cast<int>(end - begin)};
+    }
+
+    // Draws the screen's rows `rows` into the frame, widened and stretched.
+    void draw_frame(const VgaScreen& screen, ScreenRows rows) {
         std::array<std::uint32_t, 256> colours{};
         for (std::size_t index = 0; index < colours.size(); ++index) {
             const PaletteRegister& entry = screen.palette()[index];
@@ -206,7 +258,8 @@ private:
         int scale = m_width / k_screen_width;
         auto* pixels = static_cast<std::uint8_t*>(m_frame->pixels);
         int previous_source = -1;
-        for (int row = 0; row < m_height; ++row) {
+        auto [first_row, row_count] = window_rows(rows);
+        for (int row = first_row; row < first_row + row_count; ++row) {
             auto* out = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(row) * m_frame->pitch);
             int source = m_source_row[row];
             if (source == previous_source) {
@@ -221,13 +274,24 @@ private:
         }
     }
 
-    void show_frame() {
+    // Sends the frame's rows that show the screen's rows `rows` to the
+    // window; all of the frame when the window's surface is not the one
+    // that was shown last (the first frame, or one SDL made anew).
+    void show_frame(ScreenRows rows) {
         SDL_Surface* surface = sdl().GetWindowSurface(m_window);
         if (surface == nullptr) {
+            m_shown_surface = nullptr;
             return;
         }
-        sdl().UpperBlit(m_frame, nullptr, surface, nullptr);
-        sdl().UpdateWindowSurface(m_window);
+        if (surface != m_shown_surface) {
+            rows = {0, k_screen_height - 1};
+        }
+        auto [first_row, row_count] = window_rows(rows);
+        SDL_Rect band{0, first_row, m_width, row_count};
+        SDL_Rect target = band;
+        sdl().UpperBlit(m_frame, &band, surface, &target);
+        sdl().UpdateWindowSurfaceRects(m_window, &band, 1);
+        m_shown_surface = surface;
     }
 
     void handle_events() {
@@ -249,8 +313,9 @@ private:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 // Closing the window is the user's way of saying "enough".
                 add_key();
-            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && m_window != nullptr) {
-                show_frame();
+            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && m_window != nullptr &&
+                       m_shown_surface != nullptr) {
+                show_frame({0, k_screen_height - 1});
             }
             break;
         default:
@@ -286,7 +351,13 @@ private:
     SDL_Surface* m_frame = nullptr;
     int m_width = 0;
     int m_height = 0;
+    // The screen row that each row of the window shows.
     std::vector<int> m_source_row;
+    // The screen as the window shows it, and the window surface it was
+    // drawn on (none before the first frame).
+    std::array<std::uint8_t, k_screen_width * k_screen_height> m_shown_pixels{};
+    Palette m_shown_palette{};
+    SDL_Surface* m_shown_surface = nullptr;
     int m_pending_keys = 0;
     Clock::time_point m_last_events{};
     std::atomic<bool> m_lost{false};

@@ -26,6 +26,7 @@ const SdlLibrary* load_sdl() {
                        library.find("SDL_SetWindowSize", functions.SetWindowSize) &&
                        library.find("SDL_SetWindowTitle", functions.SetWindowTitle) &&
                        library.find("SDL_UpdateWindowSurface", functions.UpdateWindowSurface) &&
+                       library.find("SDL_UpdateWindowSurfaceRects", functions.UpdateWindowSurfaceRects) &&
                        library.find("SDL_UpperBlit", functions.UpperBlit);
     return found ? &functions : nullptr;
 }

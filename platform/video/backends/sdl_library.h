@@ -26,6 +26,7 @@ struct SdlLibrary {
     decltype(&::SDL_SetWindowSize) SetWindowSize = nullptr;
     decltype(&::SDL_SetWindowTitle) SetWindowTitle = nullptr;
     decltype(&::SDL_UpdateWindowSurface) UpdateWindowSurface = nullptr;
+    decltype(&::SDL_UpdateWindowSurfaceRects) UpdateWindowSurfaceRects = nullptr;
     decltype(&::SDL_UpperBlit) UpperBlit = nullptr;
 };
 

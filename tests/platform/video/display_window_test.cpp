@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -182,6 +184,95 @@ TEST(DisplayWindow, ShowsTheScreenWithWholeColumnsStretchedToFourByThree) {
     probe.type("\n");
     auto result = probe.wait();
     EXPECT_EQ(result.exit_status, 0) << result.standard_output;
+}
+
+// Presses a key in the window until the probe says `next`.
+bool press_until(const VirtualXServer& server, test_support::PtyProcess& probe, std::string_view next) {
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        send_to_windows(server, false);
+        if (probe.read_until(next, 500ms)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The colours down one column of the shown area, a pixel each row of the
+// window.
+std::vector<Rgb> column_colours(const Desktop& desktop, const Box& box, int x) {
+    std::vector<Rgb> colours;
+    for (int y = 0; y < box.height; ++y) {
+        colours.push_back(desktop.at(box.left + x, box.top + y));
+    }
+    return colours;
+}
+
+// Takes pictures until the column shows `expected`; the last one's column.
+std::vector<Rgb> wait_for_column(const VirtualXServer& server, const Box& box, int x,
+                                 const std::vector<Rgb>& expected) {
+    auto deadline = Clock::now() + 20s;
+    std::vector<Rgb> colours;
+    do {
+        colours = column_colours(take_picture(server), box, x);
+        if (colours == expected) {
+            break;
+        }
+        std::this_thread::sleep_for(100ms);
+    } while (Clock::now() < deadline);
+    return colours;
+}
+
+// The window's first row that differs, for a readable failure.
+std::string first_difference(const std::vector<Rgb>& shown, const std::vector<Rgb>& expected, int height) {
+    for (std::size_t y = 0; y < shown.size() && y < expected.size(); ++y) {
+        if (!(shown[y] == expected[y])) {
+            std::ostringstream text;
+            text << "window row " << y << " (screen row " << y * 200 / height << ") shows " << shown[y]
+                 << " instead of " << expected[y];
+            return text.str();
+        }
+    }
+    return "the sizes differ";
+}
+
+// A frame after the first sends what changed since the one before: rows
+// changed alone, and a palette changed alone, which changes every row.
+TEST(DisplayWindow, ShowsRowsChangedAloneAndAPaletteChangedAlone) {
+    VirtualXServer server;
+    test_support::ProcessOptions options = probe_options(server, "window");
+    options.arguments = {"changes", "linger"};
+    test_support::PtyProcess probe(DISPLAY_PROBE_PATH, options);
+    ASSERT_TRUE(probe.read_until("drawn")) << probe.output();
+    auto shown = wait_for_window(server);
+    ASSERT_TRUE(shown) << "no window with the probe's screen appeared";
+    const Box box = shown->second;
+    // Screen column 240: the field on every row but the first (green) and
+    // the last (blue), away from the text, the white pixel and the red
+    // column; the window's row y shows screen row y * 200 / height.
+    const int x = box.width * 3 / 4;
+    auto expected = [&](Rgb field, bool band) {
+        std::vector<Rgb> colours;
+        for (int y = 0; y < box.height; ++y) {
+            int row = y * 200 / box.height;
+            colours.push_back(row == 0 ? k_green : row == 199 ? k_blue : band && row >= 40 && row <= 59 ? k_green : field);
+        }
+        return colours;
+    };
+    std::vector<Rgb> before = column_colours(shown->first, box, x);
+    EXPECT_EQ(before, expected(k_field, false)) << first_difference(before, expected(k_field, false), box.height);
+
+    ASSERT_TRUE(press_until(server, probe, "band")) << probe.output();
+    std::vector<Rgb> band = wait_for_column(server, box, x, expected(k_field, true));
+    EXPECT_EQ(band, expected(k_field, true)) << first_difference(band, expected(k_field, true), box.height);
+
+    const Rgb magenta{255, 0, 255};
+    ASSERT_TRUE(press_until(server, probe, "palette")) << probe.output();
+    std::vector<Rgb> recoloured = wait_for_column(server, box, x, expected(magenta, true));
+    EXPECT_EQ(recoloured, expected(magenta, true)) << first_difference(recoloured, expected(magenta, true), box.height);
+
+    ASSERT_TRUE(press_until(server, probe, "text mode")) << probe.output();
+    probe.type("\n");
+    EXPECT_EQ(probe.wait().exit_status, 0);
 }
 
 TEST(DisplayWindow, AutoOpensTheWindowWhenADisplayIsNamedAndClosingItCountsAsAKey) {
