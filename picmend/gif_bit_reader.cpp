@@ -1,5 +1,7 @@
 #include "picmend/gif_bit_reader.h"
 
+#include <algorithm>
+
 #include "picmend/lzw_decoder.h"
 
 namespace picmend {
@@ -7,21 +9,41 @@ namespace picmend {
 GifBitReader::GifBitReader(MemoryByteSource& source, std::uint8_t first_block_length)
     : m_source(source), m_block_limit(first_block_length + 1) {}
 
-int GifBitReader::next_bit() {
-    ++m_bit_index;
-    if (m_bit_index == 9) {
+void GifBitReader::take_next_byte() {
+    m_current_byte = m_source.next_byte();
+    m_bit_index = 0;
+    ++m_byte_counter;
+    if (m_byte_counter == m_block_limit) {
+        // The sub-block is used up: this byte is the length of the next
+        // one, and its first data byte follows.
+        m_block_limit = m_current_byte + 1;
         m_current_byte = m_source.next_byte();
-        m_bit_index = 1;
-        ++m_byte_counter;
-        if (m_byte_counter == m_block_limit) {
-            // The sub-block is used up: this byte is the length of the next
-            // one, and its first data byte follows.
-            m_block_limit = m_current_byte + 1;
-            m_current_byte = m_source.next_byte();
-            m_byte_counter = 1;
-        }
+        m_byte_counter = 1;
     }
+}
+
+int GifBitReader::next_bit() {
+    if (m_bit_index == 8) {
+        take_next_byte();
+    }
+    ++m_bit_index;
     return (m_current_byte & k_bit_test_table[m_bit_index]) != 0 ? 1 : 0;
+}
+
+int GifBitReader::next_bits(int count) {
+    int value = 0;
+    // The bits of the current byte still to come, then those of the next
+    // bytes, each byte taken only once a bit of it is needed.
+    for (int taken = 0; taken < count;) {
+        if (m_bit_index == 8) {
+            take_next_byte();
+        }
+        const int here = std::min(8 - m_bit_index, count - taken);
+        value |= ((m_current_byte >> m_bit_index) & ((1 << here) - 1)) << taken;
+        m_bit_index += here;
+        taken += here;
+    }
+    return value;
 }
 
 bool GifBitReader::only_zeros_remain() const {
@@ -30,11 +52,7 @@ bool GifBitReader::only_zeros_remain() const {
 }
 
 int read_code(GifBitReader& bits, int bit_count) {
-    int sum = 0;
-    for (int i = 0; i < bit_count; ++i) {
-        sum += k_bit_weight_table[i] * bits.next_bit();
-    }
-    return sum;
+    return bits.next_bits(bit_count);
 }
 
 }  // namespace picmend

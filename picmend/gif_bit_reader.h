@@ -19,15 +19,22 @@ public:
 
     // The next bit, 0 or 1.
     int next_bit();
+    // The next `count` bits (up to 16), the first one read as the least
+    // significant: what `count` calls of next_bit() would give, each byte
+    // (and the length byte of the next sub-block) taken at the same moment.
+    int next_bits(int count);
 
     // True when every bit still to come is 0: the source has passed the end
     // of the file and the bits left in the current byte are clear.
     bool only_zeros_remain() const;
 
 private:
+    // Makes the next data byte the current one, none of its bits returned.
+    void take_next_byte();
+
     MemoryByteSource& m_source;
     int m_current_byte = 0;
-    int m_bit_index = 8;     // 1 to 8: the bit of the current byte returned last
+    int m_bit_index = 8;     // 0 to 8: the bits of the current byte returned so far
     int m_byte_counter = 0;  // data bytes taken from the current sub-block
     int m_block_limit;       // length of the current sub-block + 1
 };
