@@ -215,13 +215,11 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
-char dos_upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string dos_upper(std::string_view name) {
     std::string out(name);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) { return dos_upper(c); });
+    for (char& c : out) {
+        c = dos_upper(c);
+    }
     return out;
 }
 

@@ -262,10 +262,7 @@ DirectoryCache::Listing* DirectoryCache::listing_to_update(const fs::path& direc
 
 void DirectoryCache::note_added(const fs::path& directory, const std::string& name, bool is_directory) {
     if (Listing* listing = listing_to_update(directory)) {
-        std::string folded = dos_upper(name);
-        if (listing->names.find(folded, name) == nullptr) {
-            listing->names.add(std::move(folded), Entry{name, is_directory});
-        }
+        static_cast<void>(listing->names.add_unless_held(dos_upper(name), Entry{name, is_directory}));
     }
 }
 
@@ -278,17 +275,10 @@ void DirectoryCache::note_removed(const fs::path& directory, const std::string& 
 void DirectoryCache::note_renamed(const fs::path& directory, const std::string& old_name,
                                   const std::string& new_name) {
     if (Listing* listing = listing_to_update(directory)) {
-        const std::string old_folded = dos_upper(old_name);
-        const Entry* old_entry = listing->names.find(old_folded, old_name);
-        const bool is_directory = old_entry != nullptr && old_entry->is_directory;
-        if (old_entry != nullptr) {
-            static_cast<void>(listing->names.remove(old_folded, old_name));
-        }
+        const std::optional<Entry> old_entry = listing->names.take(dos_upper(old_name), old_name);
         // The old name's entry, if there was one, takes the new name.
-        std::string folded = dos_upper(new_name);
-        if (listing->names.find(folded, new_name) == nullptr) {
-            listing->names.add(std::move(folded), Entry{new_name, is_directory});
-        }
+        static_cast<void>(listing->names.add_unless_held(dos_upper(new_name),
+                                                         Entry{new_name, old_entry && old_entry->is_directory}));
     }
 }
 

@@ -75,13 +75,20 @@ Result<std::vector<std::string>> matching_files(DosFileSystem& file_system, cons
     if (!entries) {
         return entries.error();
     }
-    std::vector<std::string> names;
+    // Sorted as views of the entries, which stay put, and only then copied.
+    std::vector<std::string_view> matches;
+    matches.reserve(entries->size());
     for (const DirectoryEntry& entry : *entries) {
         if (!entry.is_directory && wildcard_matches(pattern, entry.name)) {
-            names.push_back(entry.name);
+            matches.push_back(entry.name);
         }
     }
-    std::sort(names.begin(), names.end());
+    std::sort(matches.begin(), matches.end());
+    std::vector<std::string> names;
+    names.reserve(matches.size());
+    for (std::string_view match : matches) {
+        names.emplace_back(match);
+    }
     return names;
 }
 
@@ -295,6 +302,8 @@ ParsedCommand parse_command_line(std::string_view command_line) {
         }
     }
     parsed.word = dos_upper(command_line.substr(word_start, at - word_start));
+    // The commands take one or two arguments: room for them at once.
+    parsed.arguments.reserve(2);
     for (;;) {
         skip_separators();
         if (at >= command_line.size()) {

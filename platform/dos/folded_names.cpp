@@ -33,7 +33,7 @@ void FoldedNames::grow_for_one_more() {
         capacity *= 2;
     }
     std::vector<std::uint64_t> hashes(capacity, k_empty);
-    std::vector<Slot> slots(capacity);
+    std::vector<DirectoryEntry> slots(capacity);
     // In place order, so that entries folding to one name keep their order.
     for (std::size_t from = 0; from < m_hashes.size(); ++from) {
         if (m_hashes[from] == k_empty || m_hashes[from] == k_removed) {
@@ -51,9 +51,21 @@ void FoldedNames::grow_for_one_more() {
     m_used = m_size;
 }
 
-void FoldedNames::add(std::string folded, DirectoryEntry entry) {
-    grow_for_one_more();
+void FoldedNames::add(std::string_view folded, DirectoryEntry entry) {
+    add(hash_of(folded), folded, std::move(entry));
+}
+
+bool FoldedNames::add_unless_held(std::string_view folded, DirectoryEntry entry) {
     const std::uint64_t hash = hash_of(folded);
+    if (place_of(hash, folded, entry.name) >= 0) {
+        return false;
+    }
+    add(hash, folded, std::move(entry));
+    return true;
+}
+
+void FoldedNames::add(std::uint64_t hash, std::string_view folded, DirectoryEntry entry) {
+    grow_for_one_more();
     // The first removed place on the way is taken again, unless an entry
     // folding to the same name lies beyond it: the entries folding to one
     // name stay in the order they were added.
@@ -62,7 +74,7 @@ void FoldedNames::add(std::string folded, DirectoryEntry entry) {
     for (; m_hashes[at] != k_empty; at = (at + 1) & mask()) {
         if (m_hashes[at] == k_removed) {
             removed = removed ? removed : at;
-        } else if (removed && m_hashes[at] == hash && m_slots[at].folded == folded) {
+        } else if (removed && m_hashes[at] == hash && folds_to(m_slots[at].name, folded)) {
             removed.reset();
             break;
         }
@@ -76,39 +88,61 @@ void FoldedNames::add(std::string folded, DirectoryEntry entry) {
         ++m_used;
     }
     m_hashes[at] = hash;
-    m_slots[at] = Slot{std::move(folded), std::move(entry)};
+    m_slots[at] = std::move(entry);
     ++m_size;
 }
 
-std::ptrdiff_t FoldedNames::place_of(std::string_view folded, std::string_view name) const {
+std::ptrdiff_t FoldedNames::place_of(std::uint64_t hash, std::string_view folded, std::string_view name) const {
     if (m_hashes.empty()) {
         return -1;
     }
-    const std::uint64_t hash = hash_of(folded);
     for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
         if (m_hashes[at] == k_empty) {
             return -1;
         }
-        if (m_hashes[at] == hash && m_slots[at].entry.name == name && m_slots[at].folded == folded) {
+        if (m_hashes[at] == hash && m_slots[at].name == name && folds_to(name, folded)) {
             return static_cast<std::ptrdiff_t>(at);
         }
     }
 }
 
 const DirectoryEntry* FoldedNames::find(std::string_view folded, std::string_view name) const {
-    const std::ptrdiff_t at = place_of(folded, name);
-    return at < 0 ? nullptr : &m_slots[static_cast<std::size_t>(at)].entry;
+    const std::ptrdiff_t at = place_of(hash_of(folded), folded, name);
+    return at < 0 ? nullptr : &m_slots[static_cast<std::size_t>(at)];
 }
 
 bool FoldedNames::remove(std::string_view folded, std::string_view name) {
-    const std::ptrdiff_t at = place_of(folded, name);
+    return take(folded, name).has_value();
+}
+
+std::optional<DirectoryEntry> FoldedNames::take(std::string_view folded, std::string_view name) {
+    const std::ptrdiff_t at = place_of(hash_of(folded), folded, name);
     if (at < 0) {
-        return false;
+        return std::nullopt;
     }
-    m_hashes[static_cast<std::size_t>(at)] = k_removed;
-    m_slots[static_cast<std::size_t>(at)] = Slot{};
+    std::optional<DirectoryEntry> entry = std::move(m_slots[static_cast<std::size_t>(at)]);
+    m_slots[static_cast<std::size_t>(at)] = DirectoryEntry{};
+    free_place(static_cast<std::size_t>(at));
     --m_size;
-    return true;
+    return entry;
+}
+
+void FoldedNames::free_place(std::size_t at) {
+    // A probe goes on past a removed place and stops at an empty one. Right
+    // before an empty place no probe needs the place to go on: it is empty
+    // again, and so are the removed places right before it. A table that is
+    // renamed through, as the work directory is, thus keeps few removed
+    // places and is seldom rebuilt.
+    if (m_hashes[(at + 1) & mask()] != k_empty) {
+        m_hashes[at] = k_removed;
+        return;
+    }
+    m_hashes[at] = k_empty;
+    --m_used;
+    for (std::size_t before = (at - 1) & mask(); m_hashes[before] == k_removed; before = (before - 1) & mask()) {
+        m_hashes[before] = k_empty;
+        --m_used;
+    }
 }
 
 void FoldedNames::clear() {

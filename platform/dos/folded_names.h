@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/core/cp437.h"
 #include "platform/host/directory_stream.h"
 
 namespace platform {
@@ -18,14 +20,20 @@ namespace platform {
 // hashes and the one slot that matches, and never divides.
 class FoldedNames {
 public:
-    // Adds `entry`, which folds to `folded`, after those folding to it already.
-    void add(std::string folded, DirectoryEntry entry);
+    // Adds `entry`, which folds to `folded` (its name in DOS upper case),
+    // after those folding to it already.
+    void add(std::string_view folded, DirectoryEntry entry);
     // The entry named exactly `name` among those folding to `folded`; none
     // when there is none. Valid until the next change.
     const DirectoryEntry* find(std::string_view folded, std::string_view name) const;
+    // Adds `entry`, as add() does, unless an entry of its exact name folds
+    // to `folded` already; false then, and nothing changes.
+    bool add_unless_held(std::string_view folded, DirectoryEntry entry);
     // Removes the entry named exactly `name` among those folding to
     // `folded`; false when there is none.
     bool remove(std::string_view folded, std::string_view name);
+    // Removes that entry and hands it back; none when there is none.
+    std::optional<DirectoryEntry> take(std::string_view folded, std::string_view name);
     void clear();
     std::size_t size() const { return m_size; }
 
@@ -41,7 +49,7 @@ public:
             if (m_hashes[at] == k_empty) {
                 return;
             }
-            if (m_hashes[at] == hash && m_slots[at].folded == folded && !visit(m_slots[at].entry)) {
+            if (m_hashes[at] == hash && folds_to(m_slots[at].name, folded) && !visit(m_slots[at])) {
                 return;
             }
         }
@@ -52,28 +60,40 @@ public:
     void visit_all(Visit visit) const {
         for (std::size_t at = 0; at < m_hashes.size(); ++at) {
             if (m_hashes[at] != k_empty && m_hashes[at] != k_removed) {
-                visit(m_slots[at].entry);
+                visit(m_slots[at]);
             }
         }
     }
 
 private:
-    struct Slot {
-        std::string folded;
-        DirectoryEntry entry;
-    };
+    // Whether `name` in DOS upper case is `folded`.
+    static bool folds_to(std::string_view name, std::string_view folded) {
+        if (name.size() != folded.size()) {
+            return false;
+        }
+        for (std::size_t at = 0; at < name.size(); ++at) {
+            if (dos_upper(name[at]) != folded[at]) {
+                return false;
+            }
+        }
+        return true;
+    }
     // A slot's hash: never one of these two marks.
     static constexpr std::uint64_t k_empty = 0;
     static constexpr std::uint64_t k_removed = 1;
 
     static std::uint64_t hash_of(std::string_view folded);
     std::size_t mask() const { return m_hashes.size() - 1; }
-    // The place of the entry named `name` folding to `folded`, or none.
-    std::ptrdiff_t place_of(std::string_view folded, std::string_view name) const;
+    // The place of the entry named `name` folding to `folded`, whose hash
+    // is `hash`, or none.
+    std::ptrdiff_t place_of(std::uint64_t hash, std::string_view folded, std::string_view name) const;
+    void add(std::uint64_t hash, std::string_view folded, DirectoryEntry entry);
+    // Marks the place `at` free again, once its entry is gone.
+    void free_place(std::size_t at);
     void grow_for_one_more();
 
     std::vector<std::uint64_t> m_hashes;
-    std::vector<Slot> m_slots;
+    std::vector<DirectoryEntry> m_slots;
     std::size_t m_size = 0;  // entries held
     std::size_t m_used = 0;  // places taken, removed ones included
 };

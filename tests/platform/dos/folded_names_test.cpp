@@ -52,6 +52,28 @@ TEST(FoldedNames, ARemovalTakesTheOneSpellingAndKeepsTheRest) {
     EXPECT_EQ(names.size(), 3u);
 }
 
+TEST(FoldedNames, RemovalsAtTheEndAndInTheMiddleOfARunKeepTheOrderOfWhatIsAdded) {
+    // Four spellings of one name lie in one run of places; the last one
+    // removed frees its place, the first one leaves a gap that a probe
+    // passes over.
+    FoldedNames names;
+    for (const char* name : {"a.img", "A.img", "a.IMG", "A.IMG"}) {
+        names.add("A.IMG", {name, false});
+    }
+    EXPECT_TRUE(names.remove("A.IMG", "A.IMG"));
+    EXPECT_TRUE(names.remove("A.IMG", "a.img"));
+    EXPECT_EQ(names_folding_to(names, "A.IMG"), (std::vector<std::string>{"A.img", "a.IMG"}));
+    names.add("A.IMG", {"a.Img", false});
+    names.add("A.IMG", {"A.iMG", false});
+    EXPECT_EQ(names_folding_to(names, "A.IMG"), (std::vector<std::string>{"A.img", "a.IMG", "a.Img", "A.iMG"}));
+    EXPECT_EQ(names.take("A.IMG", "a.IMG")->name, "a.IMG");
+    EXPECT_FALSE(names.take("A.IMG", "a.IMG").has_value()) << "taken already";
+    EXPECT_FALSE(names.add_unless_held("A.IMG", {"A.img", false})) << "held already";
+    EXPECT_TRUE(names.add_unless_held("A.IMG", {"a.IMG", false}));
+    EXPECT_EQ(names_folding_to(names, "A.IMG"), (std::vector<std::string>{"A.img", "a.Img", "A.iMG", "a.IMG"}));
+    EXPECT_EQ(names.size(), 4u);
+}
+
 // As the restorer's work directory goes: 768 line files written, each
 // renamed twice, then deleted, many times the table's first size.
 TEST(FoldedNames, GrowthAndChurnLoseNoEntry) {
