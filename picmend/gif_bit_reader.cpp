@@ -1,6 +1,5 @@
 #include "picmend/gif_bit_reader.h"
 
-#include <algorithm>
 
 #include "picmend/lzw_decoder.h"
 
@@ -28,31 +27,6 @@ int GifBitReader::next_bit() {
     }
     ++m_bit_index;
     return (m_current_byte & k_bit_test_table[m_bit_index]) != 0 ? 1 : 0;
-}
-
-int GifBitReader::next_bits(int count) {
-    int value = 0;
-    // The bits of the current byte still to come, then those of the next
-    // bytes, each byte taken only once a bit of it is needed.
-    for (int taken = 0; taken < count;) {
-        if (m_bit_index == 8) {
-            take_next_byte();
-        }
-        const int here = std::min(8 - m_bit_index, count - taken);
-        value |= ((m_current_byte >> m_bit_index) & ((1 << here) - 1)) << taken;
-        m_bit_index += here;
-        taken += here;
-    }
-    return value;
-}
-
-bool GifBitReader::only_zeros_remain() const {
-    // Bits above the one returned last are still to come.
-    return (m_current_byte >> m_bit_index) == 0 && m_source.at_end();
-}
-
-int read_code(GifBitReader& bits, int bit_count) {
-    return bits.next_bits(bit_count);
 }
 
 }  // namespace picmend

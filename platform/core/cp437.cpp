@@ -52,6 +52,12 @@ bool is_continuation_byte(char byte) {
 }  // namespace
 
 std::string cp437_to_utf8(std::string_view cp437) {
+    // ASCII, nearly every name, is the same bytes in both.
+    const auto first_high = std::find_if(cp437.begin(), cp437.end(),
+                                         [](char c) { return static_cast<unsigned char>(c) >= k_first_high; });
+    if (first_high == cp437.end()) {
+        return std::string(cp437);
+    }
     std::string out;
     out.reserve(cp437.size());
     for (char c : cp437) {

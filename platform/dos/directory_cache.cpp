@@ -262,23 +262,22 @@ DirectoryCache::Listing* DirectoryCache::listing_to_update(const fs::path& direc
 
 void DirectoryCache::note_added(const fs::path& directory, const std::string& name, bool is_directory) {
     if (Listing* listing = listing_to_update(directory)) {
-        static_cast<void>(listing->names.add_unless_held(dos_upper(name), Entry{name, is_directory}));
+        static_cast<void>(listing->names.add_unless_held(Entry{name, is_directory}));
     }
 }
 
 void DirectoryCache::note_removed(const fs::path& directory, const std::string& name) {
     if (Listing* listing = listing_to_update(directory)) {
-        static_cast<void>(listing->names.remove(dos_upper(name), name));
+        static_cast<void>(listing->names.take(name));
     }
 }
 
 void DirectoryCache::note_renamed(const fs::path& directory, const std::string& old_name,
                                   const std::string& new_name) {
     if (Listing* listing = listing_to_update(directory)) {
-        const std::optional<Entry> old_entry = listing->names.take(dos_upper(old_name), old_name);
+        const std::optional<Entry> old_entry = listing->names.take(old_name);
         // The old name's entry, if there was one, takes the new name.
-        static_cast<void>(listing->names.add_unless_held(dos_upper(new_name),
-                                                         Entry{new_name, old_entry && old_entry->is_directory}));
+        static_cast<void>(listing->names.add_unless_held(Entry{new_name, old_entry && old_entry->is_directory}));
     }
 }
 

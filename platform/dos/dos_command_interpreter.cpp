@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <sys/stat.h>
@@ -76,18 +77,32 @@ Result<std::vector<std::string>> matching_files(DosFileSystem& file_system, cons
         return entries.error();
     }
     // Sorted as views of the entries, which stay put, and only then copied.
-    std::vector<std::string_view> matches;
+    // A name's first eight bytes as one number, the first one the most
+    // significant and none past the end (no name holds a zero byte), order
+    // names as their bytes do; only names that share them are compared on.
+    struct Match {
+        std::uint64_t first_bytes;
+        std::string_view name;
+    };
+    std::vector<Match> matches;
     matches.reserve(entries->size());
     for (const DirectoryEntry& entry : *entries) {
         if (!entry.is_directory && wildcard_matches(pattern, entry.name)) {
-            matches.push_back(entry.name);
+            std::uint64_t first_bytes = 0;
+            for (std::size_t at = 0; at < 8; ++at) {
+                first_bytes = first_bytes << 8 |
+                              (at < entry.name.size() ? static_cast<unsigned char>(entry.name[at]) : 0u);
+            }
+            matches.push_back({first_bytes, entry.name});
         }
     }
-    std::sort(matches.begin(), matches.end());
+    std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
+        return a.first_bytes != b.first_bytes ? a.first_bytes < b.first_bytes : a.name < b.name;
+    });
     std::vector<std::string> names;
     names.reserve(matches.size());
-    for (std::string_view match : matches) {
-        names.emplace_back(match);
+    for (const Match& match : matches) {
+        names.emplace_back(match.name);
     }
     return names;
 }

@@ -122,7 +122,6 @@ std::string expand_rename_pattern(std::string_view old_name, std::string_view ne
     Fields old_fields = split_fields(old_name);
     Fields pattern_fields = split_fields(new_pattern);
     std::string result;
-    result.reserve(old_name.size() + new_pattern.size() + 1);
     expand_field(old_fields.name, pattern_fields.name, result);
     const std::size_t name_end = result.size();
     result += '.';

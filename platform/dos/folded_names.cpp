@@ -23,6 +23,18 @@ std::uint64_t FoldedNames::hash_of(std::string_view folded) {
     return hash < 2 ? hash + 2 : hash;  // clear of the two marks
 }
 
+std::uint64_t FoldedNames::hash_of_name(std::string_view name) {
+    // As hash_of(), each character taken in DOS upper case.
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(dos_upper(c))) * 1099511628211ULL;
+    }
+    hash ^= hash >> 29;
+    hash *= 0xBF58476D1CE4E5B9ULL;
+    hash ^= hash >> 32;
+    return hash < 2 ? hash + 2 : hash;
+}
+
 void FoldedNames::grow_for_one_more() {
     // At most half the places taken, removed ones included: a probe ends soon.
     if (2 * (m_used + 1) <= m_hashes.size()) {
@@ -52,7 +64,7 @@ void FoldedNames::grow_for_one_more() {
 }
 
 void FoldedNames::add(std::string_view folded, DirectoryEntry entry) {
-    add(hash_of(folded), folded, std::move(entry));
+    add(hash_of(folded), std::move(entry));
 }
 
 bool FoldedNames::add_unless_held(std::string_view folded, DirectoryEntry entry) {
@@ -60,11 +72,20 @@ bool FoldedNames::add_unless_held(std::string_view folded, DirectoryEntry entry)
     if (place_of(hash, folded, entry.name) >= 0) {
         return false;
     }
-    add(hash, folded, std::move(entry));
+    add(hash, std::move(entry));
     return true;
 }
 
-void FoldedNames::add(std::uint64_t hash, std::string_view folded, DirectoryEntry entry) {
+bool FoldedNames::add_unless_held(DirectoryEntry entry) {
+    const std::uint64_t hash = hash_of_name(entry.name);
+    if (place_of_name(hash, entry.name) >= 0) {
+        return false;
+    }
+    add(hash, std::move(entry));
+    return true;
+}
+
+void FoldedNames::add(std::uint64_t hash, DirectoryEntry entry) {
     grow_for_one_more();
     // The first removed place on the way is taken again, unless an entry
     // folding to the same name lies beyond it: the entries folding to one
@@ -74,7 +95,7 @@ void FoldedNames::add(std::uint64_t hash, std::string_view folded, DirectoryEntr
     for (; m_hashes[at] != k_empty; at = (at + 1) & mask()) {
         if (m_hashes[at] == k_removed) {
             removed = removed ? removed : at;
-        } else if (removed && m_hashes[at] == hash && folds_to(m_slots[at].name, folded)) {
+        } else if (removed && m_hashes[at] == hash && fold_alike(m_slots[at].name, entry.name)) {
             removed.reset();
             break;
         }
@@ -106,6 +127,20 @@ std::ptrdiff_t FoldedNames::place_of(std::uint64_t hash, std::string_view folded
     }
 }
 
+std::ptrdiff_t FoldedNames::place_of_name(std::uint64_t hash, std::string_view name) const {
+    if (m_hashes.empty()) {
+        return -1;
+    }
+    for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+        if (m_hashes[at] == k_empty) {
+            return -1;
+        }
+        if (m_hashes[at] == hash && m_slots[at].name == name) {
+            return static_cast<std::ptrdiff_t>(at);
+        }
+    }
+}
+
 const DirectoryEntry* FoldedNames::find(std::string_view folded, std::string_view name) const {
     const std::ptrdiff_t at = place_of(hash_of(folded), folded, name);
     return at < 0 ? nullptr : &m_slots[static_cast<std::size_t>(at)];
@@ -120,9 +155,21 @@ std::optional<DirectoryEntry> FoldedNames::take(std::string_view folded, std::st
     if (at < 0) {
         return std::nullopt;
     }
-    std::optional<DirectoryEntry> entry = std::move(m_slots[static_cast<std::size_t>(at)]);
-    m_slots[static_cast<std::size_t>(at)] = DirectoryEntry{};
-    free_place(static_cast<std::size_t>(at));
+    return take_at(static_cast<std::size_t>(at));
+}
+
+std::optional<DirectoryEntry> FoldedNames::take(std::string_view name) {
+    const std::ptrdiff_t at = place_of_name(hash_of_name(name), name);
+    if (at < 0) {
+        return std::nullopt;
+    }
+    return take_at(static_cast<std::size_t>(at));
+}
+
+DirectoryEntry FoldedNames::take_at(std::size_t at) {
+    DirectoryEntry entry = std::move(m_slots[at]);
+    m_slots[at] = DirectoryEntry{};
+    free_place(at);
     --m_size;
     return entry;
 }

@@ -34,6 +34,12 @@ public:
     bool remove(std::string_view folded, std::string_view name);
     // Removes that entry and hands it back; none when there is none.
     std::optional<DirectoryEntry> take(std::string_view folded, std::string_view name);
+
+    // The same three by the exact name alone, its DOS upper case worked out
+    // on the way (never made as a text): what a change to the directory
+    // needs, which knows the name it made.
+    bool add_unless_held(DirectoryEntry entry);
+    std::optional<DirectoryEntry> take(std::string_view name);
     void clear();
     std::size_t size() const { return m_size; }
 
@@ -66,6 +72,18 @@ public:
     }
 
 private:
+    // Whether `a` and `b` are the same in DOS upper case.
+    static bool fold_alike(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (std::size_t at = 0; at < a.size(); ++at) {
+            if (dos_upper(a[at]) != dos_upper(b[at])) {
+                return false;
+            }
+        }
+        return true;
+    }
     // Whether `name` in DOS upper case is `folded`.
     static bool folds_to(std::string_view name, std::string_view folded) {
         if (name.size() != folded.size()) {
@@ -83,11 +101,19 @@ private:
     static constexpr std::uint64_t k_removed = 1;
 
     static std::uint64_t hash_of(std::string_view folded);
+    // hash_of(dos_upper(name)), without the upper case text.
+    static std::uint64_t hash_of_name(std::string_view name);
     std::size_t mask() const { return m_hashes.size() - 1; }
     // The place of the entry named `name` folding to `folded`, whose hash
     // is `hash`, or none.
     std::ptrdiff_t place_of(std::uint64_t hash, std::string_view folded, std::string_view name) const;
-    void add(std::uint64_t hash, std::string_view folded, DirectoryEntry entry);
+    // The place of the entry named `name`, whose DOS upper case hashes to
+    // `hash`, or none.
+    std::ptrdiff_t place_of_name(std::uint64_t hash, std::string_view name) const;
+    // Adds `entry`, whose DOS upper case hashes to `hash`.
+    void add(std::uint64_t hash, DirectoryEntry entry);
+    // Takes the entry out of the place `at`.
+    DirectoryEntry take_at(std::size_t at);
     // Marks the place `at` free again, once its entry is gone.
     void free_place(std::size_t at);
     void grow_for_one_more();
