@@ -228,9 +228,9 @@ platform::ByteFile RunState::open_line_file(int line_index, std::string_view ope
     if (path.names().empty()) {
         path = platform::parse_dos_path(line_file_name(line_index));
     }
-    return m_pieces.file_system.open_byte_file_named(path,
-                                                     platform::NewNameCase::upper,
-                                                     platform::ByteAccess::read_write_create, std::string(operation));
+    return m_pieces.file_system.open_byte_file_named(path, platform::NewNameCase::upper,
+                                                     platform::ByteAccess::read_write_create,
+                                                     platform::FixedText{operation});
 }
 
 void RunState::write_line_file(int line_index, const std::array<std::uint8_t, k_line_bytes>& bytes) {

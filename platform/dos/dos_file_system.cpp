@@ -312,6 +312,22 @@ std::optional<DirectoryEntry> DosFileSystem::entry_named(const DosPath& name) {
 }
 
 ByteFile DosFileSystem::open_byte_file_named(const DosPath& dos_name, NewNameCase new_name_case,
+                                             ByteAccess access, FixedText operation) {
+    if (!m_held || !dos_name.is_name_alone() || current_directory().native() != m_held->path().native()) {
+        return open_byte_file_named(dos_name, new_name_case, access, std::string(operation.text));
+    }
+    std::optional<DirectoryEntry> found = entry_named(dos_name);
+    const DosPath::Name& given = dos_name.names().front();
+    const std::string& name = found ? found->name : new_name_case == NewNameCase::upper ? given.folded : given.host;
+    ByteFile file(FileLocation{m_held->fd(), name, Links::never_followed}, dos_name.text(), m_held_path,
+                  found.has_value(), access, operation);
+    if (file.created()) {
+        m_cache.note_added(m_held->path(), name);
+    }
+    return file;
+}
+
+ByteFile DosFileSystem::open_byte_file_named(const DosPath& dos_name, NewNameCase new_name_case,
                                              ByteAccess access, std::string operation) {
     if (!m_held || !dos_name.is_name_alone() || current_directory().native() != m_held->path().native()) {
         return open_byte_file(resolve(dos_name, new_name_case), access, std::move(operation));
@@ -424,12 +440,14 @@ LockedDirectory* DosFileSystem::hold_current_directory(std::string operation) {
                        held->path().string() + " could not be read: " + reason_for_errno(error.value()));
     }
     m_held = std::move(held);
+    m_held_path = std::make_shared<const std::string>(m_held->path().native());
     return m_held.get();
 }
 
 void DosFileSystem::release_held_directory() {
     m_cache.release_held();
     m_held.reset();
+    m_held_path.reset();
 }
 
 }  // namespace platform

@@ -79,6 +79,10 @@ public:
     // opened by its name, with no host path made for it.
     ByteFile open_byte_file_named(const DosPath& name, NewNameCase new_name_case, ByteAccess access,
                                   std::string operation);
+    // The same for an operation named by a text fixed for the run, which a
+    // line file of the held directory keeps without a copy.
+    ByteFile open_byte_file_named(const DosPath& name, NewNameCase new_name_case, ByteAccess access,
+                                  FixedText operation);
 
     // Renames `old_name` to `new_name` in the host directory `directory`,
     // never replacing a file that bears the new name in any case (a file may
@@ -124,6 +128,8 @@ private:
     DirectoryCache m_cache;
     std::optional<std::filesystem::path> m_current;
     std::unique_ptr<LockedDirectory> m_held;
+    // The held directory's host path, shared with the files opened in it.
+    std::shared_ptr<const std::string> m_held_path;
 };
 
 }  // namespace platform
