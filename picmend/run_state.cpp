@@ -284,8 +284,13 @@ void RunState::split_stage() {
 void RunState::renaming_stage() {
     for (int line = 0; line < k_line_count; ++line) {
         m_line_counter = static_cast<std::int16_t>(line);
-        run_checked("REN " + line_file_name(line) + " " + moved_line_file_name(m_permutation_table[line]),
-                    messages::k_renaming_line_file);
+        std::string command;
+        command.reserve(32);
+        command += "REN ";
+        command += line_file_name(line);
+        command += ' ';
+        command += moved_line_file_name(m_permutation_table[line]);
+        run_checked(command, messages::k_renaming_line_file);
         progress_display();
         if (line == 0 && m_pieces.on_stage) {
             m_pieces.on_stage(k_renaming_stage);

@@ -196,9 +196,10 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
     }
     // The new name is a name only: the files stay in their directory.
     const std::string& new_pattern = arguments[1];
-    if (new_pattern.find_first_of("\\:\"<>|") != std::string::npos ||
-        std::any_of(new_pattern.begin(), new_pattern.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+    if (std::any_of(new_pattern.begin(), new_pattern.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '\\' || c == ':' || c == '"' ||
+                   c == '<' || c == '>' || c == '|';
+        })) {
         return failure(k_invalid_parameter, new_pattern);
     }
     ArgumentDirectory directory;

@@ -316,6 +316,13 @@ ByteFile DosFileSystem::open_byte_file_named(const DosPath& dos_name, NewNameCas
     if (!m_held || !dos_name.is_name_alone() || current_directory().native() != m_held->path().native()) {
         return open_byte_file_named(dos_name, new_name_case, access, std::string(operation.text));
     }
+    return open_held_file(dos_name, new_name_case, access, operation);
+}
+
+// The file is made in the place of the result: a line file is opened some
+// two thousand times a run.
+ByteFile DosFileSystem::open_held_file(const DosPath& dos_name, NewNameCase new_name_case, ByteAccess access,
+                                       FixedText operation) {
     std::optional<DirectoryEntry> found = entry_named(dos_name);
     const DosPath::Name& given = dos_name.names().front();
     const std::string& name = found ? found->name : new_name_case == NewNameCase::upper ? given.folded : given.host;

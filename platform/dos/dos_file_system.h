@@ -118,6 +118,8 @@ private:
 
     const std::filesystem::path& current_directory(const Report& report);
     FileLocation location_of(const std::filesystem::path& directory, const std::string& name) const;
+    // open_byte_file_named() for a name alone in the held directory, the current one.
+    ByteFile open_held_file(const DosPath& name, NewNameCase new_name_case, ByteAccess access, FixedText operation);
     std::filesystem::path start_of(const Report& report, std::optional<std::filesystem::path>& floor);
     std::optional<DirectoryEntry> find_entry(const std::filesystem::path& directory, const DosPath::Name& name,
                                              const Report& report);

@@ -108,7 +108,7 @@ void expand_field(std::string_view old_field, std::string_view pattern_field, st
 }  // namespace
 
 bool has_wildcards(std::string_view name) {
-    return name.find_first_of("*?") != std::string_view::npos;
+    return std::any_of(name.begin(), name.end(), [](char c) { return c == '*' || c == '?'; });
 }
 
 bool wildcard_matches(std::string_view pattern, std::string_view name) {
@@ -119,6 +119,18 @@ bool wildcard_matches(std::string_view pattern, std::string_view name) {
 }
 
 std::string expand_rename_pattern(std::string_view old_name, std::string_view new_pattern) {
+    if (!has_wildcards(new_pattern)) {
+        // Nothing of the old name is taken: the pattern is the new name, but
+        // for the dot of an empty extension.
+        std::string result(new_pattern);
+        if (!result.empty() && result.back() == '.') {
+            result.pop_back();
+        }
+        for (char& c : result) {
+            c = dos_upper(c);
+        }
+        return result;
+    }
     Fields old_fields = split_fields(old_name);
     Fields pattern_fields = split_fields(new_pattern);
     std::string result;
