@@ -165,8 +165,8 @@ DirectoryCache::HeldLookup DirectoryCache::held_lookup(const fs::path& directory
     return count == 1 ? HeldLookup{HeldLookup::Kind::found, *only} : HeldLookup{HeldLookup::Kind::ambiguous, {}};
 }
 
-Result<bool> DirectoryCache::holds_other_folding_to(const fs::path& directory, std::string_view folded_name,
-                                                    std::string_view name) {
+Result<bool> DirectoryCache::holds_other_folding_like(const fs::path& directory, std::string_view like_name,
+                                                      std::string_view name) {
     Listing* listing = held_listing(directory);
     if (listing == nullptr) {
         Result<Listing*> read = fresh_listing(directory);
@@ -176,7 +176,7 @@ Result<bool> DirectoryCache::holds_other_folding_to(const fs::path& directory, s
         listing = *read;
     }
     bool other = false;
-    listing->names.visit_folding_to(folded_name, [&](const Entry& entry) {
+    listing->names.visit_folding_like(like_name, [&](const Entry& entry) {
         other = entry.name != name;
         return !other;
     });

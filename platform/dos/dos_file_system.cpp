@@ -362,7 +362,7 @@ std::error_code DosFileSystem::rename_file(const fs::path& directory, const std:
     if (new_name == old_name) {
         return errno_code(EEXIST);  // DOS refuses a file's very own name as a duplicate
     }
-    Result<bool> in_the_way = m_cache.holds_other_folding_to(directory, dos_upper(new_name), old_name);
+    Result<bool> in_the_way = m_cache.holds_other_folding_like(directory, new_name, old_name);
     if (!in_the_way) {
         return in_the_way.error();
     }

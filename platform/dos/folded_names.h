@@ -61,6 +61,24 @@ public:
         }
     }
 
+    // The same for every entry whose name is `name` in DOS upper case, the
+    // upper case worked out on the way.
+    template <typename Visit>
+    void visit_folding_like(std::string_view name, Visit visit) const {
+        if (m_hashes.empty()) {
+            return;
+        }
+        const std::uint64_t hash = hash_of_name(name);
+        for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+            if (m_hashes[at] == k_empty) {
+                return;
+            }
+            if (m_hashes[at] == hash && fold_alike(m_slots[at].name, name) && !visit(m_slots[at])) {
+                return;
+            }
+        }
+    }
+
     // Calls `visit(entry)` for every entry, in no particular order.
     template <typename Visit>
     void visit_all(Visit visit) const {

@@ -74,6 +74,28 @@ TEST(FoldedNames, RemovalsAtTheEndAndInTheMiddleOfARunKeepTheOrderOfWhatIsAdded)
     EXPECT_EQ(names.size(), 4u);
 }
 
+TEST(FoldedNames, ANameInAnyCaseFindsWhatFoldsLikeIt) {
+    FoldedNames names;
+    names.add("KIGNE5.IMG", {"kigne5.img", false});
+    names.add("KIGNE5.IMG", {"KIGNE5.IMG", false});
+    names.add("KIGNE6.IMG", {"KIGNE6.IMG", false});
+    std::vector<std::string> found;
+    names.visit_folding_like("Kigne5.Img", [&](const DirectoryEntry& entry) {
+        found.push_back(entry.name);
+        return true;
+    });
+    EXPECT_EQ(found, (std::vector<std::string>{"kigne5.img", "KIGNE5.IMG"}));
+    bool any = false;
+    names.visit_folding_like("KIGNE7.IMG", [&](const DirectoryEntry&) { return !(any = true); });
+    EXPECT_FALSE(any);
+    // By the exact name alone: the spelling counts, the case of nothing else.
+    EXPECT_FALSE(names.take("Kigne5.Img").has_value());
+    EXPECT_EQ(names.take("kigne5.img")->name, "kigne5.img");
+    EXPECT_TRUE(names.add_unless_held({"Kigne5.Img", false}));
+    EXPECT_FALSE(names.add_unless_held({"KIGNE5.IMG", false}));
+    EXPECT_EQ(names_folding_to(names, "KIGNE5.IMG"), (std::vector<std::string>{"KIGNE5.IMG", "Kigne5.Img"}));
+}
+
 // As the restorer's work directory goes: 768 line files written, each
 // renamed twice, then deleted, many times the table's first size.
 TEST(FoldedNames, GrowthAndChurnLoseNoEntry) {
