@@ -140,7 +140,9 @@ Result<std::vector<std::string>> files_named(DosFileSystem& file_system, const s
             return std::vector<std::string>{};
         }
         directory.set_current(file_system.current_directory());
-        return std::vector<std::string>{std::move(entry->name)};
+        std::vector<std::string> names;
+        names.push_back(std::move(entry->name));
+        return names;
     }
     ResolvedPath resolved = file_system.resolve(path, NewNameCase::as_given);
     if (!resolved.exists || resolved.is_directory) {
@@ -308,8 +310,8 @@ ParsedCommand parse_command_line(std::string_view command_line) {
     // The command word ends where a name or a switch may begin: "cd.." is
     // CD with "..", "cd\tmp" is CD with "\tmp".
     std::size_t word_start = at;
-    while (at < command_line.size() && !is_separator(command_line[at]) &&
-           std::string_view("./\\").find(command_line[at]) == std::string_view::npos) {
+    while (at < command_line.size() && !is_separator(command_line[at]) && command_line[at] != '.' &&
+           command_line[at] != '/' && command_line[at] != '\\') {
         ++at;
     }
     if (at == word_start) {
