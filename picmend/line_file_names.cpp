@@ -1,17 +1,35 @@
 #include "picmend/line_file_names.h"
 
+#include <array>
+#include <charconv>
+
 #include "platform/core/cp437.h"
 
 namespace picmend {
 
 using platform::same_dos_name;
 
+namespace {
+
+// `stem` + `line_index` in decimal + ".IMG", made in place: the names are
+// made some five thousand times a run.
+std::string name_with_number(std::string_view stem, int line_index) {
+    std::array<char, 12> digits{};  // an int in decimal, its sign included
+    char* digits_end = std::to_chars(digits.data(), digits.data() + digits.size(), line_index).ptr;
+    std::string name(stem);
+    name.append(digits.data(), static_cast<std::size_t>(digits_end - digits.data()));
+    name += ".IMG";
+    return name;
+}
+
+}  // namespace
+
 std::string line_file_name(int line_index) {
-    return "LIGNE" + std::to_string(line_index) + ".IMG";
+    return name_with_number("LIGNE", line_index);
 }
 
 std::string moved_line_file_name(int line_index) {
-    return "KIGNE" + std::to_string(line_index) + ".IMG";
+    return name_with_number("KIGNE", line_index);
 }
 
 bool has_img_extension(std::string_view name) {

@@ -1,6 +1,7 @@
 #include "picmend/lzw_decoder.h"
 
 #include <algorithm>
+#include <span>
 
 #include "picmend/gif_bit_reader.h"
 #include "platform/video/vga_screen.h"
@@ -27,6 +28,33 @@ public:
         if (m_x > m_right) {
             m_x = m_left;
             ++m_y;
+        }
+    }
+
+    // Draws `colours` one after the other, as put() would draw each: the
+    // points of each row on the screen in one go.
+    void put_run(std::span<const std::uint8_t> colours) {
+        while (!colours.empty()) {
+            // A row that begins beyond the right edge still takes its one pixel.
+            const std::size_t row_room = m_x > m_right ? 1 : static_cast<std::size_t>(m_right - m_x) + 1;
+            const std::size_t count = std::min(colours.size(), row_room);
+            if (m_y >= 0 && m_y < platform::k_screen_height) {
+                const long long first = std::max<long long>(m_x, 0);
+                const long long last = std::min<long long>(static_cast<long long>(m_x) + static_cast<long long>(count) - 1,
+                                                           platform::k_screen_width - 1);
+                if (first <= last) {
+                    m_sink.set_pixels(static_cast<int>(first), static_cast<int>(m_y),
+                                      colours.subspan(static_cast<std::size_t>(first - m_x),
+                                                      static_cast<std::size_t>(last - first + 1)));
+                }
+            }
+            colours = colours.subspan(count);
+            if (count == row_room) {
+                m_x = m_left;
+                ++m_y;
+            } else {
+                m_x += static_cast<int>(count);
+            }
         }
     }
 
@@ -101,27 +129,26 @@ LzwEnd LzwDecoder::decode(MemoryByteSource& source, PixelSink& pixels, KeySource
         } else if (code != end_code) {
             int working_code = code;
             const int incoming_code = code;
-            int stack_count = 0;
+            // The string is stacked from its last pixel to its first.
+            std::size_t top = k_stack_entries;
             if (code >= next_free_code) {
                 // Not in the table yet: the previous string and its first pixel.
                 working_code = old_code;
-                m_stack[stack_count++] = static_cast<std::int16_t>(first_pixel);
+                m_stack[--top] = static_cast<std::uint8_t>(first_pixel);
             }
             while (working_code > pixel_mask) {
-                if (stack_count == k_stack_entries) {
+                if (top == 0) {
                     return LzwEnd::string_too_long;
                 }
-                m_stack[stack_count++] = m_suffix[working_code];
+                m_stack[--top] = static_cast<std::uint8_t>(m_suffix[working_code]);
                 working_code = m_prefix[working_code];
             }
-            if (stack_count == k_stack_entries) {
+            if (top == 0) {
                 return LzwEnd::string_too_long;
             }
             first_pixel = working_code & pixel_mask;
-            m_stack[stack_count++] = static_cast<std::int16_t>(first_pixel);
-            while (stack_count > 0) {
-                output.put(static_cast<std::uint8_t>(m_stack[--stack_count]));
-            }
+            m_stack[--top] = static_cast<std::uint8_t>(first_pixel);
+            output.put_run(std::span<const std::uint8_t>(m_stack).subspan(top));
             // A full table takes no more entries; the next free code stays.
             if (next_free_code < k_table_entries) {
                 m_prefix[next_free_code] = static_cast<std::int16_t>(old_code);

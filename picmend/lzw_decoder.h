@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "picmend/byte_source.h"
 
@@ -50,6 +51,14 @@ class PixelSink {
 public:
     virtual ~PixelSink() = default;
     virtual void set_pixel(int x, int y, std::uint8_t colour) = 0;
+    // The pixels `colours` side by side along row `y`, the first at `x`, all
+    // on the screen: the same as a set_pixel() call for each, from left to
+    // right, which is what it does unless a sink has a quicker way.
+    virtual void set_pixels(int x, int y, std::span<const std::uint8_t> colours) {
+        for (std::uint8_t colour : colours) {
+            set_pixel(x++, y, colour);
+        }
+    }
 };
 
 // The keyboard as the decoder polls it: takes a waiting key out, never waits.
@@ -107,7 +116,9 @@ private:
     LzwSetup m_setup;
     std::array<std::int16_t, k_table_entries> m_prefix{};
     std::array<std::int16_t, k_table_entries> m_suffix{};
-    std::array<std::int16_t, k_stack_entries> m_stack{};
+    // A decoded string, built from its end backwards: its last pixel at the
+    // top of the stack, its first one where the building stopped.
+    std::array<std::uint8_t, k_stack_entries> m_stack{};
 };
 
 }  // namespace picmend

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <span>
 #include <string>
@@ -48,6 +49,31 @@ void warn_of_another_layout(std::span<const std::uint8_t> header) {
         platform::write_warning("the input picture's header describes a TGA file of " + common::describe_layout(*tga) +
                                 ", not a picture (" + common::picture_layout_description() +
                                 "): its bytes are restored as a picture's, the header copied as it is");
+    }
+}
+
+// `word` with its eight bytes in the reverse order.
+constexpr std::uint64_t byte_reversed(std::uint64_t word) {
+    return (word & 0xFF) << 56 | (word & 0xFF00) << 40 | (word & 0xFF0000) << 24 | (word & 0xFF000000) << 8 |
+           (word >> 8 & 0xFF000000) | (word >> 24 & 0xFF0000) | (word >> 40 & 0xFF00) | word >> 56;
+}
+
+// Mirrors a line: its bytes in the reverse order, eight at a time from both
+// ends.
+void mirror(std::array<std::uint8_t, k_line_bytes>& line) {
+    static_assert(k_line_bytes % 16 == 0);
+    constexpr std::size_t k_words = k_line_bytes / 8;
+    for (std::size_t word = 0; word < k_words / 2; ++word) {
+        std::uint8_t* front = line.data() + 8 * word;
+        std::uint8_t* back = line.data() + k_line_bytes - 8 * (word + 1);
+        std::uint64_t front_bytes = 0;
+        std::uint64_t back_bytes = 0;
+        std::memcpy(&front_bytes, front, 8);
+        std::memcpy(&back_bytes, back, 8);
+        front_bytes = byte_reversed(front_bytes);
+        back_bytes = byte_reversed(back_bytes);
+        std::memcpy(front, &back_bytes, 8);
+        std::memcpy(back, &front_bytes, 8);
     }
 }
 
@@ -228,9 +254,9 @@ platform::ByteFile RunState::open_line_file(int line_index, std::string_view ope
     if (path.names().empty()) {
         path = platform::parse_dos_path(line_file_name(line_index));
     }
-    return m_pieces.file_system.open_byte_file_named(path,
-                                                     platform::NewNameCase::upper,
-                                                     platform::ByteAccess::read_write_create, std::string(operation));
+    return m_pieces.file_system.open_byte_file_named(path, platform::NewNameCase::upper,
+                                                     platform::ByteAccess::read_write_create,
+                                                     platform::FixedText{operation});
 }
 
 void RunState::write_line_file(int line_index, const std::array<std::uint8_t, k_line_bytes>& bytes) {
@@ -284,8 +310,13 @@ void RunState::split_stage() {
 void RunState::renaming_stage() {
     for (int line = 0; line < k_line_count; ++line) {
         m_line_counter = static_cast<std::int16_t>(line);
-        run_checked("REN " + line_file_name(line) + " " + moved_line_file_name(m_permutation_table[line]),
-                    messages::k_renaming_line_file);
+        std::string command;
+        command.reserve(32);
+        command += "REN ";
+        command += line_file_name(line);
+        command += ' ';
+        command += moved_line_file_name(m_permutation_table[line]);
+        run_checked(command, messages::k_renaming_line_file);
         progress_display();
         if (line == 0 && m_pieces.on_stage) {
             m_pieces.on_stage(k_renaming_stage);
@@ -301,7 +332,7 @@ void RunState::mirror_stage() {
         platform::ByteFile file = open_line_file(line, messages::k_mirroring_line_file);
         file.read_at(0, line_bytes);
         if (m_mirror_flags[line] == 1) {
-            std::reverse(line_bytes.begin(), line_bytes.end());
+            mirror(line_bytes);
             file.write_at(0, line_bytes);
             file.close();
         }

@@ -76,7 +76,8 @@ private:
     void reassembly_stage();
     void clean_up();
 
-    // Opens a line file of the work directory, the current directory.
+    // Opens a line file of the work directory, the current directory;
+    // `operation` is one of the messages' constants, which the file keeps as it is.
     platform::ByteFile open_line_file(int line_index, std::string_view operation);
     void write_line_file(int line_index, const std::array<std::uint8_t, k_line_bytes>& bytes);
     void read_line_file(int line_index, std::array<std::uint8_t, k_line_bytes>& bytes);

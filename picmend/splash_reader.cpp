@@ -31,6 +31,9 @@ public:
     }
     void load_palette(const platform::Palette& registers) override { m_display.load_palette(registers); }
     void set_pixel(int x, int y, std::uint8_t colour) override { m_display.set_pixel(x, y, colour); }
+    void set_pixels(int x, int y, std::span<const std::uint8_t> colours) override {
+        m_display.set_pixels(x, y, colours);
+    }
     bool poll_key() override { return m_display.poll_key(); }
     std::string graphics_missing() const override { return m_display.graphics_missing(); }
 

@@ -52,6 +52,12 @@ bool is_continuation_byte(char byte) {
 }  // namespace
 
 std::string cp437_to_utf8(std::string_view cp437) {
+    // ASCII, nearly every name, is the same bytes in both.
+    const auto first_high = std::find_if(cp437.begin(), cp437.end(),
+                                         [](char c) { return static_cast<unsigned char>(c) >= k_first_high; });
+    if (first_high == cp437.end()) {
+        return std::string(cp437);
+    }
     std::string out;
     out.reserve(cp437.size());
     for (char c : cp437) {
@@ -215,13 +221,11 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
-char dos_upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string dos_upper(std::string_view name) {
     std::string out(name);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) { return dos_upper(c); });
+    for (char& c : out) {
+        c = dos_upper(c);
+    }
     return out;
 }
 

@@ -71,7 +71,9 @@ bool is_valid_utf8(std::string_view text);
 std::string dos_upper(std::string_view name);
 
 // DOS upper case of one character.
-char dos_upper(char c);
+constexpr char dos_upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Whether two names are the same DOS name: equal once in DOS upper case.
 bool same_dos_name(std::string_view a, std::string_view b);

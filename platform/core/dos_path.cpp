@@ -1,5 +1,7 @@
 #include "platform/core/dos_path.h"
 
+#include <array>
+
 #include "platform/core/cp437.h"
 
 namespace platform {
@@ -19,6 +21,18 @@ struct TextLook {
     std::optional<PathRefusal> refused;
 };
 
+// The ASCII characters that no path may hold, by their code.
+constexpr std::array<bool, 0x80> k_refused_characters = [] {
+    std::array<bool, 0x80> refused{};
+    for (int byte = 0; byte < 0x20; ++byte) {
+        refused[byte] = true;
+    }
+    for (char c : {'\x7F', '*', '?', '"', '<', '>', '|'}) {
+        refused[static_cast<unsigned char>(c)] = true;
+    }
+    return refused;
+}();
+
 TextLook look_at(std::string_view cp437) {
     TextLook look;
     for (std::size_t i = 0; i < cp437.size(); ++i) {
@@ -27,8 +41,7 @@ TextLook look_at(std::string_view cp437) {
             look.ascii = false;
             continue;
         }
-        if (look.refused || (byte >= 0x20 && byte != 0x7F && byte != '*' && byte != '?' && byte != '"' &&
-                             byte != '<' && byte != '>' && byte != '|')) {
+        if (look.refused || !k_refused_characters[byte]) {
             continue;
         }
         PathRefusal::Kind kind = byte < 0x20 || byte == 0x7F ? PathRefusal::Kind::control_character

@@ -35,8 +35,27 @@ ByteFile::ByteFile(const FileLocation& location, std::string dos, std::string ho
     open(location, exists, access, PathNote());
 }
 
+ByteFile::ByteFile(const FileLocation& location, std::string dos, std::shared_ptr<const std::string> directory,
+                   bool exists, ByteAccess access, FixedText operation)
+    : m_dos(std::move(dos)), m_host_directory(std::move(directory)), m_name(location.name),
+      m_operation(std::in_place_type<std::string_view>, operation.text) {
+    open(location, exists, access, PathNote());
+}
+
 std::string ByteFile::description() const {
-    return describe_path(m_dos, m_host);
+    if (!m_host_directory) {
+        return describe_path(m_dos, m_host);
+    }
+    std::string host = *m_host_directory;
+    if (!host.ends_with('/')) {
+        host += '/';
+    }
+    host += m_name;
+    return describe_path(m_dos, host);
+}
+
+std::string ByteFile::operation() const {
+    return std::visit([](const auto& text) { return std::string(text); }, m_operation);
 }
 
 void ByteFile::open(const FileLocation& location, bool exists, ByteAccess access, const PathNote& note) {
@@ -78,7 +97,7 @@ void ByteFile::open(const FileLocation& location, bool exists, ByteAccess access
     }
     if (!m_fd.is_open()) {
         throw DosError(first_error == EISDIR ? messages::k_path_file_access_error : message_for_errno(first_error),
-                       m_operation, detail_with_reason(description(), first_error), note);
+                       operation(), detail_with_reason(description(), first_error), note);
     }
     // Opened for reading and writing, it is no directory; the fall-backs and
     // reading alone would open one, and nothing could be read from it.
@@ -89,18 +108,18 @@ void ByteFile::open(const FileLocation& location, bool exists, ByteAccess access
     if (fstat(m_fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         bool directory = S_ISDIR(status.st_mode);
         static_cast<void>(m_fd.close());
-        throw DosError(messages::k_path_file_access_error, m_operation,
+        throw DosError(messages::k_path_file_access_error, operation(),
                        description() + (directory ? " is a directory" : " is not a regular file"), note);
     }
 }
 
 void ByteFile::read(std::span<std::uint8_t> out) {
     if (!m_fd.is_open()) {
-        throw DosError(messages::k_bad_file_name_or_number, m_operation, description() + " is not open");
+        throw DosError(messages::k_bad_file_name_or_number, operation(), description() + " is not open");
     }
     Result<std::size_t> count = read_fully_at(m_fd.get(), m_position, out);
     if (!count) {
-        throw DosError(message_for_errno(count.error().value()), m_operation,
+        throw DosError(message_for_errno(count.error().value()), operation(),
                        detail_with_reason(description(), count.error().value()));
     }
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(*count), out.end(), std::uint8_t{0});
@@ -126,21 +145,21 @@ void ByteFile::write(std::span<const std::uint8_t> bytes) {
 
 void ByteFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     if (!m_fd.is_open()) {
-        throw DosError(messages::k_bad_file_name_or_number, m_operation, description() + " is not open");
+        throw DosError(messages::k_bad_file_name_or_number, operation(), description() + " is not open");
     }
     if (std::error_code error = write_fully_at(m_fd.get(), offset, bytes)) {
         std::string_view message = message_for_errno(error.value());
         if (message == messages::k_disk_full) {
             static_cast<void>(m_fd.close());  // DOS closes a file that the disk could not take
         }
-        throw DosError(message, m_operation, detail_with_reason(description(), error.value()));
+        throw DosError(message, operation(), detail_with_reason(description(), error.value()));
     }
 }
 
 std::uint64_t ByteFile::length() const {
     struct stat status {};
     if (!m_fd.is_open() || fstat(m_fd.get(), &status) != 0) {
-        throw DosError(!m_fd.is_open() ? messages::k_bad_file_name_or_number : message_for_errno(errno), m_operation,
+        throw DosError(!m_fd.is_open() ? messages::k_bad_file_name_or_number : message_for_errno(errno), operation(),
                        description());
     }
     return static_cast<std::uint64_t>(status.st_size);
@@ -149,7 +168,7 @@ std::uint64_t ByteFile::length() const {
 void ByteFile::close() {
     // EINTR from close leaves the data written: nothing was lost.
     if (std::error_code error = m_fd.close(); error && error.value() != EINTR) {
-        throw DosError(message_for_errno(error.value()), m_operation,
+        throw DosError(message_for_errno(error.value()), operation(),
                        detail_with_reason(description(), error.value()));
     }
 }

@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <variant>
 
 #include "platform/core/dos_path.h"
 #include "platform/host/file_descriptor.h"
@@ -31,6 +34,12 @@ struct FileLocation {
     Links links = Links::followed;
 };
 
+// A text that stays as it is for the whole run, as the programs' message
+// constants do: a file keeps it as a view, without a copy of its own.
+struct FixedText {
+    std::string_view text;
+};
+
 // An open file with DOS byte access semantics: a read returns 0x00 for every
 // byte beyond the end of the file, without error; a write overwrites in place
 // and extends the file. Errors throw DosError naming the DOS and host path; a
@@ -45,6 +54,11 @@ public:
     // 437) and its host path `host`, and whether the file exists.
     ByteFile(const FileLocation& location, std::string dos, std::string host, bool exists, ByteAccess access,
              std::string operation);
+    // The same for a file named `location.name` in the host directory
+    // `directory` (shared, not copied), opened for `operation`: what each of
+    // the work directory's many line file opens needs, with nothing made.
+    ByteFile(const FileLocation& location, std::string dos, std::shared_ptr<const std::string> directory,
+             bool exists, ByteAccess access, FixedText operation);
 
     // Whether the open created the file.
     bool created() const { return m_created; }
@@ -69,12 +83,18 @@ private:
     // The DOS path and the host path, for error details.
     std::string description() const;
 
+    // What failures are reported for.
+    std::string operation() const;
+
     FileDescriptor m_fd;
     std::uint64_t m_position = 0;
     bool m_created = false;
     std::string m_dos;
+    // The host path, or its directory and the name in it.
     std::string m_host;
-    std::string m_operation;
+    std::shared_ptr<const std::string> m_host_directory;
+    std::string m_name;
+    std::variant<std::string, std::string_view> m_operation;
 };
 
 }  // namespace platform

@@ -165,8 +165,8 @@ DirectoryCache::HeldLookup DirectoryCache::held_lookup(const fs::path& directory
     return count == 1 ? HeldLookup{HeldLookup::Kind::found, *only} : HeldLookup{HeldLookup::Kind::ambiguous, {}};
 }
 
-Result<bool> DirectoryCache::holds_other_folding_to(const fs::path& directory, std::string_view folded_name,
-                                                    std::string_view name) {
+Result<bool> DirectoryCache::holds_other_folding_like(const fs::path& directory, std::string_view like_name,
+                                                      std::string_view name) {
     Listing* listing = held_listing(directory);
     if (listing == nullptr) {
         Result<Listing*> read = fresh_listing(directory);
@@ -176,7 +176,7 @@ Result<bool> DirectoryCache::holds_other_folding_to(const fs::path& directory, s
         listing = *read;
     }
     bool other = false;
-    listing->names.visit_folding_to(folded_name, [&](const Entry& entry) {
+    listing->names.visit_folding_like(like_name, [&](const Entry& entry) {
         other = entry.name != name;
         return !other;
     });
@@ -262,33 +262,22 @@ DirectoryCache::Listing* DirectoryCache::listing_to_update(const fs::path& direc
 
 void DirectoryCache::note_added(const fs::path& directory, const std::string& name, bool is_directory) {
     if (Listing* listing = listing_to_update(directory)) {
-        std::string folded = dos_upper(name);
-        if (listing->names.find(folded, name) == nullptr) {
-            listing->names.add(std::move(folded), Entry{name, is_directory});
-        }
+        static_cast<void>(listing->names.add_unless_held(Entry{name, is_directory}));
     }
 }
 
 void DirectoryCache::note_removed(const fs::path& directory, const std::string& name) {
     if (Listing* listing = listing_to_update(directory)) {
-        static_cast<void>(listing->names.remove(dos_upper(name), name));
+        static_cast<void>(listing->names.take(name));
     }
 }
 
 void DirectoryCache::note_renamed(const fs::path& directory, const std::string& old_name,
                                   const std::string& new_name) {
     if (Listing* listing = listing_to_update(directory)) {
-        const std::string old_folded = dos_upper(old_name);
-        const Entry* old_entry = listing->names.find(old_folded, old_name);
-        const bool is_directory = old_entry != nullptr && old_entry->is_directory;
-        if (old_entry != nullptr) {
-            static_cast<void>(listing->names.remove(old_folded, old_name));
-        }
+        const std::optional<Entry> old_entry = listing->names.take(old_name);
         // The old name's entry, if there was one, takes the new name.
-        std::string folded = dos_upper(new_name);
-        if (listing->names.find(folded, new_name) == nullptr) {
-            listing->names.add(std::move(folded), Entry{new_name, is_directory});
-        }
+        static_cast<void>(listing->names.add_unless_held(Entry{new_name, old_entry && old_entry->is_directory}));
     }
 }
 

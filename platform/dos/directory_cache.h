@@ -57,11 +57,11 @@ public:
     HeldLookup held_lookup(const std::filesystem::path& directory, std::string_view folded_name,
                            std::string_view exact_name);
 
-    // Whether `directory` holds an entry whose DOS upper case is
-    // `folded_name` and whose name is not `name`, read as
-    // entries_folding_to() reads it; the error when it cannot be read.
-    Result<bool> holds_other_folding_to(const std::filesystem::path& directory, std::string_view folded_name,
-                                        std::string_view name);
+    // Whether `directory` holds an entry whose DOS upper case is that of
+    // `like_name` and whose name is not `name`, read as entries_folding_to()
+    // reads it; the error when it cannot be read.
+    Result<bool> holds_other_folding_like(const std::filesystem::path& directory, std::string_view like_name,
+                                          std::string_view name);
 
     // Every entry of `directory`, read as entries_folding_to() reads it.
     Result<std::vector<Entry>> all_entries(const std::filesystem::path& directory);

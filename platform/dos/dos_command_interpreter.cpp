@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <sys/stat.h>
@@ -75,13 +76,34 @@ Result<std::vector<std::string>> matching_files(DosFileSystem& file_system, cons
     if (!entries) {
         return entries.error();
     }
-    std::vector<std::string> names;
+    // Sorted as views of the entries, which stay put, and only then copied.
+    // A name's first eight bytes as one number, the first one the most
+    // significant and none past the end (no name holds a zero byte), order
+    // names as their bytes do; only names that share them are compared on.
+    struct Match {
+        std::uint64_t first_bytes;
+        std::string_view name;
+    };
+    std::vector<Match> matches;
+    matches.reserve(entries->size());
     for (const DirectoryEntry& entry : *entries) {
         if (!entry.is_directory && wildcard_matches(pattern, entry.name)) {
-            names.push_back(entry.name);
+            std::uint64_t first_bytes = 0;
+            for (std::size_t at = 0; at < 8; ++at) {
+                first_bytes = first_bytes << 8 |
+                              (at < entry.name.size() ? static_cast<unsigned char>(entry.name[at]) : 0u);
+            }
+            matches.push_back({first_bytes, entry.name});
         }
     }
-    std::sort(names.begin(), names.end());
+    std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
+        return a.first_bytes != b.first_bytes ? a.first_bytes < b.first_bytes : a.name < b.name;
+    });
+    std::vector<std::string> names;
+    names.reserve(matches.size());
+    for (const Match& match : matches) {
+        names.emplace_back(match.name);
+    }
     return names;
 }
 
@@ -118,7 +140,9 @@ Result<std::vector<std::string>> files_named(DosFileSystem& file_system, const s
             return std::vector<std::string>{};
         }
         directory.set_current(file_system.current_directory());
-        return std::vector<std::string>{std::move(entry->name)};
+        std::vector<std::string> names;
+        names.push_back(std::move(entry->name));
+        return names;
     }
     ResolvedPath resolved = file_system.resolve(path, NewNameCase::as_given);
     if (!resolved.exists || resolved.is_directory) {
@@ -174,9 +198,10 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
     }
     // The new name is a name only: the files stay in their directory.
     const std::string& new_pattern = arguments[1];
-    if (new_pattern.find_first_of("\\:\"<>|") != std::string::npos ||
-        std::any_of(new_pattern.begin(), new_pattern.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+    if (std::any_of(new_pattern.begin(), new_pattern.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '\\' || c == ':' || c == '"' ||
+                   c == '<' || c == '>' || c == '|';
+        })) {
         return failure(k_invalid_parameter, new_pattern);
     }
     ArgumentDirectory directory;
@@ -285,8 +310,8 @@ ParsedCommand parse_command_line(std::string_view command_line) {
     // The command word ends where a name or a switch may begin: "cd.." is
     // CD with "..", "cd\tmp" is CD with "\tmp".
     std::size_t word_start = at;
-    while (at < command_line.size() && !is_separator(command_line[at]) &&
-           std::string_view("./\\").find(command_line[at]) == std::string_view::npos) {
+    while (at < command_line.size() && !is_separator(command_line[at]) && command_line[at] != '.' &&
+           command_line[at] != '/' && command_line[at] != '\\') {
         ++at;
     }
     if (at == word_start) {
@@ -295,6 +320,8 @@ ParsedCommand parse_command_line(std::string_view command_line) {
         }
     }
     parsed.word = dos_upper(command_line.substr(word_start, at - word_start));
+    // The commands take one or two arguments: room for them at once.
+    parsed.arguments.reserve(2);
     for (;;) {
         skip_separators();
         if (at >= command_line.size()) {

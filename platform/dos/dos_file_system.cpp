@@ -312,6 +312,29 @@ std::optional<DirectoryEntry> DosFileSystem::entry_named(const DosPath& name) {
 }
 
 ByteFile DosFileSystem::open_byte_file_named(const DosPath& dos_name, NewNameCase new_name_case,
+                                             ByteAccess access, FixedText operation) {
+    if (!m_held || !dos_name.is_name_alone() || current_directory().native() != m_held->path().native()) {
+        return open_byte_file_named(dos_name, new_name_case, access, std::string(operation.text));
+    }
+    return open_held_file(dos_name, new_name_case, access, operation);
+}
+
+// The file is made in the place of the result: a line file is opened some
+// two thousand times a run.
+ByteFile DosFileSystem::open_held_file(const DosPath& dos_name, NewNameCase new_name_case, ByteAccess access,
+                                       FixedText operation) {
+    std::optional<DirectoryEntry> found = entry_named(dos_name);
+    const DosPath::Name& given = dos_name.names().front();
+    const std::string& name = found ? found->name : new_name_case == NewNameCase::upper ? given.folded : given.host;
+    ByteFile file(FileLocation{m_held->fd(), name, Links::never_followed}, dos_name.text(), m_held_path,
+                  found.has_value(), access, operation);
+    if (file.created()) {
+        m_cache.note_added(m_held->path(), name);
+    }
+    return file;
+}
+
+ByteFile DosFileSystem::open_byte_file_named(const DosPath& dos_name, NewNameCase new_name_case,
                                              ByteAccess access, std::string operation) {
     if (!m_held || !dos_name.is_name_alone() || current_directory().native() != m_held->path().native()) {
         return open_byte_file(resolve(dos_name, new_name_case), access, std::move(operation));
@@ -339,7 +362,7 @@ std::error_code DosFileSystem::rename_file(const fs::path& directory, const std:
     if (new_name == old_name) {
         return errno_code(EEXIST);  // DOS refuses a file's very own name as a duplicate
     }
-    Result<bool> in_the_way = m_cache.holds_other_folding_to(directory, dos_upper(new_name), old_name);
+    Result<bool> in_the_way = m_cache.holds_other_folding_like(directory, new_name, old_name);
     if (!in_the_way) {
         return in_the_way.error();
     }
@@ -424,12 +447,14 @@ LockedDirectory* DosFileSystem::hold_current_directory(std::string operation) {
                        held->path().string() + " could not be read: " + reason_for_errno(error.value()));
     }
     m_held = std::move(held);
+    m_held_path = std::make_shared<const std::string>(m_held->path().native());
     return m_held.get();
 }
 
 void DosFileSystem::release_held_directory() {
     m_cache.release_held();
     m_held.reset();
+    m_held_path.reset();
 }
 
 }  // namespace platform

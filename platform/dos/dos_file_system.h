@@ -79,6 +79,10 @@ public:
     // opened by its name, with no host path made for it.
     ByteFile open_byte_file_named(const DosPath& name, NewNameCase new_name_case, ByteAccess access,
                                   std::string operation);
+    // The same for an operation named by a text fixed for the run, which a
+    // line file of the held directory keeps without a copy.
+    ByteFile open_byte_file_named(const DosPath& name, NewNameCase new_name_case, ByteAccess access,
+                                  FixedText operation);
 
     // Renames `old_name` to `new_name` in the host directory `directory`,
     // never replacing a file that bears the new name in any case (a file may
@@ -114,6 +118,8 @@ private:
 
     const std::filesystem::path& current_directory(const Report& report);
     FileLocation location_of(const std::filesystem::path& directory, const std::string& name) const;
+    // open_byte_file_named() for a name alone in the held directory, the current one.
+    ByteFile open_held_file(const DosPath& name, NewNameCase new_name_case, ByteAccess access, FixedText operation);
     std::filesystem::path start_of(const Report& report, std::optional<std::filesystem::path>& floor);
     std::optional<DirectoryEntry> find_entry(const std::filesystem::path& directory, const DosPath::Name& name,
                                              const Report& report);
@@ -124,6 +130,8 @@ private:
     DirectoryCache m_cache;
     std::optional<std::filesystem::path> m_current;
     std::unique_ptr<LockedDirectory> m_held;
+    // The held directory's host path, shared with the files opened in it.
+    std::shared_ptr<const std::string> m_held_path;
 };
 
 }  // namespace platform

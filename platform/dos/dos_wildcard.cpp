@@ -31,9 +31,30 @@ std::string_view character_at(std::string_view text, std::size_t at) {
     return utf8_character_at(text, at);
 }
 
+bool is_ascii(std::string_view text) {
+    unsigned char bits = 0;
+    for (char c : text) {
+        bits |= static_cast<unsigned char>(c);
+    }
+    return bits < 0x80;
+}
+
 // The fields are walked a character at a time: the name's character that
-// stands where the pattern's does (none past its end).
+// stands where the pattern's does (none past its end). In ASCII, as nearly
+// every name is, a character is a byte.
 bool field_matches(std::string_view pattern_field, std::string_view name_field) {
+    if (is_ascii(pattern_field) && is_ascii(name_field)) {
+        for (std::size_t at = 0; at < pattern_field.size(); ++at) {
+            const char pattern = pattern_field[at];
+            if (pattern == '*') {
+                return true;
+            }
+            if (pattern != '?' && (at >= name_field.size() || dos_upper(pattern) != dos_upper(name_field[at]))) {
+                return false;
+            }
+        }
+        return pattern_field.size() >= name_field.size();  // no character of the name left over
+    }
     std::size_t in_name = 0;
     for (std::size_t in_pattern = 0; in_pattern < pattern_field.size();) {
         std::string_view pattern = character_at(pattern_field, in_pattern);
@@ -55,6 +76,21 @@ bool field_matches(std::string_view pattern_field, std::string_view name_field) 
 
 // Appends to `result` the field that `pattern_field` makes of `old_field`.
 void expand_field(std::string_view old_field, std::string_view pattern_field, std::string& result) {
+    if (is_ascii(pattern_field) && is_ascii(old_field)) {
+        for (std::size_t at = 0; at < pattern_field.size(); ++at) {
+            const char pattern = pattern_field[at];
+            if (pattern == '*') {
+                result += old_field.substr(std::min(at, old_field.size()));
+                break;
+            }
+            if (pattern != '?') {
+                result += pattern;
+            } else if (at < old_field.size()) {
+                result += old_field[at];
+            }
+        }
+        return;
+    }
     std::size_t in_old = 0;
     for (std::size_t in_pattern = 0; in_pattern < pattern_field.size();) {
         std::string_view pattern = character_at(pattern_field, in_pattern);
@@ -72,7 +108,7 @@ void expand_field(std::string_view old_field, std::string_view pattern_field, st
 }  // namespace
 
 bool has_wildcards(std::string_view name) {
-    return name.find_first_of("*?") != std::string_view::npos;
+    return std::any_of(name.begin(), name.end(), [](char c) { return c == '*' || c == '?'; });
 }
 
 bool wildcard_matches(std::string_view pattern, std::string_view name) {
@@ -83,10 +119,21 @@ bool wildcard_matches(std::string_view pattern, std::string_view name) {
 }
 
 std::string expand_rename_pattern(std::string_view old_name, std::string_view new_pattern) {
+    if (!has_wildcards(new_pattern)) {
+        // Nothing of the old name is taken: the pattern is the new name, but
+        // for the dot of an empty extension.
+        std::string result(new_pattern);
+        if (!result.empty() && result.back() == '.') {
+            result.pop_back();
+        }
+        for (char& c : result) {
+            c = dos_upper(c);
+        }
+        return result;
+    }
     Fields old_fields = split_fields(old_name);
     Fields pattern_fields = split_fields(new_pattern);
     std::string result;
-    result.reserve(old_name.size() + new_pattern.size() + 1);
     expand_field(old_fields.name, pattern_fields.name, result);
     const std::size_t name_end = result.size();
     result += '.';

@@ -23,6 +23,18 @@ std::uint64_t FoldedNames::hash_of(std::string_view folded) {
     return hash < 2 ? hash + 2 : hash;  // clear of the two marks
 }
 
+std::uint64_t FoldedNames::hash_of_name(std::string_view name) {
+    // As hash_of(), each character taken in DOS upper case.
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(dos_upper(c))) * 1099511628211ULL;
+    }
+    hash ^= hash >> 29;
+    hash *= 0xBF58476D1CE4E5B9ULL;
+    hash ^= hash >> 32;
+    return hash < 2 ? hash + 2 : hash;
+}
+
 void FoldedNames::grow_for_one_more() {
     // At most half the places taken, removed ones included: a probe ends soon.
     if (2 * (m_used + 1) <= m_hashes.size()) {
@@ -33,7 +45,7 @@ void FoldedNames::grow_for_one_more() {
         capacity *= 2;
     }
     std::vector<std::uint64_t> hashes(capacity, k_empty);
-    std::vector<Slot> slots(capacity);
+    std::vector<DirectoryEntry> slots(capacity);
     // In place order, so that entries folding to one name keep their order.
     for (std::size_t from = 0; from < m_hashes.size(); ++from) {
         if (m_hashes[from] == k_empty || m_hashes[from] == k_removed) {
@@ -51,9 +63,30 @@ void FoldedNames::grow_for_one_more() {
     m_used = m_size;
 }
 
-void FoldedNames::add(std::string folded, DirectoryEntry entry) {
-    grow_for_one_more();
+void FoldedNames::add(std::string_view folded, DirectoryEntry entry) {
+    add(hash_of(folded), std::move(entry));
+}
+
+bool FoldedNames::add_unless_held(std::string_view folded, DirectoryEntry entry) {
     const std::uint64_t hash = hash_of(folded);
+    if (place_of(hash, folded, entry.name) >= 0) {
+        return false;
+    }
+    add(hash, std::move(entry));
+    return true;
+}
+
+bool FoldedNames::add_unless_held(DirectoryEntry entry) {
+    const std::uint64_t hash = hash_of_name(entry.name);
+    if (place_of_name(hash, entry.name) >= 0) {
+        return false;
+    }
+    add(hash, std::move(entry));
+    return true;
+}
+
+void FoldedNames::add(std::uint64_t hash, DirectoryEntry entry) {
+    grow_for_one_more();
     // The first removed place on the way is taken again, unless an entry
     // folding to the same name lies beyond it: the entries folding to one
     // name stay in the order they were added.
@@ -62,7 +95,7 @@ void FoldedNames::add(std::string folded, DirectoryEntry entry) {
     for (; m_hashes[at] != k_empty; at = (at + 1) & mask()) {
         if (m_hashes[at] == k_removed) {
             removed = removed ? removed : at;
-        } else if (removed && m_hashes[at] == hash && m_slots[at].folded == folded) {
+        } else if (removed && m_hashes[at] == hash && fold_alike(m_slots[at].name, entry.name)) {
             removed.reset();
             break;
         }
@@ -76,39 +109,87 @@ void FoldedNames::add(std::string folded, DirectoryEntry entry) {
         ++m_used;
     }
     m_hashes[at] = hash;
-    m_slots[at] = Slot{std::move(folded), std::move(entry)};
+    m_slots[at] = std::move(entry);
     ++m_size;
 }
 
-std::ptrdiff_t FoldedNames::place_of(std::string_view folded, std::string_view name) const {
+std::ptrdiff_t FoldedNames::place_of(std::uint64_t hash, std::string_view folded, std::string_view name) const {
     if (m_hashes.empty()) {
         return -1;
     }
-    const std::uint64_t hash = hash_of(folded);
     for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
         if (m_hashes[at] == k_empty) {
             return -1;
         }
-        if (m_hashes[at] == hash && m_slots[at].entry.name == name && m_slots[at].folded == folded) {
+        if (m_hashes[at] == hash && m_slots[at].name == name && folds_to(name, folded)) {
+            return static_cast<std::ptrdiff_t>(at);
+        }
+    }
+}
+
+std::ptrdiff_t FoldedNames::place_of_name(std::uint64_t hash, std::string_view name) const {
+    if (m_hashes.empty()) {
+        return -1;
+    }
+    for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+        if (m_hashes[at] == k_empty) {
+            return -1;
+        }
+        if (m_hashes[at] == hash && m_slots[at].name == name) {
             return static_cast<std::ptrdiff_t>(at);
         }
     }
 }
 
 const DirectoryEntry* FoldedNames::find(std::string_view folded, std::string_view name) const {
-    const std::ptrdiff_t at = place_of(folded, name);
-    return at < 0 ? nullptr : &m_slots[static_cast<std::size_t>(at)].entry;
+    const std::ptrdiff_t at = place_of(hash_of(folded), folded, name);
+    return at < 0 ? nullptr : &m_slots[static_cast<std::size_t>(at)];
 }
 
 bool FoldedNames::remove(std::string_view folded, std::string_view name) {
-    const std::ptrdiff_t at = place_of(folded, name);
+    return take(folded, name).has_value();
+}
+
+std::optional<DirectoryEntry> FoldedNames::take(std::string_view folded, std::string_view name) {
+    const std::ptrdiff_t at = place_of(hash_of(folded), folded, name);
     if (at < 0) {
-        return false;
+        return std::nullopt;
     }
-    m_hashes[static_cast<std::size_t>(at)] = k_removed;
-    m_slots[static_cast<std::size_t>(at)] = Slot{};
+    return take_at(static_cast<std::size_t>(at));
+}
+
+std::optional<DirectoryEntry> FoldedNames::take(std::string_view name) {
+    const std::ptrdiff_t at = place_of_name(hash_of_name(name), name);
+    if (at < 0) {
+        return std::nullopt;
+    }
+    return take_at(static_cast<std::size_t>(at));
+}
+
+DirectoryEntry FoldedNames::take_at(std::size_t at) {
+    DirectoryEntry entry = std::move(m_slots[at]);
+    m_slots[at] = DirectoryEntry{};
+    free_place(at);
     --m_size;
-    return true;
+    return entry;
+}
+
+void FoldedNames::free_place(std::size_t at) {
+    // A probe goes on past a removed place and stops at an empty one. Right
+    // before an empty place no probe needs the place to go on: it is empty
+    // again, and so are the removed places right before it. A table that is
+    // renamed through, as the work directory is, thus keeps few removed
+    // places and is seldom rebuilt.
+    if (m_hashes[(at + 1) & mask()] != k_empty) {
+        m_hashes[at] = k_removed;
+        return;
+    }
+    m_hashes[at] = k_empty;
+    --m_used;
+    for (std::size_t before = (at - 1) & mask(); m_hashes[before] == k_removed; before = (before - 1) & mask()) {
+        m_hashes[before] = k_empty;
+        --m_used;
+    }
 }
 
 void FoldedNames::clear() {

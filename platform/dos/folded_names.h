@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/core/cp437.h"
 #include "platform/host/directory_stream.h"
 
 namespace platform {
@@ -18,14 +20,26 @@ namespace platform {
 // hashes and the one slot that matches, and never divides.
 class FoldedNames {
 public:
-    // Adds `entry`, which folds to `folded`, after those folding to it already.
-    void add(std::string folded, DirectoryEntry entry);
+    // Adds `entry`, which folds to `folded` (its name in DOS upper case),
+    // after those folding to it already.
+    void add(std::string_view folded, DirectoryEntry entry);
     // The entry named exactly `name` among those folding to `folded`; none
     // when there is none. Valid until the next change.
     const DirectoryEntry* find(std::string_view folded, std::string_view name) const;
+    // Adds `entry`, as add() does, unless an entry of its exact name folds
+    // to `folded` already; false then, and nothing changes.
+    bool add_unless_held(std::string_view folded, DirectoryEntry entry);
     // Removes the entry named exactly `name` among those folding to
     // `folded`; false when there is none.
     bool remove(std::string_view folded, std::string_view name);
+    // Removes that entry and hands it back; none when there is none.
+    std::optional<DirectoryEntry> take(std::string_view folded, std::string_view name);
+
+    // The same three by the exact name alone, its DOS upper case worked out
+    // on the way (never made as a text): what a change to the directory
+    // needs, which knows the name it made.
+    bool add_unless_held(DirectoryEntry entry);
+    std::optional<DirectoryEntry> take(std::string_view name);
     void clear();
     std::size_t size() const { return m_size; }
 
@@ -41,7 +55,25 @@ public:
             if (m_hashes[at] == k_empty) {
                 return;
             }
-            if (m_hashes[at] == hash && m_slots[at].folded == folded && !visit(m_slots[at].entry)) {
+            if (m_hashes[at] == hash && folds_to(m_slots[at].name, folded) && !visit(m_slots[at])) {
+                return;
+            }
+        }
+    }
+
+    // The same for every entry whose name is `name` in DOS upper case, the
+    // upper case worked out on the way.
+    template <typename Visit>
+    void visit_folding_like(std::string_view name, Visit visit) const {
+        if (m_hashes.empty()) {
+            return;
+        }
+        const std::uint64_t hash = hash_of_name(name);
+        for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+            if (m_hashes[at] == k_empty) {
+                return;
+            }
+            if (m_hashes[at] == hash && fold_alike(m_slots[at].name, name) && !visit(m_slots[at])) {
                 return;
             }
         }
@@ -52,28 +84,60 @@ public:
     void visit_all(Visit visit) const {
         for (std::size_t at = 0; at < m_hashes.size(); ++at) {
             if (m_hashes[at] != k_empty && m_hashes[at] != k_removed) {
-                visit(m_slots[at].entry);
+                visit(m_slots[at]);
             }
         }
     }
 
 private:
-    struct Slot {
-        std::string folded;
-        DirectoryEntry entry;
-    };
+    // Whether `a` and `b` are the same in DOS upper case.
+    static bool fold_alike(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (std::size_t at = 0; at < a.size(); ++at) {
+            if (dos_upper(a[at]) != dos_upper(b[at])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Whether `name` in DOS upper case is `folded`.
+    static bool folds_to(std::string_view name, std::string_view folded) {
+        if (name.size() != folded.size()) {
+            return false;
+        }
+        for (std::size_t at = 0; at < name.size(); ++at) {
+            if (dos_upper(name[at]) != folded[at]) {
+                return false;
+            }
+        }
+        return true;
+    }
     // A slot's hash: never one of these two marks.
     static constexpr std::uint64_t k_empty = 0;
     static constexpr std::uint64_t k_removed = 1;
 
     static std::uint64_t hash_of(std::string_view folded);
+    // hash_of(dos_upper(name)), without the upper case text.
+    static std::uint64_t hash_of_name(std::string_view name);
     std::size_t mask() const { return m_hashes.size() - 1; }
-    // The place of the entry named `name` folding to `folded`, or none.
-    std::ptrdiff_t place_of(std::string_view folded, std::string_view name) const;
+    // The place of the entry named `name` folding to `folded`, whose hash
+    // is `hash`, or none.
+    std::ptrdiff_t place_of(std::uint64_t hash, std::string_view folded, std::string_view name) const;
+    // The place of the entry named `name`, whose DOS upper case hashes to
+    // `hash`, or none.
+    std::ptrdiff_t place_of_name(std::uint64_t hash, std::string_view name) const;
+    // Adds `entry`, whose DOS upper case hashes to `hash`.
+    void add(std::uint64_t hash, DirectoryEntry entry);
+    // Takes the entry out of the place `at`.
+    DirectoryEntry take_at(std::size_t at);
+    // Marks the place `at` free again, once its entry is gone.
+    void free_place(std::size_t at);
     void grow_for_one_more();
 
     std::vector<std::uint64_t> m_hashes;
-    std::vector<Slot> m_slots;
+    std::vector<DirectoryEntry> m_slots;
     std::size_t m_size = 0;  // entries held
     std::size_t m_used = 0;  // places taken, removed ones included
 };

@@ -79,9 +79,9 @@ struct Display::State {
 
     // The check runs after every drawing call, so it must stay cheap: one
     // comparison, and a clock read only now and then when something changed.
-    void present_if_due() {
+    void present_if_due(int changes = 1) {
         if (!graphics || screen.generation() == presented_generation ||
-            ++changes_since_clock_read < k_changes_per_clock_read) {
+            (changes_since_clock_read += changes) < k_changes_per_clock_read) {
             return;
         }
         changes_since_clock_read = 0;
@@ -177,6 +177,13 @@ void Display::draw_outline(int x1, int y1, int x2, int y2, std::uint8_t colour) 
 void Display::set_pixel(int x, int y, std::uint8_t colour) {
     m_state->screen.set_pixel(x, y, colour);
     m_state->present_if_due();
+}
+
+void Display::set_pixels(int x, int y, std::span<const std::uint8_t> colours) {
+    m_state->screen.set_pixels(x, y, colours);
+    // Each pixel counts as a drawing call would: the screen is presented as
+    // often as if they had been drawn one by one.
+    m_state->present_if_due(static_cast<int>(std::min<std::size_t>(colours.size(), k_changes_per_clock_read)));
 }
 
 void Display::load_palette(const Palette& registers) {

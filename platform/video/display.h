@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -92,6 +93,8 @@ public:
     void fill_rectangle(int x1, int y1, int x2, int y2, std::uint8_t colour);
     void draw_outline(int x1, int y1, int x2, int y2, std::uint8_t colour);
     void set_pixel(int x, int y, std::uint8_t colour);
+    // A run of pixels along one row, as VgaScreen::set_pixels draws it.
+    void set_pixels(int x, int y, std::span<const std::uint8_t> colours);
     void load_palette(const Palette& registers);
     // Writes text over the picture as DOS does in mode 13h: 8 x 8 cells of a
     // 40 x 25 grid from a text cursor that starts at column 1 of row 1,

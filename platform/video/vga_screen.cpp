@@ -45,6 +45,22 @@ void VgaScreen::set_pixel(int x, int y, std::uint8_t colour) {
     ++m_generation;
 }
 
+void VgaScreen::set_pixels(int x, int y, std::span<const std::uint8_t> colours) {
+    if (y < 0 || y >= k_screen_height) {
+        return;
+    }
+    // The part of the run that lies on the row.
+    const long long first = std::max<long long>(x, 0);
+    const long long end = std::min<long long>(static_cast<long long>(x) + static_cast<long long>(colours.size()),
+                                              k_screen_width);
+    if (first >= end) {
+        return;
+    }
+    std::copy(colours.begin() + (first - x), colours.begin() + (end - x),
+              m_pixels.begin() + y * k_screen_width + first);
+    ++m_generation;
+}
+
 void VgaScreen::load_palette(const Palette& registers) {
     for (std::size_t index = 0; index < registers.size(); ++index) {
         m_palette[index] = {static_cast<std::uint8_t>(registers[index].red & k_component_mask),

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace platform {
@@ -37,6 +38,9 @@ public:
     void draw_outline(int x1, int y1, int x2, int y2, std::uint8_t colour);
     // A point outside the screen is not drawn.
     void set_pixel(int x, int y, std::uint8_t colour);
+    // The pixels `colours` side by side along row `y`, the first at `x`;
+    // points outside the screen are not drawn.
+    void set_pixels(int x, int y, std::span<const std::uint8_t> colours);
     // Each component keeps its low six bits, as the DAC does.
     void load_palette(const Palette& registers);
     // Draws one code page 437 character of the 8 x 8 font into text cell

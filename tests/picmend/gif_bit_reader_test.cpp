@@ -54,6 +54,37 @@ TEST(GifCodeReader, TheFirstBitReadIsTheCodesLeastSignificant) {
     EXPECT_EQ(read_code(bits, 12), 0xFF0);
 }
 
+TEST(GifBitReader, ManyBitsAtOnceAreTheSameBitsOneByOne) {
+    // Sub-blocks of 1 and 2 bytes and the end of the file cut the bits at
+    // every place; codes of 3, 12, 1, 9 and 5 bits fall across them.
+    const std::vector<std::uint8_t> bytes{0xA5, /* length */ 0x02, 0x3C, 0xE7, /* length */ 0x01, 0x5A};
+    const std::string one_by_one = read_bits(bytes, 1, 3 + 12 + 1 + 9 + 5);
+    MemoryByteSource source(bytes);
+    GifBitReader bits(source, 1);
+    std::string at_once;
+    for (int count : {3, 12, 1, 9, 5}) {
+        const int value = bits.next_bits(count);
+        for (int bit = 0; bit < count; ++bit) {
+            at_once += (value >> bit & 1) != 0 ? '1' : '0';
+        }
+    }
+    EXPECT_EQ(at_once, one_by_one);
+    // Hand-read: A5 = 1010 0101 gives 101 then 00101; 3C = 0011 1100 gives 0011 1100.
+    EXPECT_EQ(one_by_one.substr(0, 16), "101" "00101" "00111100");
+}
+
+TEST(GifBitReader, TakesTheNextByteOnlyWhenABitOfItIsNeeded) {
+    // Eight bits at once use up the one byte: the file is not yet past its
+    // end, so what follows is not known to be zeros.
+    const std::vector<std::uint8_t> bytes{0x01, /* length */ 0x01};
+    MemoryByteSource source(bytes);
+    GifBitReader bits(source, 1);
+    EXPECT_EQ(bits.next_bits(8), 0x01);
+    EXPECT_EQ(source.position(), 1u);
+    EXPECT_EQ(bits.next_bits(1), 0);
+    EXPECT_EQ(source.position(), 2u);  // the length byte, then the byte past the end
+}
+
 TEST(GifBitReader, KnowsWhenOnlyZerosRemain) {
     const std::vector<std::uint8_t> bytes{0x0F};
     MemoryByteSource source(bytes);

@@ -3,12 +3,14 @@
 #include "platform/dos/byte_file.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
 #include "platform/core/dos_error.h"
+#include "platform/host/file_descriptor.h"
 #include "tests/support/error_message.h"
 #include "tests/support/file_test_support.h"
 #include "tests/support/scoped_temp_dir.h"
@@ -163,6 +165,25 @@ TEST(ByteFile, ErrorsNameTheDosAndHostPath) {
     } catch (const DosError& error) {
         EXPECT_EQ(error.operation(), "opening the input picture");
         EXPECT_EQ(error.detail(), "LIGNE0.IMG (" + (temp.path() / "NONE.TGA").string() + ")");
+    }
+}
+
+TEST(ByteFile, AFileOfASharedDirectoryNamesItsHostPathAndOperationAsAnyFileDoes) {
+    ScopedTempDir temp;
+    fs::create_directory(temp.path() / "LIGNE1.IMG");
+    const platform::FileDescriptor directory_fd(open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(directory_fd.is_open());
+    const auto directory = std::make_shared<const std::string>(temp.path().string());
+    try {
+        // A directory in the way of a line file.
+        ByteFile(platform::FileLocation{directory_fd.get(), "LIGNE1.IMG", platform::Links::never_followed},
+                 "LIGNE1.IMG", directory, true, ByteAccess::read_write_create, platform::FixedText{"writing a line file"});
+        ADD_FAILURE();
+    } catch (const DosError& error) {
+        EXPECT_EQ(error.message_text(), "Path/File access error");
+        EXPECT_EQ(error.operation(), "writing a line file");
+        // The location's name joined to the directory with one slash.
+        EXPECT_EQ(error.detail(), "LIGNE1.IMG (" + temp.path().string() + "/LIGNE1.IMG): is a directory");
     }
 }
 

@@ -68,6 +68,11 @@ TEST(DosWildcard, RenameExpandsPositionally) {
         {"ABC.TXT", "*.", "ABC"},
         {"readme.txt", "*.*", "README.TXT"},
         {"caf\xC3\xA9.txt", "????X.*", "CAF\xC3\xA9X.TXT"},  // `?` takes a whole character
+        {"ABC.TXT", "new.", "NEW"},                   // no wildcard: an empty extension takes no dot
+        {"ABC.TXT", "a.b.c", "A.B.C"},                // the extension is after the last dot
+        {"ABC.TXT", "a..", "A."},
+        {"ABC.TXT", ".", ""},                         // nothing left: a name the rename refuses
+        {"ABC.TXT", "caf\xC3\xA9.txt", "CAF\xC3\xA9.TXT"},  // ASCII letters alone in upper case
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(test.old_name) + " to " + std::string(test.pattern));

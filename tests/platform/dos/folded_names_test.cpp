@@ -52,6 +52,50 @@ TEST(FoldedNames, ARemovalTakesTheOneSpellingAndKeepsTheRest) {
     EXPECT_EQ(names.size(), 3u);
 }
 
+TEST(FoldedNames, RemovalsAtTheEndAndInTheMiddleOfARunKeepTheOrderOfWhatIsAdded) {
+    // Four spellings of one name lie in one run of places; the last one
+    // removed frees its place, the first one leaves a gap that a probe
+    // passes over.
+    FoldedNames names;
+    for (const char* name : {"a.img", "A.img", "a.IMG", "A.IMG"}) {
+        names.add("A.IMG", {name, false});
+    }
+    EXPECT_TRUE(names.remove("A.IMG", "A.IMG"));
+    EXPECT_TRUE(names.remove("A.IMG", "a.img"));
+    EXPECT_EQ(names_folding_to(names, "A.IMG"), (std::vector<std::string>{"A.img", "a.IMG"}));
+    names.add("A.IMG", {"a.Img", false});
+    names.add("A.IMG", {"A.iMG", false});
+    EXPECT_EQ(names_folding_to(names, "A.IMG"), (std::vector<std::string>{"A.img", "a.IMG", "a.Img", "A.iMG"}));
+    EXPECT_EQ(names.take("A.IMG", "a.IMG")->name, "a.IMG");
+    EXPECT_FALSE(names.take("A.IMG", "a.IMG").has_value()) << "taken already";
+    EXPECT_FALSE(names.add_unless_held("A.IMG", {"A.img", false})) << "held already";
+    EXPECT_TRUE(names.add_unless_held("A.IMG", {"a.IMG", false}));
+    EXPECT_EQ(names_folding_to(names, "A.IMG"), (std::vector<std::string>{"A.img", "a.Img", "A.iMG", "a.IMG"}));
+    EXPECT_EQ(names.size(), 4u);
+}
+
+TEST(FoldedNames, ANameInAnyCaseFindsWhatFoldsLikeIt) {
+    FoldedNames names;
+    names.add("KIGNE5.IMG", {"kigne5.img", false});
+    names.add("KIGNE5.IMG", {"KIGNE5.IMG", false});
+    names.add("KIGNE6.IMG", {"KIGNE6.IMG", false});
+    std::vector<std::string> found;
+    names.visit_folding_like("Kigne5.Img", [&](const DirectoryEntry& entry) {
+        found.push_back(entry.name);
+        return true;
+    });
+    EXPECT_EQ(found, (std::vector<std::string>{"kigne5.img", "KIGNE5.IMG"}));
+    bool any = false;
+    names.visit_folding_like("KIGNE7.IMG", [&](const DirectoryEntry&) { return !(any = true); });
+    EXPECT_FALSE(any);
+    // By the exact name alone: the spelling counts, the case of nothing else.
+    EXPECT_FALSE(names.take("Kigne5.Img").has_value());
+    EXPECT_EQ(names.take("kigne5.img")->name, "kigne5.img");
+    EXPECT_TRUE(names.add_unless_held({"Kigne5.Img", false}));
+    EXPECT_FALSE(names.add_unless_held({"KIGNE5.IMG", false}));
+    EXPECT_EQ(names_folding_to(names, "KIGNE5.IMG"), (std::vector<std::string>{"KIGNE5.IMG", "Kigne5.Img"}));
+}
+
 // As the restorer's work directory goes: 768 line files written, each
 // renamed twice, then deleted, many times the table's first size.
 TEST(FoldedNames, GrowthAndChurnLoseNoEntry) {

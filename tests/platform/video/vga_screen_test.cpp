@@ -118,6 +118,39 @@ TEST(VgaScreen, SetPixelDrawsOnlyPointsOnTheScreen) {
     }
 }
 
+TEST(VgaScreen, SetPixelsDrawsARunAlongItsRowAndOnlyItsPointsOnTheScreen) {
+    // Colours 1, 2, 3, 4 from x: each drawn point keeps its own colour.
+    struct Case { int x, y; std::string_view drawn; int first_x; };
+    constexpr Case cases[] = {
+        {10, 5, "\1\2\3\4", 10},
+        {0, 0, "\1\2\3\4", 0},
+        {316, 199, "\1\2\3\4", 316},
+        {-2, 7, "\3\4", 0},          // off the left edge: the first two skipped
+        {318, 7, "\1\2", 318},       // off the right edge: the row does not wrap
+        {-4, 7, "", 0},               // wholly left of the screen
+        {320, 7, "", 0},              // wholly right of it
+        {10, -1, "", 0},              // above it
+        {10, 200, "", 0},             // below it
+    };
+    const std::array<std::uint8_t, 4> colours{1, 2, 3, 4};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        VgaScreen screen;
+        const auto before = screen.generation();
+        screen.set_pixels(c.x, c.y, colours);
+        int wrong = 0;
+        for (int y = 0; y < k_screen_height; ++y) {
+            for (int x = 0; x < k_screen_width; ++x) {
+                const int at = x - c.first_x;
+                const bool inside = y == c.y && at >= 0 && at < static_cast<int>(c.drawn.size());
+                wrong += screen.pixel(x, y) != (inside ? static_cast<std::uint8_t>(c.drawn[at]) : 0);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(screen.generation() > before, !c.drawn.empty());
+    }
+}
+
 TEST(VgaScreen, PaletteKeepsSixBitsOfEachComponent) {
     VgaScreen screen;
     platform::Palette registers{};
