@@ -334,8 +334,12 @@ tools::RestoredPicture restore_with_chosen_key(const tools::key_recognition::Key
                                                std::span<const std::uint8_t> shuffled,
                                                const tools::key_recognition::KeyDirectory& keys,
                                                tools::Alignment alignment) {
-    const auto choice = tools::key_recognition::choose_key(recogniser, shuffled, keys);
-    tools::RestoredPicture restored = tools::restore_received_picture(shuffled, keys.keys[choice.index], alignment);
+    // The received lines are taken once, for the key's choice and the look
+    // at the receiver's start.
+    const tools::key_recognition::ReceivedLines lines(shuffled);
+    const auto choice = tools::key_recognition::choose_key(recogniser, lines, shuffled, keys);
+    tools::RestoredPicture restored =
+        tools::restore_received_picture(shuffled, keys.keys[choice.index], alignment, &lines);
     restored.note = choice.description;
     return restored;
 }

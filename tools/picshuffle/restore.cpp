@@ -16,12 +16,14 @@ std::vector<std::uint8_t> restore_picture(std::span<const std::uint8_t> shuffled
 }
 
 RestoredPicture restore_received_picture(std::span<const std::uint8_t> shuffled, const common::ShuffleKey& key,
-                                         Alignment alignment) {
+                                         Alignment alignment, const key_recognition::ReceivedLines* as_received) {
     if (alignment == Alignment::exact) {
         return {restore_picture(shuffled, key), {}, {}};
     }
     // First which row each received row is, then where in it each pixel.
-    const int rows_late = key_recognition::find_start_offset(key_recognition::ReceivedLines(shuffled), key);
+    const int rows_late = as_received != nullptr
+                              ? key_recognition::find_start_offset(*as_received, key)
+                              : key_recognition::find_start_offset(key_recognition::ReceivedLines(shuffled), key);
     std::vector<std::uint8_t> received = rows_late == 0 ? std::vector<std::uint8_t>(shuffled.begin(), shuffled.end())
                                                         : key_recognition::with_start_undone(shuffled, rows_late);
     const receiver_timing::ReceiverTiming timing = receiver_timing::estimate_timing(received, key);

@@ -12,6 +12,7 @@
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_path.h"
 #include "platform/host/output_target.h"
+#include "tools/libraries/key_recognition/received_lines.h"
 #include "tools/libraries/picture_io/picture_io.h"
 
 namespace tools {
@@ -49,8 +50,11 @@ struct RestoredPicture {
 // find_start_offset), then its timing error within the rows; and the lines
 // of rows never received rebuilt from their neighbours. `aligned` says all
 // of it: "started 2 rows late; aligned: 2.0 px late; 6 lines rebuilt".
+// `as_received`, when given, holds the lines of `shuffled` already taken
+// (by the recognition of its key).
 RestoredPicture restore_received_picture(std::span<const std::uint8_t> shuffled, const common::ShuffleKey& key,
-                                         Alignment alignment);
+                                         Alignment alignment,
+                                         const key_recognition::ReceivedLines* as_received = nullptr);
 
 // Restores one shuffled picture (its 245,778 bytes in file order; `name`
 // names its file in messages) with the key it was given or finds. Throws

@@ -26,7 +26,12 @@ std::string key_named(const KeyDirectory& directory, std::size_t index) {
 
 KeyChoice choose_key(const KeyRecogniser& recogniser, std::span<const std::uint8_t> received,
                      const KeyDirectory& directory) {
-    const Recognition recognition = recogniser.recognise(received, directory.keys);
+    return choose_key(recogniser, ReceivedLines(received), received, directory);
+}
+
+KeyChoice choose_key(const KeyRecogniser& recogniser, const ReceivedLines& lines,
+                     std::span<const std::uint8_t> received, const KeyDirectory& directory) {
+    const Recognition recognition = recogniser.recognise(lines, directory.keys);
     const std::string& best_name = directory.names[recognition.best];
     switch (recognition.verdict) {
     case Verdict::key_found:

@@ -28,5 +28,9 @@ struct KeyChoice {
 // directory holds one key).
 KeyChoice choose_key(const KeyRecogniser& recogniser, std::span<const std::uint8_t> received,
                      const KeyDirectory& directory);
+// The same, with the received picture's lines already taken (`lines`, of
+// `received`), as a restore that goes on to look at them again has them.
+KeyChoice choose_key(const KeyRecogniser& recogniser, const ReceivedLines& lines,
+                     std::span<const std::uint8_t> received, const KeyDirectory& directory);
 
 }  // namespace tools::key_recognition

@@ -1,8 +1,8 @@
 #include "tools/libraries/key_recognition/naturalness.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <limits>
+
+#include "tools/libraries/key_recognition/offset_difference.h"
 
 namespace tools::key_recognition {
 
@@ -10,39 +10,12 @@ namespace picture = common::picture;
 
 namespace {
 
-// The middle of the line, kept 8 bytes from either end, so every offset stays
-// inside the line; 304 bytes, a multiple of the vector width.
-constexpr std::size_t k_margin_bytes = 8;
-constexpr std::size_t k_compared_bytes = picture::k_line_bytes - 2 * k_margin_bytes;
-static_assert(k_margin_bytes >= k_largest_offset);
-
-// Sum of absolute differences between byte x of `upper` and byte x + offset
-// of `lower`, over the middle of the line that every offset keeps inside it.
-std::uint32_t offset_difference(const std::uint8_t* upper, const std::uint8_t* lower, int offset) {
-    const std::uint8_t* a = upper + k_margin_bytes;
-    const std::uint8_t* b = lower + k_margin_bytes + offset;
-    std::uint32_t sum = 0;
-    for (std::size_t x = 0; x < k_compared_bytes; ++x) {
-        const int difference = int{a[x]} - int{b[x]};
-        sum += static_cast<std::uint32_t>(difference < 0 ? -difference : difference);
-    }
-    return sum;
-}
-
-}  // namespace
-
-namespace {
-
 // Whether two flat lines count as a pair.
 enum class FlatPairs { count, leave_out };
 
-// Compiled twice, for the vector instructions every x86-64 processor has and
-// for the wider ones most have, and chosen at the start of the program.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
 ShiftedFigure figure_of(const ReceivedLines& lines, const common::ShuffleKey& key, int rows_late,
                         std::size_t pair_step, FlatPairs flat_pairs) {
+    const LeastOffsetDifference least_difference = least_offset_difference();
     std::uint64_t total = 0;
     std::size_t counted = 0;
     constexpr std::size_t pair_count = picture::k_line_count - picture::k_pixel_bytes;
@@ -69,11 +42,7 @@ ShiftedFigure figure_of(const ReceivedLines& lines, const common::ShuffleKey& ke
         }
         const std::uint8_t* upper = lines.line(upper_line, key.reversed[restored]).data();
         const std::uint8_t* lower = lines.line(lower_line, key.reversed[below]).data();
-        std::uint32_t best = std::numeric_limits<std::uint32_t>::max();
-        for (int offset = -k_largest_offset; offset <= k_largest_offset; ++offset) {
-            best = std::min(best, offset_difference(upper, lower, offset));
-        }
-        total += best;
+        total += least_difference(upper, lower);
         ++counted;
     }
     if (counted == 0) {
