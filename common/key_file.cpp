@@ -191,26 +191,24 @@ private:
     bool table(KeyTable& values) {
         const char* at = m_text.data() + m_at;
         const char* const end = m_text.data() + m_text.size();
-        const auto digit = [&at, end](unsigned& into) {
-            if (at == end || static_cast<unsigned>(*at - '0') > 9) {
-                return false;
-            }
-            into = static_cast<unsigned>(*at++ - '0');
-            return true;
-        };
+        const auto digit = [](char c) { return static_cast<unsigned>(c - '0'); };
         for (std::int16_t& value : values) {
-            // " n ": a blank, one to three digits, a blank.
-            unsigned number = 0;
-            if (end - at < 3 || *at++ != ' ' || !digit(number)) {
+            // " n ": a blank, one to three digits, a blank. A key holds
+            // 2,304 of them: each is read by looking at its bytes in place.
+            if (end - at < 3 || at[0] != ' ' || digit(at[1]) > 9) {
                 return false;
             }
-            for (unsigned next = 0, more = 0; more < 2 && digit(next); ++more) {
-                number = 10 * number + next;
+            unsigned number = digit(at[1]);
+            std::size_t length = 2;  // the blank and the digits so far
+            while (length < 4 && end - at > static_cast<std::ptrdiff_t>(length) && digit(at[length]) <= 9) {
+                number = 10 * number + digit(at[length]);
+                ++length;
             }
-            if (at == end || *at++ != ' ') {
+            if (end - at <= static_cast<std::ptrdiff_t>(length) || at[length] != ' ') {
                 return false;
             }
             value = static_cast<std::int16_t>(number);
+            at += length + 1;
         }
         m_at = static_cast<std::size_t>(at - m_text.data());
         return true;

@@ -14,7 +14,7 @@ namespace {
 // Fills `bytes` (each line, then the same back to front), `flat` and
 // `profiles` (each line's, then its reversed line's) from `picture`.
 PLATFORM_VECTOR_CLONES
-void take_lines(std::span<const std::uint8_t> picture, std::uint8_t* bytes, std::vector<bool>& flat,
+void take_lines(std::span<const std::uint8_t> picture, std::uint8_t* bytes, std::uint8_t* flat,
                 std::uint8_t* profiles) {
     constexpr std::size_t k_middle_start = (picture::k_line_bytes - k_profile_bytes * k_profile_run) / 2;
     static_assert(2 * k_middle_start + k_profile_bytes * k_profile_run == picture::k_line_bytes);
@@ -39,7 +39,7 @@ void take_lines(std::span<const std::uint8_t> picture, std::uint8_t* bytes, std:
             lowest = std::min(lowest, forward[x]);
             highest = std::max(highest, forward[x]);
         }
-        flat[index] = highest - lowest <= k_flat_line_range;
+        flat[index] = highest - lowest <= k_flat_line_range ? 1 : 0;
         // The middle is the same bytes either way round, so the reversed
         // line's runs are the forward line's, back to front.
         std::uint8_t* profile = profiles + 2 * index * k_profile_bytes;
@@ -64,7 +64,7 @@ ReceivedLines::ReceivedLines(std::span<const std::uint8_t> picture)
     if (picture.size() != picture::k_file_bytes) {
         throw std::invalid_argument("ReceivedLines: a picture holds 245,778 bytes");
     }
-    take_lines(picture, m_bytes.data(), m_flat, m_profiles.data());
+    take_lines(picture, m_bytes.data(), m_flat.data(), m_profiles.data());
 }
 
 bool ReceivedLines::same_under_every_key() const {

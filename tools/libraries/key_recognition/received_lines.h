@@ -41,7 +41,7 @@ public:
     // Whether line `index` is flat: its bytes lie within k_flat_line_range
     // of each other, as the rows of the empty canvas that a receiver saves
     // when the signal was lost before the picture's end.
-    bool is_flat(std::size_t index) const { return m_flat[index]; }
+    bool is_flat(std::size_t index) const { return m_flat[index] != 0; }
 
     // Whether every key restores this picture to the same bytes: all lines
     // are equal and each reads the same back to front.
@@ -49,7 +49,7 @@ public:
 
 private:
     std::vector<std::uint8_t> m_bytes;  // line 0, line 0 reversed, line 1, ...
-    std::vector<bool> m_flat;
+    std::vector<std::uint8_t> m_flat;  // 1 for a flat line: a byte each, read at every pair
     std::vector<std::uint8_t> m_profiles;  // as m_bytes: line 0, line 0 reversed, line 1, ...
 };
 
