@@ -38,7 +38,7 @@ constexpr std::string_view k_attempt_to_remove_current = "Attempt to remove curr
 // COMMAND.COM takes a command line of at most this many characters.
 constexpr std::size_t k_longest_command_line = 124;
 
-using Arguments = std::span<const std::string>;
+using Arguments = std::span<const std::string_view>;
 
 CommandOutcome failure(std::string_view message, std::string_view argument = {}) {
     return {false, std::string(message) + std::string(argument), {}, {}};
@@ -124,11 +124,39 @@ private:
     std::optional<fs::path> m_other;
 };
 
+// Whether an argument is a plain name, as every line file's is: ASCII
+// letters, digits and the marks . _ - $ ~, neither "." nor "..". The DOS
+// rules take such a name as it is, a name alone, its host spelling its text.
+bool is_plain_name(std::string_view argument) {
+    if (argument.empty() || argument == "." || argument == "..") {
+        return false;
+    }
+    return std::all_of(argument.begin(), argument.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+               c == '-' || c == '$' || c == '~';
+    });
+}
+
 // The files one argument of REN or DEL stands for, in the host directory
 // `directory` it names: the one file it names, or every file its wildcards
 // match; the error when the directory could not be read.
-Result<std::vector<std::string>> files_named(DosFileSystem& file_system, const std::string& argument,
+Result<std::vector<std::string>> files_named(DosFileSystem& file_system, std::string_view argument,
                                              ArgumentDirectory& directory) {
+    // A plain name in the held directory is looked up as it stands, with no
+    // path made of it, when the listing answers it plainly.
+    if (is_plain_name(argument)) {
+        DirectoryCache::HeldLookup held = file_system.held_lookup_in_current(dos_upper(argument), argument);
+        if (held.kind == DirectoryCache::HeldLookup::Kind::absent ||
+            (held.kind == DirectoryCache::HeldLookup::Kind::found && held.entry.is_directory)) {
+            return std::vector<std::string>{};
+        }
+        if (held.kind == DirectoryCache::HeldLookup::Kind::found) {
+            directory.set_current(file_system.current_directory());
+            std::vector<std::string> names;
+            names.push_back(std::move(held.entry.name));
+            return names;
+        }
+    }
     const DosPath path = parse_dos_path(argument, PathText::cp437, LastName::pattern);
     if (path.pattern()) {
         directory.set(directory_of(file_system, path));
@@ -153,7 +181,7 @@ Result<std::vector<std::string>> files_named(DosFileSystem& file_system, const s
 }
 
 std::optional<CommandOutcome> check_count(Arguments arguments, std::size_t count) {
-    for (const std::string& argument : arguments) {
+    for (std::string_view argument : arguments) {
         if (argument.starts_with('/')) {
             return failure(k_invalid_switch, argument);
         }
@@ -197,7 +225,7 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
         return *refusal;
     }
     // The new name is a name only: the files stay in their directory.
-    const std::string& new_pattern = arguments[1];
+    const std::string_view new_pattern = arguments[1];
     if (std::any_of(new_pattern.begin(), new_pattern.end(), [](char c) {
             return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '\\' || c == ':' || c == '"' ||
                    c == '<' || c == '>' || c == '|';
@@ -298,8 +326,12 @@ constexpr Command k_commands[] = {
 
 }  // namespace
 
-ParsedCommand parse_command_line(std::string_view command_line) {
-    ParsedCommand parsed;
+namespace {
+
+// Splits a command line as parse_command_line() says: the command word as
+// given, and the arguments into `arguments`, views of the line.
+std::string_view split_command_line(std::string_view command_line, std::vector<std::string_view>& arguments) {
+    arguments.clear();
     std::size_t at = 0;
     auto skip_separators = [&] {
         while (at < command_line.size() && is_separator(command_line[at])) {
@@ -319,9 +351,7 @@ ParsedCommand parse_command_line(std::string_view command_line) {
             ++at;
         }
     }
-    parsed.word = dos_upper(command_line.substr(word_start, at - word_start));
-    // The commands take one or two arguments: room for them at once.
-    parsed.arguments.reserve(2);
+    const std::string_view word = command_line.substr(word_start, at - word_start);
     for (;;) {
         skip_separators();
         if (at >= command_line.size()) {
@@ -332,8 +362,18 @@ ParsedCommand parse_command_line(std::string_view command_line) {
         while (at < command_line.size() && !is_separator(command_line[at]) && command_line[at] != '/') {
             ++at;
         }
-        parsed.arguments.emplace_back(command_line.substr(start, at - start));
+        arguments.push_back(command_line.substr(start, at - start));
     }
+    return word;
+}
+
+}  // namespace
+
+ParsedCommand parse_command_line(std::string_view command_line) {
+    std::vector<std::string_view> arguments;
+    ParsedCommand parsed;
+    parsed.word = dos_upper(split_command_line(command_line, arguments));
+    parsed.arguments.assign(arguments.begin(), arguments.end());
     return parsed;
 }
 
@@ -343,16 +383,18 @@ CommandOutcome DosCommandInterpreter::run(std::string_view command_line) {
     if (command_line.size() > k_longest_command_line) {
         return failure(k_line_too_long);
     }
-    ParsedCommand parsed = parse_command_line(command_line);
-    if (parsed.word.empty()) {
+    // The arguments are views of the line, kept in one vector for every
+    // command: a run gives some eight hundred commands.
+    const std::string_view word = split_command_line(command_line, m_arguments);
+    if (word.empty()) {
         return {};
     }
     for (const Command& command : k_commands) {
-        if (parsed.word != command.name && parsed.word != command.long_name) {
+        if (!same_dos_name(word, command.name) && !same_dos_name(word, command.long_name)) {
             continue;
         }
         try {
-            return command.handler(m_file_system, parsed.arguments);
+            return command.handler(m_file_system, m_arguments);
         } catch (const DosError& error) {
             if (error.message_text() == messages::k_device_unavailable) {
                 return failure(k_invalid_drive);

@@ -311,6 +311,13 @@ std::optional<DirectoryEntry> DosFileSystem::entry_named(const DosPath& name) {
     return find_entry(current_directory(report), name.names().front(), report);
 }
 
+DirectoryCache::HeldLookup DosFileSystem::held_lookup_in_current(std::string_view folded, std::string_view name) {
+    if (!m_held || !m_current || m_current->native() != m_held->path().native()) {
+        return {};
+    }
+    return m_cache.held_lookup(m_held->path(), folded, name);
+}
+
 ByteFile DosFileSystem::open_byte_file_named(const DosPath& dos_name, NewNameCase new_name_case,
                                              ByteAccess access, FixedText operation) {
     if (!m_held || !dos_name.is_name_alone() || current_directory().native() != m_held->path().native()) {

@@ -73,6 +73,14 @@ public:
     // it; nothing when the directory holds no such name.
     std::optional<DirectoryEntry> entry_named(const DosPath& name);
 
+    // How the listing of the held directory, when it is the current one,
+    // answers for the name alone `name` (neither refused by the DOS rules nor
+    // a wildcard; see DosPath::is_name_alone), whose DOS upper case is
+    // `folded`: found or absent, as entry_named() would find it; ambiguous,
+    // or no listing when the current directory is not the held one, leave
+    // the answer to entry_named(). Nothing is read or looked at on the host.
+    DirectoryCache::HeldLookup held_lookup_in_current(std::string_view folded, std::string_view name);
+
     // Opens the file that `name` stands for, as open_byte_file(resolve(name,
     // new_name_case), ...) would. A name alone in the held directory, as the
     // work directory's many line files are, is found in the listing and
