@@ -249,14 +249,14 @@ void RunState::check_input_size(const platform::ResolvedPath& input) const {
 }
 
 platform::ByteFile RunState::open_line_file(int line_index, std::string_view operation) {
-    // Every stage opens each line file again: its name is parsed once.
-    platform::DosPath& path = m_line_file_paths[static_cast<std::size_t>(line_index)];
-    if (path.names().empty()) {
-        path = platform::parse_dos_path(line_file_name(line_index));
+    // Every stage opens each line file again: its name is made once.
+    std::string& name = m_line_file_names[static_cast<std::size_t>(line_index)];
+    if (name.empty()) {
+        name = line_file_name(line_index);
     }
-    return m_pieces.file_system.open_byte_file_named(path, platform::NewNameCase::upper,
-                                                     platform::ByteAccess::read_write_create,
-                                                     platform::FixedText{operation});
+    return m_pieces.file_system.open_plain_file_named(name, platform::NewNameCase::upper,
+                                                      platform::ByteAccess::read_write_create,
+                                                      platform::FixedText{operation});
 }
 
 void RunState::write_line_file(int line_index, const std::array<std::uint8_t, k_line_bytes>& bytes) {

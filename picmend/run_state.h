@@ -105,8 +105,8 @@ private:
     std::int16_t m_progress_phase = 0;
     ProgressColours m_colours;
     std::string m_splash_name;
-    // LIGNE0.IMG to LIGNE767.IMG, each parsed when first opened.
-    std::array<platform::DosPath, k_line_count> m_line_file_paths;
+    // LIGNE0.IMG to LIGNE767.IMG, each made when first opened.
+    std::array<std::string, k_line_count> m_line_file_names;
 
     RunConfiguration m_configuration;
     std::optional<platform::ResolvedPath> m_splash_file;

@@ -144,25 +144,39 @@ std::optional<std::vector<DirectoryCache::Entry>> DirectoryCache::held_entries_f
     return entries_of(*listing, folded_name);
 }
 
+DirectoryCache::HeldFind DirectoryCache::find_in(const Listing& listing, std::string_view folded_name,
+                                                 std::string_view exact_name) {
+    if (const Entry* exact = listing.names.find(folded_name, exact_name)) {
+        return {HeldLookup::Kind::found, exact};
+    }
+    const Entry* only = nullptr;
+    std::size_t count = 0;
+    listing.names.visit_folding_to(folded_name, [&](const Entry& entry) {
+        only = &entry;
+        return ++count < 2;
+    });
+    if (count == 0) {
+        return {HeldLookup::Kind::absent, nullptr};
+    }
+    return count == 1 ? HeldFind{HeldLookup::Kind::found, only} : HeldFind{HeldLookup::Kind::ambiguous, nullptr};
+}
+
 DirectoryCache::HeldLookup DirectoryCache::held_lookup(const fs::path& directory, std::string_view folded_name,
                                                        std::string_view exact_name) {
     Listing* listing = held_listing(directory);
     if (listing == nullptr) {
         return {};
     }
-    if (const Entry* exact = listing->names.find(folded_name, exact_name)) {
-        return {HeldLookup::Kind::found, *exact};
+    const HeldFind found = find_in(*listing, folded_name, exact_name);
+    return found.entry != nullptr ? HeldLookup{found.kind, *found.entry} : HeldLookup{found.kind, {}};
+}
+
+DirectoryCache::HeldFind DirectoryCache::find_in_held(std::string_view folded_name,
+                                                      std::string_view exact_name) const {
+    if (m_held_listing == nullptr) {
+        return {};
     }
-    const Entry* only = nullptr;
-    std::size_t count = 0;
-    listing->names.visit_folding_to(folded_name, [&](const Entry& entry) {
-        only = &entry;
-        return ++count < 2;
-    });
-    if (count == 0) {
-        return {HeldLookup::Kind::absent, {}};
-    }
-    return count == 1 ? HeldLookup{HeldLookup::Kind::found, *only} : HeldLookup{HeldLookup::Kind::ambiguous, {}};
+    return find_in(*m_held_listing, folded_name, exact_name);
 }
 
 Result<bool> DirectoryCache::holds_other_folding_like(const fs::path& directory, std::string_view like_name,

@@ -57,6 +57,15 @@ public:
     HeldLookup held_lookup(const std::filesystem::path& directory, std::string_view folded_name,
                            std::string_view exact_name);
 
+    // The same lookup in the listing of the held directory, the entry found
+    // left in place (valid until the next change): the line files' lookups.
+    // no_listing when no directory is held.
+    struct HeldFind {
+        HeldLookup::Kind kind = HeldLookup::Kind::no_listing;
+        const Entry* entry = nullptr;
+    };
+    HeldFind find_in_held(std::string_view folded_name, std::string_view exact_name) const;
+
     // Whether `directory` holds an entry whose DOS upper case is that of
     // `like_name` and whose name is not `name`, read as entries_folding_to()
     // reads it; the error when it cannot be read.
@@ -104,6 +113,7 @@ private:
     [[nodiscard]] static std::error_code read_listing(const std::filesystem::path& directory, Listing& listing);
     static bool is_fresh(const std::filesystem::path& directory, Listing& listing);
     static std::vector<Entry> entries_of(const Listing& listing, std::string_view folded_name);
+    static HeldFind find_in(const Listing& listing, std::string_view folded_name, std::string_view exact_name);
     Listing* listing_of(const std::filesystem::path& directory);
     Listing* held_listing(const std::filesystem::path& directory);
     Listing* listing_to_update(const std::filesystem::path& directory);

@@ -124,19 +124,6 @@ private:
     std::optional<fs::path> m_other;
 };
 
-// Whether an argument is a plain name, as every line file's is: ASCII
-// letters, digits and the marks . _ - $ ~, neither "." nor "..". The DOS
-// rules take such a name as it is, a name alone, its host spelling its text.
-bool is_plain_name(std::string_view argument) {
-    if (argument.empty() || argument == "." || argument == "..") {
-        return false;
-    }
-    return std::all_of(argument.begin(), argument.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-               c == '-' || c == '$' || c == '~';
-    });
-}
-
 // The files one argument of REN or DEL stands for, in the host directory
 // `directory` it names: the one file it names, or every file its wildcards
 // match; the error when the directory could not be read.
@@ -145,16 +132,14 @@ Result<std::vector<std::string>> files_named(DosFileSystem& file_system, std::st
     // A plain name in the held directory is looked up as it stands, with no
     // path made of it, when the listing answers it plainly.
     if (is_plain_name(argument)) {
-        DirectoryCache::HeldLookup held = file_system.held_lookup_in_current(dos_upper(argument), argument);
+        const DirectoryCache::HeldFind held = file_system.held_lookup_in_current(dos_upper(argument), argument);
         if (held.kind == DirectoryCache::HeldLookup::Kind::absent ||
-            (held.kind == DirectoryCache::HeldLookup::Kind::found && held.entry.is_directory)) {
+            (held.kind == DirectoryCache::HeldLookup::Kind::found && held.entry->is_directory)) {
             return std::vector<std::string>{};
         }
         if (held.kind == DirectoryCache::HeldLookup::Kind::found) {
             directory.set_current(file_system.current_directory());
-            std::vector<std::string> names;
-            names.push_back(std::move(held.entry.name));
-            return names;
+            return std::vector<std::string>{held.entry->name};
         }
     }
     const DosPath path = parse_dos_path(argument, PathText::cp437, LastName::pattern);

@@ -311,11 +311,37 @@ std::optional<DirectoryEntry> DosFileSystem::entry_named(const DosPath& name) {
     return find_entry(current_directory(report), name.names().front(), report);
 }
 
-DirectoryCache::HeldLookup DosFileSystem::held_lookup_in_current(std::string_view folded, std::string_view name) {
-    if (!m_held || !m_current || m_current->native() != m_held->path().native()) {
+DirectoryCache::HeldFind DosFileSystem::held_lookup_in_current(std::string_view folded, std::string_view name) const {
+    if (!m_current_is_held) {
         return {};
     }
-    return m_cache.held_lookup(m_held->path(), folded, name);
+    return m_cache.find_in_held(folded, name);
+}
+
+ByteFile DosFileSystem::open_plain_file_named(std::string_view name, NewNameCase new_name_case, ByteAccess access,
+                                              FixedText operation) {
+    if (m_current_is_held && is_plain_name(name)) {
+        std::string folded(name);
+        for (char& c : folded) {
+            c = dos_upper(c);
+        }
+        const DirectoryCache::HeldFind found = m_cache.find_in_held(folded, name);
+        // Two spellings of the name are reported as a path's lookup reports them.
+        if (found.kind != DirectoryCache::HeldLookup::Kind::ambiguous) {
+            const bool exists = found.entry != nullptr;
+            FileLocation location{m_held->fd(),
+                                  exists                                  ? found.entry->name
+                                  : new_name_case == NewNameCase::upper ? std::move(folded)
+                                                                          : std::string(name),
+                                  Links::never_followed};
+            ByteFile file(location, std::string(name), m_held_path, exists, access, operation);
+            if (file.created()) {
+                m_cache.note_added(m_held->path(), location.name);
+            }
+            return file;
+        }
+    }
+    return open_byte_file_named(parse_dos_path(name), new_name_case, access, operation);
 }
 
 ByteFile DosFileSystem::open_byte_file_named(const DosPath& dos_name, NewNameCase new_name_case,
@@ -440,6 +466,7 @@ std::error_code DosFileSystem::change_directory(const ResolvedPath& path) {
         return errno_code(errno);
     }
     m_current = path.host;
+    m_current_is_held = m_held && m_current->native() == m_held->path().native();
     return {};
 }
 
@@ -455,13 +482,25 @@ LockedDirectory* DosFileSystem::hold_current_directory(std::string operation) {
     }
     m_held = std::move(held);
     m_held_path = std::make_shared<const std::string>(m_held->path().native());
+    m_current_is_held = m_current->native() == m_held->path().native();
     return m_held.get();
 }
 
 void DosFileSystem::release_held_directory() {
     m_cache.release_held();
+    m_current_is_held = false;
     m_held.reset();
     m_held_path.reset();
+}
+
+bool is_plain_name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") {
+        return false;
+    }
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+               c == '-' || c == '$' || c == '~';
+    });
 }
 
 }  // namespace platform

@@ -76,10 +76,19 @@ public:
     // How the listing of the held directory, when it is the current one,
     // answers for the name alone `name` (neither refused by the DOS rules nor
     // a wildcard; see DosPath::is_name_alone), whose DOS upper case is
-    // `folded`: found or absent, as entry_named() would find it; ambiguous,
-    // or no listing when the current directory is not the held one, leave
-    // the answer to entry_named(). Nothing is read or looked at on the host.
-    DirectoryCache::HeldLookup held_lookup_in_current(std::string_view folded, std::string_view name);
+    // `folded`: found (the entry left in the listing, valid until the next
+    // change) or absent, as entry_named() would find it; ambiguous, or no
+    // listing when the current directory is not the held one, leave the
+    // answer to entry_named(). Nothing is read or looked at on the host.
+    DirectoryCache::HeldFind held_lookup_in_current(std::string_view folded, std::string_view name) const;
+
+    // Opens the file that the plain name `name` (see is_plain_name) stands
+    // for, as open_byte_file_named(parse_dos_path(name), ...) would. In the
+    // held directory, the current one, as the work directory's line files
+    // are, the name is found in the listing as it stands, with no path
+    // parsed or made for it.
+    ByteFile open_plain_file_named(std::string_view name, NewNameCase new_name_case, ByteAccess access,
+                                   FixedText operation);
 
     // Opens the file that `name` stands for, as open_byte_file(resolve(name,
     // new_name_case), ...) would. A name alone in the held directory, as the
@@ -137,9 +146,16 @@ private:
     DriveMap m_drives;
     DirectoryCache m_cache;
     std::optional<std::filesystem::path> m_current;
+    // Whether the current directory is the held one.
+    bool m_current_is_held = false;
     std::unique_ptr<LockedDirectory> m_held;
     // The held directory's host path, shared with the files opened in it.
     std::shared_ptr<const std::string> m_held_path;
 };
+
+// Whether `name` is a plain name, as every line file's is: ASCII letters,
+// digits and the marks . _ - $ ~, neither "." nor "..". The DOS rules take
+// such a name as it is, a name alone, its host spelling its text.
+bool is_plain_name(std::string_view name);
 
 }  // namespace platform
