@@ -250,9 +250,9 @@ void RunState::check_input_size(const platform::ResolvedPath& input) const {
 
 platform::ByteFile RunState::open_line_file(int line_index, std::string_view operation) {
     // Every stage opens each line file again: its name is made once.
-    std::string& name = m_line_file_names[static_cast<std::size_t>(line_index)];
-    if (name.empty()) {
-        name = line_file_name(line_index);
+    platform::PlainName& name = m_line_file_names[static_cast<std::size_t>(line_index)];
+    if (name.text().empty()) {
+        name = platform::PlainName(line_file_name(line_index));
     }
     return m_pieces.file_system.open_plain_file_named(name, platform::NewNameCase::upper,
                                                       platform::ByteAccess::read_write_create,

@@ -106,7 +106,7 @@ private:
     ProgressColours m_colours;
     std::string m_splash_name;
     // LIGNE0.IMG to LIGNE767.IMG, each made when first opened.
-    std::array<std::string, k_line_count> m_line_file_names;
+    std::array<platform::PlainName, k_line_count> m_line_file_names;
 
     RunConfiguration m_configuration;
     std::optional<platform::ResolvedPath> m_splash_file;

@@ -318,30 +318,29 @@ DirectoryCache::HeldFind DosFileSystem::held_lookup_in_current(std::string_view 
     return m_cache.find_in_held(folded, name);
 }
 
-ByteFile DosFileSystem::open_plain_file_named(std::string_view name, NewNameCase new_name_case, ByteAccess access,
+ByteFile DosFileSystem::open_plain_file_named(const PlainName& name, NewNameCase new_name_case, ByteAccess access,
                                               FixedText operation) {
-    if (m_current_is_held && is_plain_name(name)) {
-        std::string folded(name);
-        for (char& c : folded) {
-            c = dos_upper(c);
-        }
-        const DirectoryCache::HeldFind found = m_cache.find_in_held(folded, name);
+    if (m_current_is_held && name.is_plain()) {
+        const DirectoryCache::HeldFind found = m_cache.find_in_held(name.folded_hash(), name.folded(), name.text());
         // Two spellings of the name are reported as a path's lookup reports them.
         if (found.kind != DirectoryCache::HeldLookup::Kind::ambiguous) {
-            const bool exists = found.entry != nullptr;
-            FileLocation location{m_held->fd(),
-                                  exists                                  ? found.entry->name
-                                  : new_name_case == NewNameCase::upper ? std::move(folded)
-                                                                          : std::string(name),
-                                  Links::never_followed};
-            ByteFile file(location, std::string(name), m_held_path, exists, access, operation);
-            if (file.created()) {
-                m_cache.note_added(m_held->path(), location.name);
-            }
-            return file;
+            return open_listed_plain_file(name, found.entry, new_name_case, access, operation);
         }
     }
-    return open_byte_file_named(parse_dos_path(name), new_name_case, access, operation);
+    return open_byte_file_named(parse_dos_path(name.text()), new_name_case, access, operation);
+}
+
+ByteFile DosFileSystem::open_listed_plain_file(const PlainName& name, const DirectoryEntry* listed,
+                                               NewNameCase new_name_case, ByteAccess access, FixedText operation) {
+    const bool upper = listed == nullptr && new_name_case == NewNameCase::upper;
+    FileLocation location{m_held->fd(), listed != nullptr ? listed->name : upper ? name.folded() : name.text(),
+                          Links::never_followed};
+    ByteFile file(location, name.text(), m_held_path, listed != nullptr, access, operation);
+    if (file.created()) {
+        // A name made in upper case is filed under the hash of its upper case, the one at hand.
+        m_cache.note_added(m_held->path(), location.name, name.folded_hash());
+    }
+    return file;
 }
 
 ByteFile DosFileSystem::open_byte_file_named(const DosPath& dos_name, NewNameCase new_name_case,
@@ -395,7 +394,9 @@ std::error_code DosFileSystem::rename_file(const fs::path& directory, const std:
     if (new_name == old_name) {
         return errno_code(EEXIST);  // DOS refuses a file's very own name as a duplicate
     }
-    Result<bool> in_the_way = m_cache.holds_other_folding_like(directory, new_name, old_name);
+    // The new name's hash serves the look for a name in the way and the listing's update.
+    const std::uint64_t new_hash = FoldedNames::hash_of_name(new_name);
+    Result<bool> in_the_way = m_cache.holds_other_folding_like(directory, new_name, new_hash, old_name);
     if (!in_the_way) {
         return in_the_way.error();
     }
@@ -418,7 +419,7 @@ std::error_code DosFileSystem::rename_file(const fs::path& directory, const std:
             return errno_code(errno);
         }
     }
-    m_cache.note_renamed(directory, old_name, new_name);
+    m_cache.note_renamed(directory, old_name, new_name, new_hash);
     return {};
 }
 
@@ -493,14 +494,37 @@ void DosFileSystem::release_held_directory() {
     m_held_path.reset();
 }
 
+namespace {
+
+// The characters of a plain name, by their code.
+constexpr std::array<bool, 0x100> k_plain_characters = [] {
+    std::array<bool, 0x100> plain{};
+    for (int c = 0; c < 0x100; ++c) {
+        plain[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                   c == '_' || c == '-' || c == '$' || c == '~';
+    }
+    return plain;
+}();
+
+}  // namespace
+
 bool is_plain_name(std::string_view name) {
     if (name.empty() || name == "." || name == "..") {
         return false;
     }
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-               c == '-' || c == '$' || c == '~';
-    });
+    for (char c : name) {
+        if (!k_plain_characters[static_cast<unsigned char>(c)]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+PlainName::PlainName(std::string text) : m_text(std::move(text)), m_plain(is_plain_name(m_text)) {
+    if (m_plain) {
+        m_folded = dos_upper(m_text);
+        m_folded_hash = FoldedNames::hash_of_name(m_folded);
+    }
 }
 
 }  // namespace platform

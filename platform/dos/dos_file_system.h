@@ -18,6 +18,31 @@
 
 namespace platform {
 
+// Whether `name` is a plain name, as every line file's is: ASCII letters,
+// digits and the marks . _ - $ ~, neither "." nor "..". The DOS rules take
+// such a name as it is, a name alone, its host spelling its text.
+bool is_plain_name(std::string_view name);
+
+// A name made ready once for the many times it is opened: its text, and when
+// it is a plain name, its DOS upper case and the hash the listings file
+// that under.
+class PlainName {
+public:
+    PlainName() = default;
+    explicit PlainName(std::string text);
+
+    const std::string& text() const { return m_text; }
+    bool is_plain() const { return m_plain; }
+    const std::string& folded() const { return m_folded; }
+    std::uint64_t folded_hash() const { return m_folded_hash; }
+
+private:
+    std::string m_text;
+    bool m_plain = false;
+    std::string m_folded;
+    std::uint64_t m_folded_hash = 0;
+};
+
 // The DOS machine's files on the host: turns DOS paths into host paths and
 // makes every change to a directory that the programs make (create, rename,
 // remove, make and remove a directory, change the current directory), so
@@ -82,12 +107,11 @@ public:
     // answer to entry_named(). Nothing is read or looked at on the host.
     DirectoryCache::HeldFind held_lookup_in_current(std::string_view folded, std::string_view name) const;
 
-    // Opens the file that the plain name `name` (see is_plain_name) stands
-    // for, as open_byte_file_named(parse_dos_path(name), ...) would. In the
-    // held directory, the current one, as the work directory's line files
-    // are, the name is found in the listing as it stands, with no path
-    // parsed or made for it.
-    ByteFile open_plain_file_named(std::string_view name, NewNameCase new_name_case, ByteAccess access,
+    // Opens the file that `name` stands for, as open_byte_file_named(
+    // parse_dos_path(name.text()), ...) would. In the held directory, the
+    // current one, as the work directory's line files are, a plain name is
+    // found in the listing as it stands, with no path parsed or made for it.
+    ByteFile open_plain_file_named(const PlainName& name, NewNameCase new_name_case, ByteAccess access,
                                    FixedText operation);
 
     // Opens the file that `name` stands for, as open_byte_file(resolve(name,
@@ -135,6 +159,10 @@ private:
 
     const std::filesystem::path& current_directory(const Report& report);
     FileLocation location_of(const std::filesystem::path& directory, const std::string& name) const;
+    // open_plain_file_named() for a plain name in the held directory, the
+    // current one, that the listing holds once or not at all.
+    ByteFile open_listed_plain_file(const PlainName& name, const DirectoryEntry* listed, NewNameCase new_name_case,
+                                    ByteAccess access, FixedText operation);
     // open_byte_file_named() for a name alone in the held directory, the current one.
     ByteFile open_held_file(const DosPath& name, NewNameCase new_name_case, ByteAccess access, FixedText operation);
     std::filesystem::path start_of(const Report& report, std::optional<std::filesystem::path>& floor);
@@ -152,10 +180,5 @@ private:
     // The held directory's host path, shared with the files opened in it.
     std::shared_ptr<const std::string> m_held_path;
 };
-
-// Whether `name` is a plain name, as every line file's is: ASCII letters,
-// digits and the marks . _ - $ ~, neither "." nor "..". The DOS rules take
-// such a name as it is, a name alone, its host spelling its text.
-bool is_plain_name(std::string_view name);
 
 }  // namespace platform

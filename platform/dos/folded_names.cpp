@@ -78,6 +78,10 @@ bool FoldedNames::add_unless_held(std::string_view folded, DirectoryEntry entry)
 
 bool FoldedNames::add_unless_held(DirectoryEntry entry) {
     const std::uint64_t hash = hash_of_name(entry.name);
+    return add_unless_held(hash, std::move(entry));
+}
+
+bool FoldedNames::add_unless_held(std::uint64_t hash, DirectoryEntry entry) {
     if (place_of_name(hash, entry.name) >= 0) {
         return false;
     }
@@ -142,7 +146,11 @@ std::ptrdiff_t FoldedNames::place_of_name(std::uint64_t hash, std::string_view n
 }
 
 const DirectoryEntry* FoldedNames::find(std::string_view folded, std::string_view name) const {
-    const std::ptrdiff_t at = place_of(hash_of(folded), folded, name);
+    return find(hash_of(folded), folded, name);
+}
+
+const DirectoryEntry* FoldedNames::find(std::uint64_t hash, std::string_view folded, std::string_view name) const {
+    const std::ptrdiff_t at = place_of(hash, folded, name);
     return at < 0 ? nullptr : &m_slots[static_cast<std::size_t>(at)];
 }
 
@@ -159,7 +167,11 @@ std::optional<DirectoryEntry> FoldedNames::take(std::string_view folded, std::st
 }
 
 std::optional<DirectoryEntry> FoldedNames::take(std::string_view name) {
-    const std::ptrdiff_t at = place_of_name(hash_of_name(name), name);
+    return take(hash_of_name(name), name);
+}
+
+std::optional<DirectoryEntry> FoldedNames::take(std::uint64_t hash, std::string_view name) {
+    const std::ptrdiff_t at = place_of_name(hash, name);
     if (at < 0) {
         return std::nullopt;
     }
