@@ -248,13 +248,17 @@ void RunState::check_input_size(const platform::ResolvedPath& input) const {
     }
 }
 
-platform::ByteFile RunState::open_line_file(int line_index, std::string_view operation) {
+const platform::PlainName& RunState::line_file(int line_index) {
     // Every stage opens each line file again: its name is made once.
     platform::PlainName& name = m_line_file_names[static_cast<std::size_t>(line_index)];
     if (name.text().empty()) {
         name = platform::PlainName(line_file_name(line_index));
     }
-    return m_pieces.file_system.open_plain_file_named(name, platform::NewNameCase::upper,
+    return name;
+}
+
+platform::ByteFile RunState::open_line_file(int line_index, std::string_view operation) {
+    return m_pieces.file_system.open_plain_file_named(line_file(line_index), platform::NewNameCase::upper,
                                                       platform::ByteAccess::read_write_create,
                                                       platform::FixedText{operation});
 }
@@ -313,7 +317,7 @@ void RunState::renaming_stage() {
         std::string command;
         command.reserve(32);
         command += "REN ";
-        command += line_file_name(line);
+        command += line_file(line).text();
         command += ' ';
         command += moved_line_file_name(m_permutation_table[line]);
         run_checked(command, messages::k_renaming_line_file);

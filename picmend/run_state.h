@@ -78,6 +78,8 @@ private:
 
     // Opens a line file of the work directory, the current directory;
     // `operation` is one of the messages' constants, which the file keeps as it is.
+    // The name of the line file `line_index`, made when first asked for.
+    const platform::PlainName& line_file(int line_index);
     platform::ByteFile open_line_file(int line_index, std::string_view operation);
     void write_line_file(int line_index, const std::array<std::uint8_t, k_line_bytes>& bytes);
     void read_line_file(int line_index, std::array<std::uint8_t, k_line_bytes>& bytes);

@@ -87,10 +87,11 @@ public:
     void note_removed(const std::filesystem::path& directory, const std::string& name);
     void note_renamed(const std::filesystem::path& directory, const std::string& old_name,
                       const std::string& new_name);
-    // The same two, each hash being FoldedNames::hash_of_name() of the name
+    // The same three, each hash being FoldedNames::hash_of_name() of the name
     // it follows, worked out before.
     void note_added(const std::filesystem::path& directory, const std::string& name, std::uint64_t name_hash);
-    void note_renamed(const std::filesystem::path& directory, const std::string& old_name,
+    void note_removed(const std::filesystem::path& directory, const std::string& name, std::uint64_t name_hash);
+    void note_renamed(const std::filesystem::path& directory, const std::string& old_name, std::uint64_t old_hash,
                       const std::string& new_name, std::uint64_t new_hash);
     // Drops the listing of a directory that has gone.
     void forget(const std::filesystem::path& directory);

@@ -12,6 +12,7 @@
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_messages.h"
 #include "platform/dos/dos_wildcard.h"
+#include "platform/dos/folded_names.h"
 
 namespace platform {
 
@@ -67,10 +68,17 @@ fs::path directory_of(DosFileSystem& file_system, const DosPath& directory_part)
     return directory.host;
 }
 
+// A file an argument stands for: its host name, and the hash under which
+// the listings file it, worked out once for the lookup and the change.
+struct NamedFile {
+    std::string name;
+    std::uint64_t hash = 0;
+};
+
 // The files (not directories) in `directory` that match `pattern`, in name
 // order, read once before anything is changed; the error when the directory
 // could not be read.
-Result<std::vector<std::string>> matching_files(DosFileSystem& file_system, const fs::path& directory,
+Result<std::vector<NamedFile>> matching_files(DosFileSystem& file_system, const fs::path& directory,
                                                 std::string_view pattern) {
     Result<std::vector<DirectoryEntry>> entries = file_system.entries_of(directory);
     if (!entries) {
@@ -99,10 +107,10 @@ Result<std::vector<std::string>> matching_files(DosFileSystem& file_system, cons
     std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
         return a.first_bytes != b.first_bytes ? a.first_bytes < b.first_bytes : a.name < b.name;
     });
-    std::vector<std::string> names;
+    std::vector<NamedFile> names;
     names.reserve(matches.size());
     for (const Match& match : matches) {
-        names.emplace_back(match.name);
+        names.push_back({std::string(match.name), FoldedNames::hash_of_name(match.name)});
     }
     return names;
 }
@@ -127,19 +135,22 @@ private:
 // The files one argument of REN or DEL stands for, in the host directory
 // `directory` it names: the one file it names, or every file its wildcards
 // match; the error when the directory could not be read.
-Result<std::vector<std::string>> files_named(DosFileSystem& file_system, std::string_view argument,
-                                             ArgumentDirectory& directory) {
+Result<std::vector<NamedFile>> files_named(DosFileSystem& file_system, std::string_view argument,
+                                           ArgumentDirectory& directory) {
     // A plain name in the held directory is looked up as it stands, with no
     // path made of it, when the listing answers it plainly.
     if (is_plain_name(argument)) {
-        const DirectoryCache::HeldFind held = file_system.held_lookup_in_current(dos_upper(argument), argument);
+        const std::string folded = dos_upper(argument);
+        const std::uint64_t hash = FoldedNames::hash_of_name(folded);
+        const DirectoryCache::HeldFind held = file_system.held_lookup_in_current(hash, folded, argument);
         if (held.kind == DirectoryCache::HeldLookup::Kind::absent ||
             (held.kind == DirectoryCache::HeldLookup::Kind::found && held.entry->is_directory)) {
-            return std::vector<std::string>{};
+            return std::vector<NamedFile>{};
         }
         if (held.kind == DirectoryCache::HeldLookup::Kind::found) {
             directory.set_current(file_system.current_directory());
-            return std::vector<std::string>{held.entry->name};
+            // The entry folds to the name: it is filed under the same hash.
+            return std::vector<NamedFile>{{held.entry->name, hash}};
         }
     }
     const DosPath path = parse_dos_path(argument, PathText::cp437, LastName::pattern);
@@ -150,19 +161,20 @@ Result<std::vector<std::string>> files_named(DosFileSystem& file_system, std::st
     if (path.is_name_alone()) {
         std::optional<DirectoryEntry> entry = file_system.entry_named(path);
         if (!entry || entry->is_directory) {
-            return std::vector<std::string>{};
+            return std::vector<NamedFile>{};
         }
         directory.set_current(file_system.current_directory());
-        std::vector<std::string> names;
-        names.push_back(std::move(entry->name));
-        return names;
+        const std::uint64_t hash = FoldedNames::hash_of_name(entry->name);
+        return std::vector<NamedFile>{{std::move(entry->name), hash}};
     }
     ResolvedPath resolved = file_system.resolve(path, NewNameCase::as_given);
     if (!resolved.exists || resolved.is_directory) {
-        return std::vector<std::string>{};
+        return std::vector<NamedFile>{};
     }
     directory.set(resolved.host.parent_path());
-    return std::vector<std::string>{resolved.host.filename().string()};
+    std::string name = resolved.host.filename().string();
+    const std::uint64_t hash = FoldedNames::hash_of_name(name);
+    return std::vector<NamedFile>{{std::move(name), hash}};
 }
 
 std::optional<CommandOutcome> check_count(Arguments arguments, std::size_t count) {
@@ -218,7 +230,7 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
         return failure(k_invalid_parameter, new_pattern);
     }
     ArgumentDirectory directory;
-    Result<std::vector<std::string>> old_names = files_named(file_system, arguments[0], directory);
+    Result<std::vector<NamedFile>> old_names = files_named(file_system, arguments[0], directory);
     if (!old_names) {
         return host_failure(k_duplicate_or_not_found, old_names.error());
     }
@@ -228,11 +240,12 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
     // The matches were collected first: a renamed file is not matched again.
     std::string pattern = cp437_to_utf8(new_pattern);
     std::error_code first_error;
-    for (const std::string& old_name : *old_names) {
+    for (const NamedFile& old_file : *old_names) {
+        const std::string& old_name = old_file.name;
         std::string new_name = expand_rename_pattern(old_name, pattern);
         std::error_code error = new_name.empty() || new_name == "." || new_name == ".."
                                     ? std::make_error_code(std::errc::invalid_argument)
-                                    : file_system.rename_file(directory.path(), old_name, new_name);
+                                    : file_system.rename_file(directory.path(), old_name, old_file.hash, new_name);
         if (!first_error) {
             first_error = error;
         }
@@ -251,7 +264,7 @@ CommandOutcome delete_files(DosFileSystem& file_system, Arguments arguments) {
         return *refusal;
     }
     ArgumentDirectory directory;
-    Result<std::vector<std::string>> names = files_named(file_system, arguments[0], directory);
+    Result<std::vector<NamedFile>> names = files_named(file_system, arguments[0], directory);
     if (!names) {
         return host_failure(k_file_not_found, names.error());
     }
@@ -260,10 +273,10 @@ CommandOutcome delete_files(DosFileSystem& file_system, Arguments arguments) {
     }
     std::error_code first_error;
     std::vector<std::string> left;
-    for (const std::string& name : *names) {
-        if (std::error_code error = file_system.remove_file(directory.path(), name)) {
+    for (const NamedFile& file : *names) {
+        if (std::error_code error = file_system.remove_file(directory.path(), file.name, file.hash)) {
             first_error = first_error ? first_error : error;
-            left.push_back(name);
+            left.push_back(file.name);
         }
     }
     if (!first_error) {

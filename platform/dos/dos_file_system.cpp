@@ -318,6 +318,14 @@ DirectoryCache::HeldFind DosFileSystem::held_lookup_in_current(std::string_view 
     return m_cache.find_in_held(folded, name);
 }
 
+DirectoryCache::HeldFind DosFileSystem::held_lookup_in_current(std::uint64_t folded_hash, std::string_view folded,
+                                                               std::string_view name) const {
+    if (!m_current_is_held) {
+        return {};
+    }
+    return m_cache.find_in_held(folded_hash, folded, name);
+}
+
 ByteFile DosFileSystem::open_plain_file_named(const PlainName& name, NewNameCase new_name_case, ByteAccess access,
                                               FixedText operation) {
     if (m_current_is_held && name.is_plain()) {
@@ -391,6 +399,11 @@ ByteFile DosFileSystem::open_byte_file_named(const DosPath& dos_name, NewNameCas
 
 std::error_code DosFileSystem::rename_file(const fs::path& directory, const std::string& old_name,
                                            const std::string& new_name) {
+    return rename_file(directory, old_name, FoldedNames::hash_of_name(old_name), new_name);
+}
+
+std::error_code DosFileSystem::rename_file(const fs::path& directory, const std::string& old_name,
+                                           std::uint64_t old_hash, const std::string& new_name) {
     if (new_name == old_name) {
         return errno_code(EEXIST);  // DOS refuses a file's very own name as a duplicate
     }
@@ -419,16 +432,21 @@ std::error_code DosFileSystem::rename_file(const fs::path& directory, const std:
             return errno_code(errno);
         }
     }
-    m_cache.note_renamed(directory, old_name, new_name, new_hash);
+    m_cache.note_renamed(directory, old_name, old_hash, new_name, new_hash);
     return {};
 }
 
 std::error_code DosFileSystem::remove_file(const fs::path& directory, const std::string& name) {
+    return remove_file(directory, name, FoldedNames::hash_of_name(name));
+}
+
+std::error_code DosFileSystem::remove_file(const fs::path& directory, const std::string& name,
+                                           std::uint64_t name_hash) {
     FileLocation file = location_of(directory, name);
     if (unlinkat(file.directory_fd, file.name.c_str(), 0) != 0) {
         return errno_code(errno);
     }
-    m_cache.note_removed(directory, name);
+    m_cache.note_removed(directory, name, name_hash);
     return {};
 }
 

@@ -106,6 +106,9 @@ public:
     // listing when the current directory is not the held one, leave the
     // answer to entry_named(). Nothing is read or looked at on the host.
     DirectoryCache::HeldFind held_lookup_in_current(std::string_view folded, std::string_view name) const;
+    // The same, `folded_hash` being FoldedNames::hash_of_name(folded).
+    DirectoryCache::HeldFind held_lookup_in_current(std::uint64_t folded_hash, std::string_view folded,
+                                                    std::string_view name) const;
 
     // Opens the file that `name` stands for, as open_byte_file_named(
     // parse_dos_path(name.text()), ...) would. In the held directory, the
@@ -134,6 +137,13 @@ public:
 
     // Removes the file `name` of the host directory `directory`; the error, if any.
     [[nodiscard]] std::error_code remove_file(const std::filesystem::path& directory, const std::string& name);
+
+    // rename_file() and remove_file() for a name whose hash in the listings
+    // (FoldedNames::hash_of_name) is worked out already.
+    [[nodiscard]] std::error_code rename_file(const std::filesystem::path& directory, const std::string& old_name,
+                                              std::uint64_t old_hash, const std::string& new_name);
+    [[nodiscard]] std::error_code remove_file(const std::filesystem::path& directory, const std::string& name,
+                                              std::uint64_t name_hash);
 
     // Makes the directory `path` (which must not exist yet); the error, if any.
     [[nodiscard]] std::error_code make_directory(const ResolvedPath& path);
