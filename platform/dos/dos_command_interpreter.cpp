@@ -94,8 +94,9 @@ Result<std::vector<NamedFile>> matching_files(DosFileSystem& file_system, const 
     };
     std::vector<Match> matches;
     matches.reserve(entries->size());
+    const WildcardPattern wildcard(pattern);
     for (const DirectoryEntry& entry : *entries) {
-        if (!entry.is_directory && wildcard_matches(pattern, entry.name)) {
+        if (!entry.is_directory && wildcard.matches(entry.name)) {
             std::uint64_t first_bytes = 0;
             for (std::size_t at = 0; at < 8; ++at) {
                 first_bytes = first_bytes << 8 |

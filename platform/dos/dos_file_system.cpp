@@ -416,19 +416,24 @@ std::error_code DosFileSystem::rename_file(const fs::path& directory, const std:
     if (*in_the_way) {
         return errno_code(EEXIST);
     }
-    FileLocation from = location_of(directory, old_name);
-    FileLocation to = location_of(directory, new_name);
+    // In the held directory, through its descriptor by the names alone (as
+    // location_of() would have them), with nothing made.
+    const bool held = m_held && directory.native() == m_held->path().native();
+    FileLocation from = held ? FileLocation{m_held->fd(), {}, Links::never_followed} : location_of(directory, old_name);
+    FileLocation to = held ? FileLocation{m_held->fd(), {}, Links::never_followed} : location_of(directory, new_name);
+    const char* from_name = held ? old_name.c_str() : from.name.c_str();
+    const char* to_name = held ? new_name.c_str() : to.name.c_str();
     // The kernel refuses to replace a file that appeared since the look.
-    if (renameat2(from.directory_fd, from.name.c_str(), to.directory_fd, to.name.c_str(), RENAME_NOREPLACE) != 0) {
+    if (renameat2(from.directory_fd, from_name, to.directory_fd, to_name, RENAME_NOREPLACE) != 0) {
         if (errno != EINVAL && errno != ENOSYS) {
             return errno_code(errno);
         }
         // A file system without RENAME_NOREPLACE: look, then rename.
         struct stat status {};
-        if (fstatat(to.directory_fd, to.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (fstatat(to.directory_fd, to_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
             return errno_code(EEXIST);
         }
-        if (renameat(from.directory_fd, from.name.c_str(), to.directory_fd, to.name.c_str()) != 0) {
+        if (renameat(from.directory_fd, from_name, to.directory_fd, to_name) != 0) {
             return errno_code(errno);
         }
     }
@@ -442,8 +447,9 @@ std::error_code DosFileSystem::remove_file(const fs::path& directory, const std:
 
 std::error_code DosFileSystem::remove_file(const fs::path& directory, const std::string& name,
                                            std::uint64_t name_hash) {
-    FileLocation file = location_of(directory, name);
-    if (unlinkat(file.directory_fd, file.name.c_str(), 0) != 0) {
+    const bool held = m_held && directory.native() == m_held->path().native();
+    const FileLocation file = held ? FileLocation{m_held->fd(), {}, Links::never_followed} : location_of(directory, name);
+    if (unlinkat(file.directory_fd, held ? name.c_str() : file.name.c_str(), 0) != 0) {
         return errno_code(errno);
     }
     m_cache.note_removed(directory, name, name_hash);
