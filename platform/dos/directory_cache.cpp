@@ -146,7 +146,9 @@ std::optional<std::vector<DirectoryCache::Entry>> DirectoryCache::held_entries_f
 
 DirectoryCache::HeldFind DirectoryCache::find_in(const Listing& listing, std::uint64_t folded_hash,
                                                  std::string_view folded_name, std::string_view exact_name) {
-    if (const Entry* exact = listing.names.find(folded_hash, folded_name, exact_name)) {
+    // `folded_name` is `exact_name` in DOS upper case: the exact spelling is
+    // looked for by its hash alone.
+    if (const Entry* exact = listing.names.find_named(folded_hash, exact_name)) {
         return {HeldLookup::Kind::found, exact};
     }
     const Entry* only = nullptr;

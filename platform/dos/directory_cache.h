@@ -43,7 +43,8 @@ public:
                                                               std::string_view folded_name);
 
     // How a name is found in a listing already held (see
-    // held_entries_folding_to), without a copy of what folds to it.
+    // held_entries_folding_to), without a copy of what folds to it;
+    // `folded_name` is `exact_name` in DOS upper case.
     struct HeldLookup {
         enum class Kind {
             no_listing,  // no listing of the directory is held
@@ -57,7 +58,8 @@ public:
     HeldLookup held_lookup(const std::filesystem::path& directory, std::string_view folded_name,
                            std::string_view exact_name);
 
-    // The same lookup in the listing of the held directory, the entry found
+    // The same lookup (`folded_name` being `exact_name` in DOS upper case, as
+    // for held_lookup()) in the listing of the held directory, the entry found
     // left in place (valid until the next change): the line files' lookups.
     // no_listing when no directory is held.
     struct HeldFind {

@@ -28,6 +28,9 @@ public:
     const DirectoryEntry* find(std::string_view folded, std::string_view name) const;
     // The same, `hash` being hash_of_name(folded), worked out before.
     const DirectoryEntry* find(std::uint64_t hash, std::string_view folded, std::string_view name) const;
+    // The entry named exactly `name`, `hash` being hash_of_name(name): find()
+    // for a name whose DOS upper case is known to be the one it is filed under.
+    const DirectoryEntry* find_named(std::uint64_t hash, std::string_view name) const;
     // Adds `entry`, as add() does, unless an entry of its exact name folds
     // to `folded` already; false then, and nothing changes.
     bool add_unless_held(std::string_view folded, DirectoryEntry entry);
