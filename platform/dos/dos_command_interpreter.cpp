@@ -239,7 +239,11 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
         return failure(k_duplicate_or_not_found);
     }
     // The matches were collected first: a renamed file is not matched again.
-    std::string pattern = cp437_to_utf8(new_pattern);
+    // Host names are UTF-8; an ASCII pattern, as nearly every one is, is the same bytes.
+    const bool ascii = std::all_of(new_pattern.begin(), new_pattern.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string utf8_pattern = ascii ? std::string() : cp437_to_utf8(new_pattern);
+    const std::string_view pattern = ascii ? new_pattern : std::string_view(utf8_pattern);
     std::error_code first_error;
     for (const NamedFile& old_file : *old_names) {
         const std::string& old_name = old_file.name;

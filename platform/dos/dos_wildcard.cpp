@@ -173,7 +173,6 @@ std::string expand_rename_pattern(std::string_view old_name, std::string_view ne
     std::string result;
     if (is_ascii(old_name) && is_ascii(new_pattern)) {
         // Every field in ASCII: each character is put in upper case as it is written.
-        result.reserve(old_name.size() + new_pattern.size() + 1);
         expand_ascii_field(old_fields.name, pattern_fields.name, result);
         const std::size_t name_end = result.size();
         result += '.';
