@@ -1,6 +1,7 @@
 #include "platform/dos/dos_wildcard.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/core/cp437.h"
 
@@ -79,23 +80,25 @@ bool field_matches(std::string_view pattern_field, std::string_view name_field) 
     return in_name == name_field.size();  // no character of the name left over
 }
 
-// Appends to `result` the field that `pattern_field` makes of `old_field`,
-// both in ASCII, in DOS upper case.
-void expand_ascii_field(std::string_view old_field, std::string_view pattern_field, std::string& result) {
+// Writes at `out` the field that `pattern_field` makes of `old_field`, both
+// in ASCII, in DOS upper case; returns where it ends. Writes at most the
+// pattern's length and the old field's.
+char* expand_ascii_field(std::string_view old_field, std::string_view pattern_field, char* out) {
     for (std::size_t at = 0; at < pattern_field.size(); ++at) {
         const char pattern = pattern_field[at];
         if (pattern == '*') {
             for (std::size_t from = at; from < old_field.size(); ++from) {
-                result += dos_upper(old_field[from]);
+                *out++ = dos_upper(old_field[from]);
             }
-            return;
+            return out;
         }
         if (pattern != '?') {
-            result += dos_upper(pattern);
+            *out++ = dos_upper(pattern);
         } else if (at < old_field.size()) {
-            result += dos_upper(old_field[at]);
+            *out++ = dos_upper(old_field[at]);
         }
     }
+    return out;
 }
 
 // Appends to `result` the field that `pattern_field` makes of `old_field`.
@@ -171,16 +174,19 @@ std::string expand_rename_pattern(std::string_view old_name, std::string_view ne
     Fields old_fields = split_fields(old_name);
     Fields pattern_fields = split_fields(new_pattern);
     std::string result;
-    if (is_ascii(old_name) && is_ascii(new_pattern)) {
-        // Every field in ASCII: each character is put in upper case as it is written.
-        expand_ascii_field(old_fields.name, pattern_fields.name, result);
-        const std::size_t name_end = result.size();
-        result += '.';
-        expand_ascii_field(old_fields.extension, pattern_fields.extension, result);
-        if (result.size() == name_end + 1) {
-            result.resize(name_end);  // no extension: no dot
+    // Every field in ASCII, as nearly every name is: each character is put
+    // in upper case as it is written into a buffer on the stack, and the
+    // name made from it once.
+    constexpr std::size_t k_buffer_bytes = 128;
+    if (old_name.size() + new_pattern.size() + 1 <= k_buffer_bytes && is_ascii(old_name) && is_ascii(new_pattern)) {
+        std::array<char, k_buffer_bytes> buffer;
+        char* const name_end = expand_ascii_field(old_fields.name, pattern_fields.name, buffer.data());
+        *name_end = '.';
+        char* end = expand_ascii_field(old_fields.extension, pattern_fields.extension, name_end + 1);
+        if (end == name_end + 1) {
+            end = name_end;  // no extension: no dot
         }
-        return result;
+        return std::string(buffer.data(), end);
     }
     expand_field(old_fields.name, pattern_fields.name, result);
     const std::size_t name_end = result.size();
