@@ -319,10 +319,8 @@ void DirectoryCache::note_renamed(const fs::path& directory, const std::string& 
 void DirectoryCache::note_renamed(const fs::path& directory, const std::string& old_name, std::uint64_t old_hash,
                                   const std::string& new_name, std::uint64_t new_hash) {
     if (Listing* listing = listing_to_update(directory)) {
-        const std::optional<Entry> old_entry = listing->names.take(old_hash, old_name);
         // The old name's entry, if there was one, takes the new name.
-        static_cast<void>(
-            listing->names.add_unless_held(new_hash, Entry{new_name, old_entry && old_entry->is_directory}));
+        listing->names.rename(old_hash, old_name, new_hash, new_name);
     }
 }
 

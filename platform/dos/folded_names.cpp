@@ -183,6 +183,18 @@ std::optional<DirectoryEntry> FoldedNames::take(std::uint64_t hash, std::string_
     return take_at(static_cast<std::size_t>(at));
 }
 
+void FoldedNames::rename(std::uint64_t old_hash, std::string_view old_name, std::uint64_t new_hash,
+                         std::string_view new_name) {
+    // The old entry's name is overwritten where it lies: no name is made anew.
+    const std::ptrdiff_t old_at = place_of_name(old_hash, old_name);
+    DirectoryEntry entry = old_at < 0 ? DirectoryEntry{} : take_at(static_cast<std::size_t>(old_at));
+    if (place_of_name(new_hash, new_name) >= 0) {
+        return;
+    }
+    entry.name.assign(new_name);
+    add(new_hash, std::move(entry));
+}
+
 DirectoryEntry FoldedNames::take_at(std::size_t at) {
     DirectoryEntry entry = std::move(m_slots[at]);
     m_slots[at] = DirectoryEntry{};

@@ -50,6 +50,13 @@ public:
     bool add_unless_held(std::uint64_t hash, DirectoryEntry entry);
     std::optional<DirectoryEntry> take(std::uint64_t hash, std::string_view name);
 
+    // The entry named `old_name` takes the name `new_name`, as take(old_hash,
+    // old_name) and then add_unless_held(new_hash, the entry renamed) would
+    // (an entry of the new name that is there already stays, and nothing is
+    // added); a new entry of the new name, no directory, when there was none
+    // of the old name.
+    void rename(std::uint64_t old_hash, std::string_view old_name, std::uint64_t new_hash, std::string_view new_name);
+
     // The hash under which a name is filed, that of its DOS upper case (so
     // the same for a name and its upper case): worked out once, it is handed
     // to the lookups and changes that take one.
