@@ -1,5 +1,6 @@
 #include "platform/dos/folded_names.h"
 
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -8,6 +9,15 @@ namespace platform {
 namespace {
 
 constexpr std::size_t k_smallest_table = 64;
+
+// Each byte in DOS upper case, by its value.
+constexpr std::array<std::uint8_t, 0x100> k_upper_bytes = [] {
+    std::array<std::uint8_t, 0x100> upper{};
+    for (int byte = 0; byte < 0x100; ++byte) {
+        upper[byte] = static_cast<std::uint8_t>(dos_upper(static_cast<char>(byte)));
+    }
+    return upper;
+}();
 
 }  // namespace
 
@@ -24,10 +34,10 @@ std::uint64_t FoldedNames::hash_of(std::string_view folded) {
 }
 
 std::uint64_t FoldedNames::hash_of_name(std::string_view name) {
-    // As hash_of(), each character taken in DOS upper case.
+    // As hash_of(), each character taken in DOS upper case, looked up.
     std::uint64_t hash = 14695981039346656037ULL;
     for (char c : name) {
-        hash = (hash ^ static_cast<unsigned char>(dos_upper(c))) * 1099511628211ULL;
+        hash = (hash ^ k_upper_bytes[static_cast<unsigned char>(c)]) * 1099511628211ULL;
     }
     hash ^= hash >> 29;
     hash *= 0xBF58476D1CE4E5B9ULL;
