@@ -1,6 +1,7 @@
 #include "platform/dos/dos_command_interpreter.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -50,7 +51,7 @@ CommandOutcome host_failure(std::string_view message, std::error_code error) {
     return {false, std::string(message), error, reason_for_errno(error.value())};
 }
 
-bool is_separator(char c) {
+constexpr bool is_separator(char c) {
     return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
 }
 
@@ -333,11 +334,33 @@ namespace {
 
 // Splits a command line as parse_command_line() says: the command word as
 // given, and the arguments into `arguments`, views of the line.
+// What each byte is to the splitting of a command line, as bits.
+constexpr std::uint8_t k_separates = 1;     // blanks, tabs, commas, semicolons, '='
+constexpr std::uint8_t k_ends_word = 2;     // a separator, '.', '/' or '\\'
+constexpr std::uint8_t k_ends_argument = 4; // a separator or '/'
+constexpr std::array<std::uint8_t, 0x100> k_byte_kinds = [] {
+    std::array<std::uint8_t, 0x100> kinds{};
+    for (int byte = 0; byte < 0x100; ++byte) {
+        const char c = static_cast<char>(byte);
+        if (is_separator(c)) {
+            kinds[byte] = k_separates | k_ends_word | k_ends_argument;
+        } else if (c == '/') {
+            kinds[byte] = k_ends_word | k_ends_argument;
+        } else if (c == '.' || c == '\\') {
+            kinds[byte] = k_ends_word;
+        }
+    }
+    return kinds;
+}();
+
 std::string_view split_command_line(std::string_view command_line, std::vector<std::string_view>& arguments) {
     arguments.clear();
     std::size_t at = 0;
+    const auto is = [&](std::uint8_t kind) {
+        return (k_byte_kinds[static_cast<unsigned char>(command_line[at])] & kind) != 0;
+    };
     auto skip_separators = [&] {
-        while (at < command_line.size() && is_separator(command_line[at])) {
+        while (at < command_line.size() && is(k_separates)) {
             ++at;
         }
     };
@@ -345,12 +368,11 @@ std::string_view split_command_line(std::string_view command_line, std::vector<s
     // The command word ends where a name or a switch may begin: "cd.." is
     // CD with "..", "cd\tmp" is CD with "\tmp".
     std::size_t word_start = at;
-    while (at < command_line.size() && !is_separator(command_line[at]) && command_line[at] != '.' &&
-           command_line[at] != '/' && command_line[at] != '\\') {
+    while (at < command_line.size() && !is(k_ends_word)) {
         ++at;
     }
     if (at == word_start) {
-        while (at < command_line.size() && !is_separator(command_line[at])) {
+        while (at < command_line.size() && !is(k_separates)) {
             ++at;
         }
     }
@@ -362,7 +384,7 @@ std::string_view split_command_line(std::string_view command_line, std::vector<s
         }
         std::size_t start = at;
         ++at;  // the first character, a switch's slash included
-        while (at < command_line.size() && !is_separator(command_line[at]) && command_line[at] != '/') {
+        while (at < command_line.size() && !is(k_ends_argument)) {
             ++at;
         }
         arguments.push_back(command_line.substr(start, at - start));
