@@ -1,6 +1,7 @@
 #include "picmend/program.h"
 
 #include <csignal>
+#include <malloc.h>
 #include <iostream>
 #include <memory>
 
@@ -20,6 +21,10 @@ namespace picmend {
 
 int run_program(std::span<const std::string_view> arguments, const ProgramSetting& setting) {
     platform::reserve_standard_streams();
+    // A run lasts a fraction of a second: memory it frees stays with it for
+    // its next use instead of going back to the system a system call at a
+    // time (the work directory's listing is rebuilt several times a run).
+    static_cast<void>(mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024));
     // A reader of standard output that has gone must not end the run
     // unseen, leaving its temporary output and TMP: the write just fails.
     std::signal(SIGPIPE, SIG_IGN);

@@ -248,15 +248,19 @@ void RunState::check_input_size(const platform::ResolvedPath& input) const {
     }
 }
 
-platform::ByteFile RunState::open_line_file(int line_index, std::string_view operation) {
-    // Every stage opens each line file again: its name is parsed once.
-    platform::DosPath& path = m_line_file_paths[static_cast<std::size_t>(line_index)];
-    if (path.names().empty()) {
-        path = platform::parse_dos_path(line_file_name(line_index));
+const platform::PlainName& RunState::line_file(int line_index) {
+    // Every stage opens each line file again: its name is made once.
+    platform::PlainName& name = m_line_file_names[static_cast<std::size_t>(line_index)];
+    if (name.text().empty()) {
+        name = platform::PlainName(line_file_name(line_index));
     }
-    return m_pieces.file_system.open_byte_file_named(path, platform::NewNameCase::upper,
-                                                     platform::ByteAccess::read_write_create,
-                                                     platform::FixedText{operation});
+    return name;
+}
+
+platform::ByteFile RunState::open_line_file(int line_index, std::string_view operation) {
+    return m_pieces.file_system.open_plain_file_named(line_file(line_index), platform::NewNameCase::upper,
+                                                      platform::ByteAccess::read_write_create,
+                                                      platform::FixedText{operation});
 }
 
 void RunState::write_line_file(int line_index, const std::array<std::uint8_t, k_line_bytes>& bytes) {
@@ -313,7 +317,7 @@ void RunState::renaming_stage() {
         std::string command;
         command.reserve(32);
         command += "REN ";
-        command += line_file_name(line);
+        command += line_file(line).text();
         command += ' ';
         command += moved_line_file_name(m_permutation_table[line]);
         run_checked(command, messages::k_renaming_line_file);

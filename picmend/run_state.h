@@ -78,6 +78,8 @@ private:
 
     // Opens a line file of the work directory, the current directory;
     // `operation` is one of the messages' constants, which the file keeps as it is.
+    // The name of the line file `line_index`, made when first asked for.
+    const platform::PlainName& line_file(int line_index);
     platform::ByteFile open_line_file(int line_index, std::string_view operation);
     void write_line_file(int line_index, const std::array<std::uint8_t, k_line_bytes>& bytes);
     void read_line_file(int line_index, std::array<std::uint8_t, k_line_bytes>& bytes);
@@ -105,8 +107,8 @@ private:
     std::int16_t m_progress_phase = 0;
     ProgressColours m_colours;
     std::string m_splash_name;
-    // LIGNE0.IMG to LIGNE767.IMG, each parsed when first opened.
-    std::array<platform::DosPath, k_line_count> m_line_file_paths;
+    // LIGNE0.IMG to LIGNE767.IMG, each made when first opened.
+    std::array<platform::PlainName, k_line_count> m_line_file_names;
 
     RunConfiguration m_configuration;
     std::optional<platform::ResolvedPath> m_splash_file;

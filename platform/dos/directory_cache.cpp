@@ -144,29 +144,55 @@ std::optional<std::vector<DirectoryCache::Entry>> DirectoryCache::held_entries_f
     return entries_of(*listing, folded_name);
 }
 
+DirectoryCache::HeldFind DirectoryCache::find_in(const Listing& listing, std::uint64_t folded_hash,
+                                                 std::string_view folded_name, std::string_view exact_name) {
+    // `folded_name` is `exact_name` in DOS upper case: the exact spelling is
+    // looked for by its hash alone.
+    if (const Entry* exact = listing.names.find_named(folded_hash, exact_name)) {
+        return {HeldLookup::Kind::found, exact};
+    }
+    const Entry* only = nullptr;
+    std::size_t count = 0;
+    listing.names.visit_folding_to(folded_hash, folded_name, [&](const Entry& entry) {
+        only = &entry;
+        return ++count < 2;
+    });
+    if (count == 0) {
+        return {HeldLookup::Kind::absent, nullptr};
+    }
+    return count == 1 ? HeldFind{HeldLookup::Kind::found, only} : HeldFind{HeldLookup::Kind::ambiguous, nullptr};
+}
+
 DirectoryCache::HeldLookup DirectoryCache::held_lookup(const fs::path& directory, std::string_view folded_name,
                                                        std::string_view exact_name) {
     Listing* listing = held_listing(directory);
     if (listing == nullptr) {
         return {};
     }
-    if (const Entry* exact = listing->names.find(folded_name, exact_name)) {
-        return {HeldLookup::Kind::found, *exact};
+    const HeldFind found = find_in(*listing, FoldedNames::hash_of_name(folded_name), folded_name, exact_name);
+    return found.entry != nullptr ? HeldLookup{found.kind, *found.entry} : HeldLookup{found.kind, {}};
+}
+
+DirectoryCache::HeldFind DirectoryCache::find_in_held(std::string_view folded_name,
+                                                      std::string_view exact_name) const {
+    return find_in_held(FoldedNames::hash_of_name(folded_name), folded_name, exact_name);
+}
+
+DirectoryCache::HeldFind DirectoryCache::find_in_held(std::uint64_t folded_hash, std::string_view folded_name,
+                                                      std::string_view exact_name) const {
+    if (m_held_listing == nullptr) {
+        return {};
     }
-    const Entry* only = nullptr;
-    std::size_t count = 0;
-    listing->names.visit_folding_to(folded_name, [&](const Entry& entry) {
-        only = &entry;
-        return ++count < 2;
-    });
-    if (count == 0) {
-        return {HeldLookup::Kind::absent, {}};
-    }
-    return count == 1 ? HeldLookup{HeldLookup::Kind::found, *only} : HeldLookup{HeldLookup::Kind::ambiguous, {}};
+    return find_in(*m_held_listing, folded_hash, folded_name, exact_name);
 }
 
 Result<bool> DirectoryCache::holds_other_folding_like(const fs::path& directory, std::string_view like_name,
                                                       std::string_view name) {
+    return holds_other_folding_like(directory, like_name, FoldedNames::hash_of_name(like_name), name);
+}
+
+Result<bool> DirectoryCache::holds_other_folding_like(const fs::path& directory, std::string_view like_name,
+                                                      std::uint64_t like_hash, std::string_view name) {
     Listing* listing = held_listing(directory);
     if (listing == nullptr) {
         Result<Listing*> read = fresh_listing(directory);
@@ -176,7 +202,7 @@ Result<bool> DirectoryCache::holds_other_folding_like(const fs::path& directory,
         listing = *read;
     }
     bool other = false;
-    listing->names.visit_folding_like(like_name, [&](const Entry& entry) {
+    listing->names.visit_folding_like(like_hash, like_name, [&](const Entry& entry) {
         other = entry.name != name;
         return !other;
     });
@@ -266,18 +292,35 @@ void DirectoryCache::note_added(const fs::path& directory, const std::string& na
     }
 }
 
+void DirectoryCache::note_added(const fs::path& directory, const std::string& name, std::uint64_t name_hash) {
+    if (Listing* listing = listing_to_update(directory)) {
+        static_cast<void>(listing->names.add_unless_held(name_hash, Entry{name, false}));
+    }
+}
+
 void DirectoryCache::note_removed(const fs::path& directory, const std::string& name) {
     if (Listing* listing = listing_to_update(directory)) {
         static_cast<void>(listing->names.take(name));
     }
 }
 
+void DirectoryCache::note_removed(const fs::path& directory, const std::string& name, std::uint64_t name_hash) {
+    if (Listing* listing = listing_to_update(directory)) {
+        static_cast<void>(listing->names.take(name_hash, name));
+    }
+}
+
 void DirectoryCache::note_renamed(const fs::path& directory, const std::string& old_name,
                                   const std::string& new_name) {
+    note_renamed(directory, old_name, FoldedNames::hash_of_name(old_name), new_name,
+                 FoldedNames::hash_of_name(new_name));
+}
+
+void DirectoryCache::note_renamed(const fs::path& directory, const std::string& old_name, std::uint64_t old_hash,
+                                  const std::string& new_name, std::uint64_t new_hash) {
     if (Listing* listing = listing_to_update(directory)) {
-        const std::optional<Entry> old_entry = listing->names.take(old_name);
         // The old name's entry, if there was one, takes the new name.
-        static_cast<void>(listing->names.add_unless_held(Entry{new_name, old_entry && old_entry->is_directory}));
+        listing->names.rename(old_hash, old_name, new_hash, new_name);
     }
 }
 

@@ -43,7 +43,8 @@ public:
                                                               std::string_view folded_name);
 
     // How a name is found in a listing already held (see
-    // held_entries_folding_to), without a copy of what folds to it.
+    // held_entries_folding_to), without a copy of what folds to it;
+    // `folded_name` is `exact_name` in DOS upper case.
     struct HeldLookup {
         enum class Kind {
             no_listing,  // no listing of the directory is held
@@ -57,11 +58,28 @@ public:
     HeldLookup held_lookup(const std::filesystem::path& directory, std::string_view folded_name,
                            std::string_view exact_name);
 
+    // The same lookup (`folded_name` being `exact_name` in DOS upper case, as
+    // for held_lookup()) in the listing of the held directory, the entry found
+    // left in place (valid until the next change): the line files' lookups.
+    // no_listing when no directory is held.
+    struct HeldFind {
+        HeldLookup::Kind kind = HeldLookup::Kind::no_listing;
+        const Entry* entry = nullptr;
+    };
+    HeldFind find_in_held(std::string_view folded_name, std::string_view exact_name) const;
+    // The same, `folded_hash` being FoldedNames::hash_of_name(folded_name),
+    // worked out before.
+    HeldFind find_in_held(std::uint64_t folded_hash, std::string_view folded_name, std::string_view exact_name) const;
+
     // Whether `directory` holds an entry whose DOS upper case is that of
     // `like_name` and whose name is not `name`, read as entries_folding_to()
     // reads it; the error when it cannot be read.
     Result<bool> holds_other_folding_like(const std::filesystem::path& directory, std::string_view like_name,
                                           std::string_view name);
+    // The same, `like_hash` being FoldedNames::hash_of_name(like_name),
+    // worked out before.
+    Result<bool> holds_other_folding_like(const std::filesystem::path& directory, std::string_view like_name,
+                                          std::uint64_t like_hash, std::string_view name);
 
     // Every entry of `directory`, read as entries_folding_to() reads it.
     Result<std::vector<Entry>> all_entries(const std::filesystem::path& directory);
@@ -71,6 +89,12 @@ public:
     void note_removed(const std::filesystem::path& directory, const std::string& name);
     void note_renamed(const std::filesystem::path& directory, const std::string& old_name,
                       const std::string& new_name);
+    // The same three, each hash being FoldedNames::hash_of_name() of the name
+    // it follows, worked out before.
+    void note_added(const std::filesystem::path& directory, const std::string& name, std::uint64_t name_hash);
+    void note_removed(const std::filesystem::path& directory, const std::string& name, std::uint64_t name_hash);
+    void note_renamed(const std::filesystem::path& directory, const std::string& old_name, std::uint64_t old_hash,
+                      const std::string& new_name, std::uint64_t new_hash);
     // Drops the listing of a directory that has gone.
     void forget(const std::filesystem::path& directory);
 
@@ -104,6 +128,8 @@ private:
     [[nodiscard]] static std::error_code read_listing(const std::filesystem::path& directory, Listing& listing);
     static bool is_fresh(const std::filesystem::path& directory, Listing& listing);
     static std::vector<Entry> entries_of(const Listing& listing, std::string_view folded_name);
+    static HeldFind find_in(const Listing& listing, std::uint64_t folded_hash, std::string_view folded_name,
+                            std::string_view exact_name);
     Listing* listing_of(const std::filesystem::path& directory);
     Listing* held_listing(const std::filesystem::path& directory);
     Listing* listing_to_update(const std::filesystem::path& directory);

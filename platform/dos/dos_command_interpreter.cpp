@@ -1,6 +1,7 @@
 #include "platform/dos/dos_command_interpreter.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_messages.h"
 #include "platform/dos/dos_wildcard.h"
+#include "platform/dos/folded_names.h"
 
 namespace platform {
 
@@ -38,7 +40,7 @@ constexpr std::string_view k_attempt_to_remove_current = "Attempt to remove curr
 // COMMAND.COM takes a command line of at most this many characters.
 constexpr std::size_t k_longest_command_line = 124;
 
-using Arguments = std::span<const std::string>;
+using Arguments = std::span<const std::string_view>;
 
 CommandOutcome failure(std::string_view message, std::string_view argument = {}) {
     return {false, std::string(message) + std::string(argument), {}, {}};
@@ -49,7 +51,7 @@ CommandOutcome host_failure(std::string_view message, std::error_code error) {
     return {false, std::string(message), error, reason_for_errno(error.value())};
 }
 
-bool is_separator(char c) {
+constexpr bool is_separator(char c) {
     return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
 }
 
@@ -67,10 +69,17 @@ fs::path directory_of(DosFileSystem& file_system, const DosPath& directory_part)
     return directory.host;
 }
 
+// A file an argument stands for: its host name, and the hash under which
+// the listings file it, worked out once for the lookup and the change.
+struct NamedFile {
+    std::string name;
+    std::uint64_t hash = 0;
+};
+
 // The files (not directories) in `directory` that match `pattern`, in name
 // order, read once before anything is changed; the error when the directory
 // could not be read.
-Result<std::vector<std::string>> matching_files(DosFileSystem& file_system, const fs::path& directory,
+Result<std::vector<NamedFile>> matching_files(DosFileSystem& file_system, const fs::path& directory,
                                                 std::string_view pattern) {
     Result<std::vector<DirectoryEntry>> entries = file_system.entries_of(directory);
     if (!entries) {
@@ -86,8 +95,9 @@ Result<std::vector<std::string>> matching_files(DosFileSystem& file_system, cons
     };
     std::vector<Match> matches;
     matches.reserve(entries->size());
+    const WildcardPattern wildcard(pattern);
     for (const DirectoryEntry& entry : *entries) {
-        if (!entry.is_directory && wildcard_matches(pattern, entry.name)) {
+        if (!entry.is_directory && wildcard.matches(entry.name)) {
             std::uint64_t first_bytes = 0;
             for (std::size_t at = 0; at < 8; ++at) {
                 first_bytes = first_bytes << 8 |
@@ -99,10 +109,10 @@ Result<std::vector<std::string>> matching_files(DosFileSystem& file_system, cons
     std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
         return a.first_bytes != b.first_bytes ? a.first_bytes < b.first_bytes : a.name < b.name;
     });
-    std::vector<std::string> names;
+    std::vector<NamedFile> names;
     names.reserve(matches.size());
     for (const Match& match : matches) {
-        names.emplace_back(match.name);
+        names.push_back({std::string(match.name), FoldedNames::hash_of_name(match.name)});
     }
     return names;
 }
@@ -127,8 +137,24 @@ private:
 // The files one argument of REN or DEL stands for, in the host directory
 // `directory` it names: the one file it names, or every file its wildcards
 // match; the error when the directory could not be read.
-Result<std::vector<std::string>> files_named(DosFileSystem& file_system, const std::string& argument,
-                                             ArgumentDirectory& directory) {
+Result<std::vector<NamedFile>> files_named(DosFileSystem& file_system, std::string_view argument,
+                                           ArgumentDirectory& directory) {
+    // A plain name in the held directory is looked up as it stands, with no
+    // path made of it, when the listing answers it plainly.
+    if (is_plain_name(argument)) {
+        const std::string folded = dos_upper(argument);
+        const std::uint64_t hash = FoldedNames::hash_of_name(folded);
+        const DirectoryCache::HeldFind held = file_system.held_lookup_in_current(hash, folded, argument);
+        if (held.kind == DirectoryCache::HeldLookup::Kind::absent ||
+            (held.kind == DirectoryCache::HeldLookup::Kind::found && held.entry->is_directory)) {
+            return std::vector<NamedFile>{};
+        }
+        if (held.kind == DirectoryCache::HeldLookup::Kind::found) {
+            directory.set_current(file_system.current_directory());
+            // The entry folds to the name: it is filed under the same hash.
+            return std::vector<NamedFile>{{held.entry->name, hash}};
+        }
+    }
     const DosPath path = parse_dos_path(argument, PathText::cp437, LastName::pattern);
     if (path.pattern()) {
         directory.set(directory_of(file_system, path));
@@ -137,23 +163,24 @@ Result<std::vector<std::string>> files_named(DosFileSystem& file_system, const s
     if (path.is_name_alone()) {
         std::optional<DirectoryEntry> entry = file_system.entry_named(path);
         if (!entry || entry->is_directory) {
-            return std::vector<std::string>{};
+            return std::vector<NamedFile>{};
         }
         directory.set_current(file_system.current_directory());
-        std::vector<std::string> names;
-        names.push_back(std::move(entry->name));
-        return names;
+        const std::uint64_t hash = FoldedNames::hash_of_name(entry->name);
+        return std::vector<NamedFile>{{std::move(entry->name), hash}};
     }
     ResolvedPath resolved = file_system.resolve(path, NewNameCase::as_given);
     if (!resolved.exists || resolved.is_directory) {
-        return std::vector<std::string>{};
+        return std::vector<NamedFile>{};
     }
     directory.set(resolved.host.parent_path());
-    return std::vector<std::string>{resolved.host.filename().string()};
+    std::string name = resolved.host.filename().string();
+    const std::uint64_t hash = FoldedNames::hash_of_name(name);
+    return std::vector<NamedFile>{{std::move(name), hash}};
 }
 
 std::optional<CommandOutcome> check_count(Arguments arguments, std::size_t count) {
-    for (const std::string& argument : arguments) {
+    for (std::string_view argument : arguments) {
         if (argument.starts_with('/')) {
             return failure(k_invalid_switch, argument);
         }
@@ -197,7 +224,7 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
         return *refusal;
     }
     // The new name is a name only: the files stay in their directory.
-    const std::string& new_pattern = arguments[1];
+    const std::string_view new_pattern = arguments[1];
     if (std::any_of(new_pattern.begin(), new_pattern.end(), [](char c) {
             return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '\\' || c == ':' || c == '"' ||
                    c == '<' || c == '>' || c == '|';
@@ -205,7 +232,7 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
         return failure(k_invalid_parameter, new_pattern);
     }
     ArgumentDirectory directory;
-    Result<std::vector<std::string>> old_names = files_named(file_system, arguments[0], directory);
+    Result<std::vector<NamedFile>> old_names = files_named(file_system, arguments[0], directory);
     if (!old_names) {
         return host_failure(k_duplicate_or_not_found, old_names.error());
     }
@@ -213,13 +240,18 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
         return failure(k_duplicate_or_not_found);
     }
     // The matches were collected first: a renamed file is not matched again.
-    std::string pattern = cp437_to_utf8(new_pattern);
+    // Host names are UTF-8; an ASCII pattern, as nearly every one is, is the same bytes.
+    const bool ascii = std::all_of(new_pattern.begin(), new_pattern.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string utf8_pattern = ascii ? std::string() : cp437_to_utf8(new_pattern);
+    const std::string_view pattern = ascii ? new_pattern : std::string_view(utf8_pattern);
     std::error_code first_error;
-    for (const std::string& old_name : *old_names) {
+    for (const NamedFile& old_file : *old_names) {
+        const std::string& old_name = old_file.name;
         std::string new_name = expand_rename_pattern(old_name, pattern);
         std::error_code error = new_name.empty() || new_name == "." || new_name == ".."
                                     ? std::make_error_code(std::errc::invalid_argument)
-                                    : file_system.rename_file(directory.path(), old_name, new_name);
+                                    : file_system.rename_file(directory.path(), old_name, old_file.hash, new_name);
         if (!first_error) {
             first_error = error;
         }
@@ -238,7 +270,7 @@ CommandOutcome delete_files(DosFileSystem& file_system, Arguments arguments) {
         return *refusal;
     }
     ArgumentDirectory directory;
-    Result<std::vector<std::string>> names = files_named(file_system, arguments[0], directory);
+    Result<std::vector<NamedFile>> names = files_named(file_system, arguments[0], directory);
     if (!names) {
         return host_failure(k_file_not_found, names.error());
     }
@@ -247,10 +279,10 @@ CommandOutcome delete_files(DosFileSystem& file_system, Arguments arguments) {
     }
     std::error_code first_error;
     std::vector<std::string> left;
-    for (const std::string& name : *names) {
-        if (std::error_code error = file_system.remove_file(directory.path(), name)) {
+    for (const NamedFile& file : *names) {
+        if (std::error_code error = file_system.remove_file(directory.path(), file.name, file.hash)) {
             first_error = first_error ? first_error : error;
-            left.push_back(name);
+            left.push_back(file.name);
         }
     }
     if (!first_error) {
@@ -298,11 +330,37 @@ constexpr Command k_commands[] = {
 
 }  // namespace
 
-ParsedCommand parse_command_line(std::string_view command_line) {
-    ParsedCommand parsed;
+namespace {
+
+// Splits a command line as parse_command_line() says: the command word as
+// given, and the arguments into `arguments`, views of the line.
+// What each byte is to the splitting of a command line, as bits.
+constexpr std::uint8_t k_separates = 1;     // blanks, tabs, commas, semicolons, '='
+constexpr std::uint8_t k_ends_word = 2;     // a separator, '.', '/' or '\\'
+constexpr std::uint8_t k_ends_argument = 4; // a separator or '/'
+constexpr std::array<std::uint8_t, 0x100> k_byte_kinds = [] {
+    std::array<std::uint8_t, 0x100> kinds{};
+    for (int byte = 0; byte < 0x100; ++byte) {
+        const char c = static_cast<char>(byte);
+        if (is_separator(c)) {
+            kinds[byte] = k_separates | k_ends_word | k_ends_argument;
+        } else if (c == '/') {
+            kinds[byte] = k_ends_word | k_ends_argument;
+        } else if (c == '.' || c == '\\') {
+            kinds[byte] = k_ends_word;
+        }
+    }
+    return kinds;
+}();
+
+std::string_view split_command_line(std::string_view command_line, std::vector<std::string_view>& arguments) {
+    arguments.clear();
     std::size_t at = 0;
+    const auto is = [&](std::uint8_t kind) {
+        return (k_byte_kinds[static_cast<unsigned char>(command_line[at])] & kind) != 0;
+    };
     auto skip_separators = [&] {
-        while (at < command_line.size() && is_separator(command_line[at])) {
+        while (at < command_line.size() && is(k_separates)) {
             ++at;
         }
     };
@@ -310,18 +368,15 @@ ParsedCommand parse_command_line(std::string_view command_line) {
     // The command word ends where a name or a switch may begin: "cd.." is
     // CD with "..", "cd\tmp" is CD with "\tmp".
     std::size_t word_start = at;
-    while (at < command_line.size() && !is_separator(command_line[at]) && command_line[at] != '.' &&
-           command_line[at] != '/' && command_line[at] != '\\') {
+    while (at < command_line.size() && !is(k_ends_word)) {
         ++at;
     }
     if (at == word_start) {
-        while (at < command_line.size() && !is_separator(command_line[at])) {
+        while (at < command_line.size() && !is(k_separates)) {
             ++at;
         }
     }
-    parsed.word = dos_upper(command_line.substr(word_start, at - word_start));
-    // The commands take one or two arguments: room for them at once.
-    parsed.arguments.reserve(2);
+    const std::string_view word = command_line.substr(word_start, at - word_start);
     for (;;) {
         skip_separators();
         if (at >= command_line.size()) {
@@ -329,11 +384,21 @@ ParsedCommand parse_command_line(std::string_view command_line) {
         }
         std::size_t start = at;
         ++at;  // the first character, a switch's slash included
-        while (at < command_line.size() && !is_separator(command_line[at]) && command_line[at] != '/') {
+        while (at < command_line.size() && !is(k_ends_argument)) {
             ++at;
         }
-        parsed.arguments.emplace_back(command_line.substr(start, at - start));
+        arguments.push_back(command_line.substr(start, at - start));
     }
+    return word;
+}
+
+}  // namespace
+
+ParsedCommand parse_command_line(std::string_view command_line) {
+    std::vector<std::string_view> arguments;
+    ParsedCommand parsed;
+    parsed.word = dos_upper(split_command_line(command_line, arguments));
+    parsed.arguments.assign(arguments.begin(), arguments.end());
     return parsed;
 }
 
@@ -343,16 +408,18 @@ CommandOutcome DosCommandInterpreter::run(std::string_view command_line) {
     if (command_line.size() > k_longest_command_line) {
         return failure(k_line_too_long);
     }
-    ParsedCommand parsed = parse_command_line(command_line);
-    if (parsed.word.empty()) {
+    // The arguments are views of the line, kept in one vector for every
+    // command: a run gives some eight hundred commands.
+    const std::string_view word = split_command_line(command_line, m_arguments);
+    if (word.empty()) {
         return {};
     }
     for (const Command& command : k_commands) {
-        if (parsed.word != command.name && parsed.word != command.long_name) {
+        if (!same_dos_name(word, command.name) && !same_dos_name(word, command.long_name)) {
             continue;
         }
         try {
-            return command.handler(m_file_system, parsed.arguments);
+            return command.handler(m_file_system, m_arguments);
         } catch (const DosError& error) {
             if (error.message_text() == messages::k_device_unavailable) {
                 return failure(k_invalid_drive);

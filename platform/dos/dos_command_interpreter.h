@@ -22,6 +22,8 @@ public:
 
 private:
     DosFileSystem& m_file_system;
+    // The arguments of the command being run, views of its line.
+    std::vector<std::string_view> m_arguments;
 };
 
 // Splits a command line into its command word and arguments, as COMMAND.COM

@@ -311,6 +311,46 @@ std::optional<DirectoryEntry> DosFileSystem::entry_named(const DosPath& name) {
     return find_entry(current_directory(report), name.names().front(), report);
 }
 
+DirectoryCache::HeldFind DosFileSystem::held_lookup_in_current(std::string_view folded, std::string_view name) const {
+    if (!m_current_is_held) {
+        return {};
+    }
+    return m_cache.find_in_held(folded, name);
+}
+
+DirectoryCache::HeldFind DosFileSystem::held_lookup_in_current(std::uint64_t folded_hash, std::string_view folded,
+                                                               std::string_view name) const {
+    if (!m_current_is_held) {
+        return {};
+    }
+    return m_cache.find_in_held(folded_hash, folded, name);
+}
+
+ByteFile DosFileSystem::open_plain_file_named(const PlainName& name, NewNameCase new_name_case, ByteAccess access,
+                                              FixedText operation) {
+    if (m_current_is_held && name.is_plain()) {
+        const DirectoryCache::HeldFind found = m_cache.find_in_held(name.folded_hash(), name.folded(), name.text());
+        // Two spellings of the name are reported as a path's lookup reports them.
+        if (found.kind != DirectoryCache::HeldLookup::Kind::ambiguous) {
+            return open_listed_plain_file(name, found.entry, new_name_case, access, operation);
+        }
+    }
+    return open_byte_file_named(parse_dos_path(name.text()), new_name_case, access, operation);
+}
+
+ByteFile DosFileSystem::open_listed_plain_file(const PlainName& name, const DirectoryEntry* listed,
+                                               NewNameCase new_name_case, ByteAccess access, FixedText operation) {
+    const bool upper = listed == nullptr && new_name_case == NewNameCase::upper;
+    FileLocation location{m_held->fd(), listed != nullptr ? listed->name : upper ? name.folded() : name.text(),
+                          Links::never_followed};
+    ByteFile file(location, name.text(), m_held_path, listed != nullptr, access, operation);
+    if (file.created()) {
+        // A name made in upper case is filed under the hash of its upper case, the one at hand.
+        m_cache.note_added(m_held->path(), location.name, name.folded_hash());
+    }
+    return file;
+}
+
 ByteFile DosFileSystem::open_byte_file_named(const DosPath& dos_name, NewNameCase new_name_case,
                                              ByteAccess access, FixedText operation) {
     if (!m_held || !dos_name.is_name_alone() || current_directory().native() != m_held->path().native()) {
@@ -359,42 +399,60 @@ ByteFile DosFileSystem::open_byte_file_named(const DosPath& dos_name, NewNameCas
 
 std::error_code DosFileSystem::rename_file(const fs::path& directory, const std::string& old_name,
                                            const std::string& new_name) {
+    return rename_file(directory, old_name, FoldedNames::hash_of_name(old_name), new_name);
+}
+
+std::error_code DosFileSystem::rename_file(const fs::path& directory, const std::string& old_name,
+                                           std::uint64_t old_hash, const std::string& new_name) {
     if (new_name == old_name) {
         return errno_code(EEXIST);  // DOS refuses a file's very own name as a duplicate
     }
-    Result<bool> in_the_way = m_cache.holds_other_folding_like(directory, new_name, old_name);
+    // The new name's hash serves the look for a name in the way and the listing's update.
+    const std::uint64_t new_hash = FoldedNames::hash_of_name(new_name);
+    Result<bool> in_the_way = m_cache.holds_other_folding_like(directory, new_name, new_hash, old_name);
     if (!in_the_way) {
         return in_the_way.error();
     }
     if (*in_the_way) {
         return errno_code(EEXIST);
     }
-    FileLocation from = location_of(directory, old_name);
-    FileLocation to = location_of(directory, new_name);
+    // In the held directory, through its descriptor by the names alone (as
+    // location_of() would have them), with nothing made.
+    const bool held = m_held && directory.native() == m_held->path().native();
+    FileLocation from = held ? FileLocation{m_held->fd(), {}, Links::never_followed} : location_of(directory, old_name);
+    FileLocation to = held ? FileLocation{m_held->fd(), {}, Links::never_followed} : location_of(directory, new_name);
+    const char* from_name = held ? old_name.c_str() : from.name.c_str();
+    const char* to_name = held ? new_name.c_str() : to.name.c_str();
     // The kernel refuses to replace a file that appeared since the look.
-    if (renameat2(from.directory_fd, from.name.c_str(), to.directory_fd, to.name.c_str(), RENAME_NOREPLACE) != 0) {
+    if (renameat2(from.directory_fd, from_name, to.directory_fd, to_name, RENAME_NOREPLACE) != 0) {
         if (errno != EINVAL && errno != ENOSYS) {
             return errno_code(errno);
         }
         // A file system without RENAME_NOREPLACE: look, then rename.
         struct stat status {};
-        if (fstatat(to.directory_fd, to.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (fstatat(to.directory_fd, to_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
             return errno_code(EEXIST);
         }
-        if (renameat(from.directory_fd, from.name.c_str(), to.directory_fd, to.name.c_str()) != 0) {
+        if (renameat(from.directory_fd, from_name, to.directory_fd, to_name) != 0) {
             return errno_code(errno);
         }
     }
-    m_cache.note_renamed(directory, old_name, new_name);
+    m_cache.note_renamed(directory, old_name, old_hash, new_name, new_hash);
     return {};
 }
 
 std::error_code DosFileSystem::remove_file(const fs::path& directory, const std::string& name) {
-    FileLocation file = location_of(directory, name);
-    if (unlinkat(file.directory_fd, file.name.c_str(), 0) != 0) {
+    return remove_file(directory, name, FoldedNames::hash_of_name(name));
+}
+
+std::error_code DosFileSystem::remove_file(const fs::path& directory, const std::string& name,
+                                           std::uint64_t name_hash) {
+    const bool held = m_held && directory.native() == m_held->path().native();
+    const FileLocation file = held ? FileLocation{m_held->fd(), {}, Links::never_followed} : location_of(directory, name);
+    if (unlinkat(file.directory_fd, held ? name.c_str() : file.name.c_str(), 0) != 0) {
         return errno_code(errno);
     }
-    m_cache.note_removed(directory, name);
+    m_cache.note_removed(directory, name, name_hash);
     return {};
 }
 
@@ -433,6 +491,7 @@ std::error_code DosFileSystem::change_directory(const ResolvedPath& path) {
         return errno_code(errno);
     }
     m_current = path.host;
+    m_current_is_held = m_held && m_current->native() == m_held->path().native();
     return {};
 }
 
@@ -448,13 +507,48 @@ LockedDirectory* DosFileSystem::hold_current_directory(std::string operation) {
     }
     m_held = std::move(held);
     m_held_path = std::make_shared<const std::string>(m_held->path().native());
+    m_current_is_held = m_current->native() == m_held->path().native();
     return m_held.get();
 }
 
 void DosFileSystem::release_held_directory() {
     m_cache.release_held();
+    m_current_is_held = false;
     m_held.reset();
     m_held_path.reset();
+}
+
+namespace {
+
+// The characters of a plain name, by their code.
+constexpr std::array<bool, 0x100> k_plain_characters = [] {
+    std::array<bool, 0x100> plain{};
+    for (int c = 0; c < 0x100; ++c) {
+        plain[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                   c == '_' || c == '-' || c == '$' || c == '~';
+    }
+    return plain;
+}();
+
+}  // namespace
+
+bool is_plain_name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") {
+        return false;
+    }
+    for (char c : name) {
+        if (!k_plain_characters[static_cast<unsigned char>(c)]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+PlainName::PlainName(std::string text) : m_text(std::move(text)), m_plain(is_plain_name(m_text)) {
+    if (m_plain) {
+        m_folded = dos_upper(m_text);
+        m_folded_hash = FoldedNames::hash_of_name(m_folded);
+    }
 }
 
 }  // namespace platform

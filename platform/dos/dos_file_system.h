@@ -18,6 +18,31 @@
 
 namespace platform {
 
+// Whether `name` is a plain name, as every line file's is: ASCII letters,
+// digits and the marks . _ - $ ~, neither "." nor "..". The DOS rules take
+// such a name as it is, a name alone, its host spelling its text.
+bool is_plain_name(std::string_view name);
+
+// A name made ready once for the many times it is opened: its text, and when
+// it is a plain name, its DOS upper case and the hash the listings file
+// that under.
+class PlainName {
+public:
+    PlainName() = default;
+    explicit PlainName(std::string text);
+
+    const std::string& text() const { return m_text; }
+    bool is_plain() const { return m_plain; }
+    const std::string& folded() const { return m_folded; }
+    std::uint64_t folded_hash() const { return m_folded_hash; }
+
+private:
+    std::string m_text;
+    bool m_plain = false;
+    std::string m_folded;
+    std::uint64_t m_folded_hash = 0;
+};
+
 // The DOS machine's files on the host: turns DOS paths into host paths and
 // makes every change to a directory that the programs make (create, rename,
 // remove, make and remove a directory, change the current directory), so
@@ -73,6 +98,25 @@ public:
     // it; nothing when the directory holds no such name.
     std::optional<DirectoryEntry> entry_named(const DosPath& name);
 
+    // How the listing of the held directory, when it is the current one,
+    // answers for the name alone `name` (neither refused by the DOS rules nor
+    // a wildcard; see DosPath::is_name_alone), whose DOS upper case is
+    // `folded`: found (the entry left in the listing, valid until the next
+    // change) or absent, as entry_named() would find it; ambiguous, or no
+    // listing when the current directory is not the held one, leave the
+    // answer to entry_named(). Nothing is read or looked at on the host.
+    DirectoryCache::HeldFind held_lookup_in_current(std::string_view folded, std::string_view name) const;
+    // The same, `folded_hash` being FoldedNames::hash_of_name(folded).
+    DirectoryCache::HeldFind held_lookup_in_current(std::uint64_t folded_hash, std::string_view folded,
+                                                    std::string_view name) const;
+
+    // Opens the file that `name` stands for, as open_byte_file_named(
+    // parse_dos_path(name.text()), ...) would. In the held directory, the
+    // current one, as the work directory's line files are, a plain name is
+    // found in the listing as it stands, with no path parsed or made for it.
+    ByteFile open_plain_file_named(const PlainName& name, NewNameCase new_name_case, ByteAccess access,
+                                   FixedText operation);
+
     // Opens the file that `name` stands for, as open_byte_file(resolve(name,
     // new_name_case), ...) would. A name alone in the held directory, as the
     // work directory's many line files are, is found in the listing and
@@ -93,6 +137,13 @@ public:
 
     // Removes the file `name` of the host directory `directory`; the error, if any.
     [[nodiscard]] std::error_code remove_file(const std::filesystem::path& directory, const std::string& name);
+
+    // rename_file() and remove_file() for a name whose hash in the listings
+    // (FoldedNames::hash_of_name) is worked out already.
+    [[nodiscard]] std::error_code rename_file(const std::filesystem::path& directory, const std::string& old_name,
+                                              std::uint64_t old_hash, const std::string& new_name);
+    [[nodiscard]] std::error_code remove_file(const std::filesystem::path& directory, const std::string& name,
+                                              std::uint64_t name_hash);
 
     // Makes the directory `path` (which must not exist yet); the error, if any.
     [[nodiscard]] std::error_code make_directory(const ResolvedPath& path);
@@ -118,6 +169,10 @@ private:
 
     const std::filesystem::path& current_directory(const Report& report);
     FileLocation location_of(const std::filesystem::path& directory, const std::string& name) const;
+    // open_plain_file_named() for a plain name in the held directory, the
+    // current one, that the listing holds once or not at all.
+    ByteFile open_listed_plain_file(const PlainName& name, const DirectoryEntry* listed, NewNameCase new_name_case,
+                                    ByteAccess access, FixedText operation);
     // open_byte_file_named() for a name alone in the held directory, the current one.
     ByteFile open_held_file(const DosPath& name, NewNameCase new_name_case, ByteAccess access, FixedText operation);
     std::filesystem::path start_of(const Report& report, std::optional<std::filesystem::path>& floor);
@@ -129,6 +184,8 @@ private:
     DriveMap m_drives;
     DirectoryCache m_cache;
     std::optional<std::filesystem::path> m_current;
+    // Whether the current directory is the held one.
+    bool m_current_is_held = false;
     std::unique_ptr<LockedDirectory> m_held;
     // The held directory's host path, shared with the files opened in it.
     std::shared_ptr<const std::string> m_held_path;

@@ -1,6 +1,7 @@
 #include "platform/dos/dos_wildcard.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/core/cp437.h"
 
@@ -39,21 +40,26 @@ bool is_ascii(std::string_view text) {
     return bits < 0x80;
 }
 
+// field_matches() for fields in ASCII, as nearly every name is: a
+// character is a byte.
+bool ascii_field_matches(std::string_view pattern_field, std::string_view name_field) {
+    for (std::size_t at = 0; at < pattern_field.size(); ++at) {
+        const char pattern = pattern_field[at];
+        if (pattern == '*') {
+            return true;
+        }
+        if (pattern != '?' && (at >= name_field.size() || dos_upper(pattern) != dos_upper(name_field[at]))) {
+            return false;
+        }
+    }
+    return pattern_field.size() >= name_field.size();  // no character of the name left over
+}
+
 // The fields are walked a character at a time: the name's character that
-// stands where the pattern's does (none past its end). In ASCII, as nearly
-// every name is, a character is a byte.
+// stands where the pattern's does (none past its end).
 bool field_matches(std::string_view pattern_field, std::string_view name_field) {
     if (is_ascii(pattern_field) && is_ascii(name_field)) {
-        for (std::size_t at = 0; at < pattern_field.size(); ++at) {
-            const char pattern = pattern_field[at];
-            if (pattern == '*') {
-                return true;
-            }
-            if (pattern != '?' && (at >= name_field.size() || dos_upper(pattern) != dos_upper(name_field[at]))) {
-                return false;
-            }
-        }
-        return pattern_field.size() >= name_field.size();  // no character of the name left over
+        return ascii_field_matches(pattern_field, name_field);
     }
     std::size_t in_name = 0;
     for (std::size_t in_pattern = 0; in_pattern < pattern_field.size();) {
@@ -72,6 +78,27 @@ bool field_matches(std::string_view pattern_field, std::string_view name_field) 
         }
     }
     return in_name == name_field.size();  // no character of the name left over
+}
+
+// Writes at `out` the field that `pattern_field` makes of `old_field`, both
+// in ASCII, in DOS upper case; returns where it ends. Writes at most the
+// pattern's length and the old field's.
+char* expand_ascii_field(std::string_view old_field, std::string_view pattern_field, char* out) {
+    for (std::size_t at = 0; at < pattern_field.size(); ++at) {
+        const char pattern = pattern_field[at];
+        if (pattern == '*') {
+            for (std::size_t from = at; from < old_field.size(); ++from) {
+                *out++ = dos_upper(old_field[from]);
+            }
+            return out;
+        }
+        if (pattern != '?') {
+            *out++ = dos_upper(pattern);
+        } else if (at < old_field.size()) {
+            *out++ = dos_upper(old_field[at]);
+        }
+    }
+    return out;
 }
 
 // Appends to `result` the field that `pattern_field` makes of `old_field`.
@@ -111,11 +138,24 @@ bool has_wildcards(std::string_view name) {
     return std::any_of(name.begin(), name.end(), [](char c) { return c == '*' || c == '?'; });
 }
 
+WildcardPattern::WildcardPattern(std::string_view pattern) : m_ascii(is_ascii(pattern)) {
+    const Fields fields = split_fields(pattern);
+    m_name = fields.name;
+    m_extension = fields.extension;
+}
+
+bool WildcardPattern::matches(std::string_view name) const {
+    const Fields name_fields = split_fields(name);
+    // A pattern and a name in ASCII have their fields in ASCII: no field needs a look.
+    if (m_ascii && is_ascii(name)) {
+        return ascii_field_matches(m_name, name_fields.name) &&
+               ascii_field_matches(m_extension, name_fields.extension);
+    }
+    return field_matches(m_name, name_fields.name) && field_matches(m_extension, name_fields.extension);
+}
+
 bool wildcard_matches(std::string_view pattern, std::string_view name) {
-    Fields pattern_fields = split_fields(pattern);
-    Fields name_fields = split_fields(name);
-    return field_matches(pattern_fields.name, name_fields.name) &&
-           field_matches(pattern_fields.extension, name_fields.extension);
+    return WildcardPattern(pattern).matches(name);
 }
 
 std::string expand_rename_pattern(std::string_view old_name, std::string_view new_pattern) {
@@ -134,6 +174,20 @@ std::string expand_rename_pattern(std::string_view old_name, std::string_view ne
     Fields old_fields = split_fields(old_name);
     Fields pattern_fields = split_fields(new_pattern);
     std::string result;
+    // Every field in ASCII, as nearly every name is: each character is put
+    // in upper case as it is written into a buffer on the stack, and the
+    // name made from it once.
+    constexpr std::size_t k_buffer_bytes = 128;
+    if (old_name.size() + new_pattern.size() + 1 <= k_buffer_bytes && is_ascii(old_name) && is_ascii(new_pattern)) {
+        std::array<char, k_buffer_bytes> buffer;
+        char* const name_end = expand_ascii_field(old_fields.name, pattern_fields.name, buffer.data());
+        *name_end = '.';
+        char* end = expand_ascii_field(old_fields.extension, pattern_fields.extension, name_end + 1);
+        if (end == name_end + 1) {
+            end = name_end;  // no extension: no dot
+        }
+        return std::string(buffer.data(), end);
+    }
     expand_field(old_fields.name, pattern_fields.name, result);
     const std::size_t name_end = result.size();
     result += '.';

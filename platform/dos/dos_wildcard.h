@@ -19,6 +19,20 @@ bool has_wildcards(std::string_view name);
 // "kigne5.img", "*.img" every name with the extension IMG in any case.
 bool wildcard_matches(std::string_view pattern, std::string_view name);
 
+// A pattern split into its fields once, for matching many names against it
+// as wildcard_matches() does.
+class WildcardPattern {
+public:
+    // `pattern` must outlive the value: its fields are views of it.
+    explicit WildcardPattern(std::string_view pattern);
+    bool matches(std::string_view name) const;
+
+private:
+    std::string_view m_name;
+    std::string_view m_extension;
+    bool m_ascii = true;
+};
+
 // The name REN gives to `old_name` for the new name `new_pattern`, field by
 // field: `?` takes the old character at its place, `*` the rest of the old
 // field, any other character is copied. The result is in DOS upper case;

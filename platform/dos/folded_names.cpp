@@ -1,5 +1,6 @@
 #include "platform/dos/folded_names.h"
 
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -8,6 +9,15 @@ namespace platform {
 namespace {
 
 constexpr std::size_t k_smallest_table = 64;
+
+// Each byte in DOS upper case, by its value.
+constexpr std::array<std::uint8_t, 0x100> k_upper_bytes = [] {
+    std::array<std::uint8_t, 0x100> upper{};
+    for (int byte = 0; byte < 0x100; ++byte) {
+        upper[byte] = static_cast<std::uint8_t>(dos_upper(static_cast<char>(byte)));
+    }
+    return upper;
+}();
 
 }  // namespace
 
@@ -24,10 +34,10 @@ std::uint64_t FoldedNames::hash_of(std::string_view folded) {
 }
 
 std::uint64_t FoldedNames::hash_of_name(std::string_view name) {
-    // As hash_of(), each character taken in DOS upper case.
+    // As hash_of(), each character taken in DOS upper case, looked up.
     std::uint64_t hash = 14695981039346656037ULL;
     for (char c : name) {
-        hash = (hash ^ static_cast<unsigned char>(dos_upper(c))) * 1099511628211ULL;
+        hash = (hash ^ k_upper_bytes[static_cast<unsigned char>(c)]) * 1099511628211ULL;
     }
     hash ^= hash >> 29;
     hash *= 0xBF58476D1CE4E5B9ULL;
@@ -78,6 +88,10 @@ bool FoldedNames::add_unless_held(std::string_view folded, DirectoryEntry entry)
 
 bool FoldedNames::add_unless_held(DirectoryEntry entry) {
     const std::uint64_t hash = hash_of_name(entry.name);
+    return add_unless_held(hash, std::move(entry));
+}
+
+bool FoldedNames::add_unless_held(std::uint64_t hash, DirectoryEntry entry) {
     if (place_of_name(hash, entry.name) >= 0) {
         return false;
     }
@@ -142,7 +156,16 @@ std::ptrdiff_t FoldedNames::place_of_name(std::uint64_t hash, std::string_view n
 }
 
 const DirectoryEntry* FoldedNames::find(std::string_view folded, std::string_view name) const {
-    const std::ptrdiff_t at = place_of(hash_of(folded), folded, name);
+    return find(hash_of(folded), folded, name);
+}
+
+const DirectoryEntry* FoldedNames::find(std::uint64_t hash, std::string_view folded, std::string_view name) const {
+    const std::ptrdiff_t at = place_of(hash, folded, name);
+    return at < 0 ? nullptr : &m_slots[static_cast<std::size_t>(at)];
+}
+
+const DirectoryEntry* FoldedNames::find_named(std::uint64_t hash, std::string_view name) const {
+    const std::ptrdiff_t at = place_of_name(hash, name);
     return at < 0 ? nullptr : &m_slots[static_cast<std::size_t>(at)];
 }
 
@@ -159,11 +182,27 @@ std::optional<DirectoryEntry> FoldedNames::take(std::string_view folded, std::st
 }
 
 std::optional<DirectoryEntry> FoldedNames::take(std::string_view name) {
-    const std::ptrdiff_t at = place_of_name(hash_of_name(name), name);
+    return take(hash_of_name(name), name);
+}
+
+std::optional<DirectoryEntry> FoldedNames::take(std::uint64_t hash, std::string_view name) {
+    const std::ptrdiff_t at = place_of_name(hash, name);
     if (at < 0) {
         return std::nullopt;
     }
     return take_at(static_cast<std::size_t>(at));
+}
+
+void FoldedNames::rename(std::uint64_t old_hash, std::string_view old_name, std::uint64_t new_hash,
+                         std::string_view new_name) {
+    // The old entry's name is overwritten where it lies: no name is made anew.
+    const std::ptrdiff_t old_at = place_of_name(old_hash, old_name);
+    DirectoryEntry entry = old_at < 0 ? DirectoryEntry{} : take_at(static_cast<std::size_t>(old_at));
+    if (place_of_name(new_hash, new_name) >= 0) {
+        return;
+    }
+    entry.name.assign(new_name);
+    add(new_hash, std::move(entry));
 }
 
 DirectoryEntry FoldedNames::take_at(std::size_t at) {

@@ -26,6 +26,11 @@ public:
     // The entry named exactly `name` among those folding to `folded`; none
     // when there is none. Valid until the next change.
     const DirectoryEntry* find(std::string_view folded, std::string_view name) const;
+    // The same, `hash` being hash_of_name(folded), worked out before.
+    const DirectoryEntry* find(std::uint64_t hash, std::string_view folded, std::string_view name) const;
+    // The entry named exactly `name`, `hash` being hash_of_name(name): find()
+    // for a name whose DOS upper case is known to be the one it is filed under.
+    const DirectoryEntry* find_named(std::uint64_t hash, std::string_view name) const;
     // Adds `entry`, as add() does, unless an entry of its exact name folds
     // to `folded` already; false then, and nothing changes.
     bool add_unless_held(std::string_view folded, DirectoryEntry entry);
@@ -40,6 +45,22 @@ public:
     // needs, which knows the name it made.
     bool add_unless_held(DirectoryEntry entry);
     std::optional<DirectoryEntry> take(std::string_view name);
+    // The same two, `hash` being hash_of_name() of the entry's name, worked
+    // out before.
+    bool add_unless_held(std::uint64_t hash, DirectoryEntry entry);
+    std::optional<DirectoryEntry> take(std::uint64_t hash, std::string_view name);
+
+    // The entry named `old_name` takes the name `new_name`, as take(old_hash,
+    // old_name) and then add_unless_held(new_hash, the entry renamed) would
+    // (an entry of the new name that is there already stays, and nothing is
+    // added); a new entry of the new name, no directory, when there was none
+    // of the old name.
+    void rename(std::uint64_t old_hash, std::string_view old_name, std::uint64_t new_hash, std::string_view new_name);
+
+    // The hash under which a name is filed, that of its DOS upper case (so
+    // the same for a name and its upper case): worked out once, it is handed
+    // to the lookups and changes that take one.
+    static std::uint64_t hash_of_name(std::string_view name);
     void clear();
     std::size_t size() const { return m_size; }
 
@@ -47,10 +68,16 @@ public:
     // they were added, until it returns false.
     template <typename Visit>
     void visit_folding_to(std::string_view folded, Visit visit) const {
+        if (!m_hashes.empty()) {
+            visit_folding_to(hash_of(folded), folded, visit);
+        }
+    }
+    // The same, `hash` being hash_of_name(folded), worked out before.
+    template <typename Visit>
+    void visit_folding_to(std::uint64_t hash, std::string_view folded, Visit visit) const {
         if (m_hashes.empty()) {
             return;
         }
-        const std::uint64_t hash = hash_of(folded);
         for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
             if (m_hashes[at] == k_empty) {
                 return;
@@ -65,10 +92,16 @@ public:
     // upper case worked out on the way.
     template <typename Visit>
     void visit_folding_like(std::string_view name, Visit visit) const {
+        if (!m_hashes.empty()) {
+            visit_folding_like(hash_of_name(name), name, visit);
+        }
+    }
+    // The same, `hash` being hash_of_name(name), worked out before.
+    template <typename Visit>
+    void visit_folding_like(std::uint64_t hash, std::string_view name, Visit visit) const {
         if (m_hashes.empty()) {
             return;
         }
-        const std::uint64_t hash = hash_of_name(name);
         for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
             if (m_hashes[at] == k_empty) {
                 return;
@@ -118,9 +151,8 @@ private:
     static constexpr std::uint64_t k_empty = 0;
     static constexpr std::uint64_t k_removed = 1;
 
+    // hash_of_name(folded) for a text in DOS upper case already.
     static std::uint64_t hash_of(std::string_view folded);
-    // hash_of(dos_upper(name)), without the upper case text.
-    static std::uint64_t hash_of_name(std::string_view name);
     std::size_t mask() const { return m_hashes.size() - 1; }
     // The place of the entry named `name` folding to `folded`, whose hash
     // is `hash`, or none.

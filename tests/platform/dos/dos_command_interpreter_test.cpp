@@ -199,6 +199,48 @@ TEST(DosCommandInterpreter, RunsTheRestorersCommands) {
     EXPECT_EQ(fs::current_path(), fs::canonical(drive.c));
 }
 
+// In the held directory REN and DEL find a plain name in its listing; what
+// they find and say is what they find and say anywhere else.
+TEST(DosCommandInterpreter, RenAndDelFindNamesInAHeldDirectoryAsElsewhere) {
+    struct Case {
+        const char* command;
+        const char* message;  // empty on success
+        std::vector<std::string> after;
+    };
+    const std::vector<std::string> before = {"TMP/", "TMP/Ab.img", "TMP/Ligne0.img", "TMP/SUB.IMG/", "TMP/aB.img"};
+    const Case cases[] = {
+        {"REN ligne0.img KIGNE7.IMG", "", {"TMP/", "TMP/Ab.img", "TMP/KIGNE7.IMG<TMP/Ligne0.img", "TMP/SUB.IMG/",
+                                           "TMP/aB.img"}},
+        {"REN LIGNE0.IMG ab.img", "Duplicate file name or file not found", before},  // a name in the way
+        {"REN AB.IMG X.IMG", "Duplicate file name or file not found", before},       // two spellings, neither exact
+        {"REN Ab.img X.IMG", "", {"TMP/", "TMP/Ligne0.img", "TMP/SUB.IMG/", "TMP/X.IMG<TMP/Ab.img", "TMP/aB.img"}},
+        {"REN SUB.IMG X.IMG", "Duplicate file name or file not found", before},      // a directory
+        {"REN NONE.IMG X.IMG", "Duplicate file name or file not found", before},
+        {"DEL LIGNE0.IMG", "", {"TMP/", "TMP/Ab.img", "TMP/SUB.IMG/", "TMP/aB.img"}},
+        {"DEL AB.IMG", "File not found", before},
+        {"DEL NONE.IMG", "File not found", before},
+    };
+    for (bool held : {false, true}) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(std::string(test.command) + (held ? ", held" : ", not held"));
+            Drive drive;
+            // Files that hold their path below the drive, as listing() shows them.
+            create(drive.c, {"TMP/", "TMP/SUB.IMG/"});
+            for (const char* name : {"TMP/Ab.img", "TMP/Ligne0.img", "TMP/aB.img"}) {
+                write_file(drive.c / name, name);
+            }
+            ScopedCurrentDirectory current(drive.c);
+            ASSERT_TRUE(drive.interpreter.run("CD TMP").succeeded);
+            if (held) {
+                ASSERT_NE(drive.file_system.hold_current_directory("holding"), nullptr);
+            }
+            const platform::CommandOutcome outcome = drive.interpreter.run(test.command);
+            EXPECT_EQ(outcome.message, test.message);
+            EXPECT_EQ(listing(drive.c), test.after);
+        }
+    }
+}
+
 TEST(DosCommandInterpreter, CommandLinesAreAtMost124Characters) {
     Drive drive;
     ScopedCurrentDirectory current(drive.c);

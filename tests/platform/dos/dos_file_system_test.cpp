@@ -93,7 +93,8 @@ TEST(DosFileSystem, ChangesInTheHeldDirectoryAreFoundAtOnce) {
 }
 
 // A name alone is opened as resolve() finds it, whether the directory is
-// held (its listing answers) or not (the host is asked).
+// held (its listing answers) or not (the host is asked), and whether it is
+// given as a path or as a name made ready once (PlainName).
 TEST(DosFileSystem, ANameAloneOpensTheFileThatResolvingItFinds) {
     struct Case {
         const char* name;
@@ -110,36 +111,41 @@ TEST(DosFileSystem, ANameAloneOpensTheFileThatResolvingItFinds) {
         {"LINK.IMG", NewNameCase::upper, "PRECIOUS.TGA", "", "Path/File access error"},  // held: never a link
         {"LIGNE*.IMG", NewNameCase::upper, "", "Bad file name", "Bad file name"},
     };
-    for (bool held : {true, false}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (held ? ", held" : ", not held"));
-            Drive drive;
-            write_file(drive.work / "Ligne0.img", "x");
-            write_file(drive.work / "Ab.img", "x");
-            write_file(drive.work / "aB.img", "x");
-            write_file(drive.c / "PRECIOUS.TGA", "the user's picture");
-            fs::create_symlink(drive.c / "PRECIOUS.TGA", drive.work / "LINK.IMG");
-            ScopedCurrentDirectory current(drive.work);
-            DosFileSystem file_system(drive.drives());
-            if (held) {
-                ASSERT_NE(file_system.hold_current_directory("holding"), nullptr);
-            }
-            std::string failure;
-            try {
-                file_system
-                    .open_byte_file_named(platform::parse_dos_path(c.name), c.new_name_case,
-                                          platform::ByteAccess::read_write_create, "writing")
-                    .write_at(0, std::array<std::uint8_t, 1>{'y'});
-            } catch (const platform::DosError& error) {
-                failure = error.message_text();
-            }
-            EXPECT_EQ(failure, held ? c.failure_when_held : c.failure);
-            if (failure.empty()) {
-                fs::path opened = fs::exists(drive.work / c.opened) ? drive.work / c.opened : drive.c / c.opened;
-                EXPECT_EQ(read_file(opened).substr(0, 1), "y");
-                EXPECT_TRUE(file_system.resolve(c.name, NewNameCase::upper).exists) << "the listing knows the file";
-            } else {
-                EXPECT_EQ(read_file(drive.c / "PRECIOUS.TGA"), "the user's picture");
+    for (bool plain : {false, true}) {
+        for (bool held : {true, false}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + (held ? ", held" : ", not held") +
+                             (plain ? ", plain name" : ", path"));
+                Drive drive;
+                write_file(drive.work / "Ligne0.img", "x");
+                write_file(drive.work / "Ab.img", "x");
+                write_file(drive.work / "aB.img", "x");
+                write_file(drive.c / "PRECIOUS.TGA", "the user's picture");
+                fs::create_symlink(drive.c / "PRECIOUS.TGA", drive.work / "LINK.IMG");
+                ScopedCurrentDirectory current(drive.work);
+                DosFileSystem file_system(drive.drives());
+                if (held) {
+                    ASSERT_NE(file_system.hold_current_directory("holding"), nullptr);
+                }
+                std::string failure;
+                try {
+                    (plain ? file_system.open_plain_file_named(platform::PlainName(c.name), c.new_name_case,
+                                                               platform::ByteAccess::read_write_create,
+                                                               platform::FixedText{"writing"})
+                           : file_system.open_byte_file_named(platform::parse_dos_path(c.name), c.new_name_case,
+                                                              platform::ByteAccess::read_write_create, "writing"))
+                        .write_at(0, std::array<std::uint8_t, 1>{'y'});
+                } catch (const platform::DosError& error) {
+                    failure = error.message_text();
+                }
+                EXPECT_EQ(failure, held ? c.failure_when_held : c.failure);
+                if (failure.empty()) {
+                    fs::path opened = fs::exists(drive.work / c.opened) ? drive.work / c.opened : drive.c / c.opened;
+                    EXPECT_EQ(read_file(opened).substr(0, 1), "y");
+                    EXPECT_TRUE(file_system.resolve(c.name, NewNameCase::upper).exists) << "the listing knows the file";
+                } else {
+                    EXPECT_EQ(read_file(drive.c / "PRECIOUS.TGA"), "the user's picture");
+                }
             }
         }
     }

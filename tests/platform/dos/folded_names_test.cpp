@@ -129,4 +129,41 @@ TEST(FoldedNames, GrowthAndChurnLoseNoEntry) {
     EXPECT_EQ(names.find("KIGNE0.IMG", "KIGNE0.IMG"), nullptr);
 }
 
+// A rename moves the entry to its new name, a directory staying one; an
+// entry of that very name in the way stays as it is and the old entry goes;
+// an old name that is not there leaves a new file entry.
+TEST(FoldedNames, ARenameMovesTheEntryToItsNewName) {
+    struct Case {
+        const char* old_name;
+        const char* new_name;
+        std::vector<std::string> sub;  // what folds to "SUB" afterwards
+        std::vector<std::string> new_folded;  // what folds to the new name's upper case afterwards
+        bool new_is_directory;
+    };
+    const Case cases[] = {
+        {"Sub", "Dir", {}, {"Dir"}, true},
+        {"Sub", "keep.img", {}, {"keep.img"}, false},  // in the way: the entry of that very name stays
+        {"Sub", "Keep.img", {}, {"keep.img", "Keep.img"}, true},  // another spelling is no entry in the way
+        {"None", "New.img", {"Sub"}, {"New.img"}, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.old_name) + " to " + test.new_name);
+        FoldedNames names;
+        names.add("SUB", {"Sub", true});
+        names.add("KEEP.IMG", {"keep.img", false});
+        for (int line = 0; line < 200; ++line) {  // enough to have the table grow on the way
+            names.add("LIGNE" + std::to_string(line) + ".IMG", {"LIGNE" + std::to_string(line) + ".IMG", false});
+        }
+        const std::string new_folded = platform::dos_upper(test.new_name);
+        names.rename(FoldedNames::hash_of_name(test.old_name), test.old_name, FoldedNames::hash_of_name(test.new_name),
+                     test.new_name);
+        EXPECT_EQ(names_folding_to(names, "SUB"), test.sub);
+        EXPECT_EQ(names_folding_to(names, new_folded), test.new_folded);
+        const DirectoryEntry* renamed = names.find(new_folded, test.new_folded.back());
+        ASSERT_NE(renamed, nullptr);
+        EXPECT_EQ(renamed->is_directory, test.new_is_directory);
+        EXPECT_NE(names.find("LIGNE150.IMG", "LIGNE150.IMG"), nullptr);
+    }
+}
+
 }  // namespace
