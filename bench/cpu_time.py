@@ -77,6 +77,10 @@ def main():
             "cpu_low_ms": min(cpu),
             "cpu_high_ms": max(cpu),
             "user_ms": statistics.mean(1000 * user for user, _, _ in runs),
+            # The standard error of that mean: a run's user time is a count
+            # of clock ticks, so the mean is known only to this much.
+            "user_se_ms": (statistics.stdev(1000 * user for user, _, _ in runs) / len(runs) ** 0.5
+                           if len(runs) > 1 else 0.0),
             "wall_ms": statistics.median(1000 * wall for _, _, wall in runs),
         })
     first = results[0]["cpu_ms"]

@@ -4,10 +4,14 @@
 # on a tmpfs (/dev/shm, or FLOOR_TMPFS), run by turns (bench/cpu_time.py),
 # with the system calls of each counted by strace -f -c. Prints for each
 # file system the ratio of picmend's CPU time to the floor's (median; bound
-# 1.1) and of its user time (mean; bound 2), each with PASS or FAIL, and the
-# wall times; the exit status is 1 when one fails. The display backends
-# beside headless: bench/backends.sh. Results also go to
+# 1.1) and of its user time (mean, with its standard error; bound 2), each
+# with PASS or FAIL, and the wall times; the exit status is 1 when one fails.
+# The display backends beside headless: bench/backends.sh. Results also go to
 # build/bench/restore-floor-*.json.
+#   RUNS (default 200) runs of each. The kernel tells a run's user time from
+# its clock ticks (4 ms apart here): a run of a few milliseconds of user time
+# gets none or one, and only the mean of many runs tells it. At 40 runs the
+# ratio of two such means moves by a quarter from round to round.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -15,7 +19,7 @@ BUILD_DIR=$build "$top/scripts/build" >/dev/null
 bin=$build/bin
 out=$build/bench
 sample=$build/share/picmend/sample.tga
-runs=${RUNS:-40}
+runs=${RUNS:-200}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/c" "$work/start"
@@ -43,10 +47,15 @@ import json, sys
 picmend, floor = json.load(open(sys.argv[1]))
 cpu_ratio = picmend["cpu_ms"] / floor["cpu_ms"]
 user_ratio = picmend["user_ms"] / floor["user_ms"]
+# The ratio's standard error, from the two means' (relative errors added in
+# quadrature).
+user_error = user_ratio * ((picmend["user_se_ms"] / picmend["user_ms"]) ** 2 +
+                           (floor["user_se_ms"] / floor["user_ms"]) ** 2) ** 0.5
 print("  CPU time: picmend %.1f ms, the floor %.1f ms: %.3f x (bound 1.1) %s" %
       (picmend["cpu_ms"], floor["cpu_ms"], cpu_ratio, "PASS" if cpu_ratio <= 1.1 else "FAIL"))
-print("  user time: picmend %.2f ms, the floor %.2f ms: %.2f x (bound 2) %s" %
-      (picmend["user_ms"], floor["user_ms"], user_ratio, "PASS" if user_ratio <= 2 else "FAIL"))
+print("  user time: picmend %.2f ± %.2f ms, the floor %.2f ± %.2f ms: %.2f ± %.2f x (bound 2) %s" %
+      (picmend["user_ms"], picmend["user_se_ms"], floor["user_ms"], floor["user_se_ms"], user_ratio, user_error,
+       "PASS" if user_ratio <= 2 else "FAIL"))
 print("  wall time: picmend %.1f ms, the floor %.1f ms: %.3f x" %
       (picmend["wall_ms"], floor["wall_ms"], picmend["wall_ms"] / floor["wall_ms"]))
 sys.exit(0 if cpu_ratio <= 1.1 and user_ratio <= 2 else 1)
