@@ -15,6 +15,7 @@
 #include "picmend/splash_lookup.h"
 #include "picmend/splash_reader.h"
 #include "platform/core/cp437.h"
+#include "platform/core/vector_clones.h"
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_messages.h"
 #include "platform/host/link_target.h"
@@ -74,6 +75,28 @@ void mirror(std::array<std::uint8_t, k_line_bytes>& line) {
         back_bytes = byte_reversed(back_bytes);
         std::memcpy(front, &back_bytes, 8);
         std::memcpy(back, &front_bytes, 8);
+    }
+}
+
+// A row's pixels as its three lines, one per byte position of the pixels.
+PLATFORM_VECTOR_CLONES
+void split_row(const std::uint8_t* __restrict row, std::uint8_t* __restrict plane_0, std::uint8_t* __restrict plane_1,
+               std::uint8_t* __restrict plane_2) {
+    for (std::size_t x = 0; x < k_line_bytes; ++x) {
+        plane_0[x] = row[3 * x];
+        plane_1[x] = row[3 * x + 1];
+        plane_2[x] = row[3 * x + 2];
+    }
+}
+
+// The row of the three lines: split_row() undone.
+PLATFORM_VECTOR_CLONES
+void join_row(std::uint8_t* __restrict row, const std::uint8_t* __restrict plane_0,
+              const std::uint8_t* __restrict plane_1, const std::uint8_t* __restrict plane_2) {
+    for (std::size_t x = 0; x < k_line_bytes; ++x) {
+        row[3 * x] = plane_0[x];
+        row[3 * x + 1] = plane_1[x];
+        row[3 * x + 2] = plane_2[x];
     }
 }
 
@@ -296,11 +319,7 @@ void RunState::split_stage() {
     m_line_counter = -1;
     for (int row = 0; row < k_row_count; ++row) {
         m_input_picture->read(m_row_buffer);
-        for (int x = 0; x < k_line_bytes; ++x) {
-            for (int plane = 0; plane < 3; ++plane) {
-                m_plane_buffers[plane][x] = m_row_buffer[3 * x + plane];
-            }
-        }
+        split_row(m_row_buffer.data(), m_plane_buffers[0].data(), m_plane_buffers[1].data(), m_plane_buffers[2].data());
         ++m_line_counter;
         write_line_file(m_line_counter, m_plane_buffers[0]);
         ++m_line_counter;
@@ -355,11 +374,7 @@ void RunState::reassembly_stage() {
         ++m_line_counter;
         progress_display();
         read_line_file(m_line_counter, m_plane_buffers[2]);
-        for (int x = 0; x < k_line_bytes; ++x) {
-            for (int plane = 0; plane < 3; ++plane) {
-                m_row_buffer[3 * x + plane] = m_plane_buffers[plane][x];
-            }
-        }
+        join_row(m_row_buffer.data(), m_plane_buffers[0].data(), m_plane_buffers[1].data(), m_plane_buffers[2].data());
         m_output_picture->write(m_row_buffer);
     }
     // The restored picture replaces an existing one only now, complete.
