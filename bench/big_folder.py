@@ -82,7 +82,10 @@ try:
     for _ in range(options.runs):
         for folder in ("empty", "big"):
             one_shot[folder].append(run_once([picshuffle, "--restore", "BENCH.KEY", "IN.png", folder + "/OUT.png"]))
-    for _ in range(max(3, options.runs // 5)):
+    # A watch takes some 20 restores: half as many rounds as the one-shot
+    # restore; fewer, and a change of the machine's speed during a few of
+    # them decides the median.
+    for _ in range(max(3, options.runs // 2)):
         for folder in ("empty", "big"):
             watch[folder].append(run_watch([picshuffle, "--restore", "BENCH.KEY", "--watch", "rx", "--into",
                                             folder, "--existing"], options.pictures))
