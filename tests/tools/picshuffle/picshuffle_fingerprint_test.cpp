@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 
 #include "tests/support/process.h"
 #include "tests/support/scoped_temp_dir.h"
@@ -117,6 +118,29 @@ TEST_F(PicshuffleFingerprint, RefusesADamagedKeyAndOtherOptions) {
         EXPECT_THAT(refused.standard_error, testing::StartsWith(std::string(test.problem)));
         EXPECT_EQ(refused.standard_output, "");
     }
+}
+
+// libcrypto is loaded only for a fingerprint: without it a restore with one
+// key still runs, and a fingerprint fails with the reason.
+TEST_F(PicshuffleFingerprint, WithoutTheCryptoLibraryOnlyAFingerprintFails) {
+    // A library path whose libcrypto.so.3 is no library at all.
+    std::filesystem::create_directory(m_temp.path() / "no-crypto");
+    write_file(m_temp.path() / "no-crypto" / "libcrypto.so.3", "");
+    write_file(m_temp.path() / "IN.TGA", tools_fixtures::patterned_picture());
+    const auto without_crypto = [this](std::vector<std::string> arguments) {
+        auto options = test_support::tool_options(m_temp.path(), std::move(arguments));
+        options.environment["LD_LIBRARY_PATH"] = (m_temp.path() / "no-crypto").string();
+        return test_support::run_process(test_support::program_path("picshuffle"), options);
+    };
+    const auto fingerprint = without_crypto({"--fingerprint", "PERSO.KEY"});
+    EXPECT_EQ(fingerprint.exit_status, 1);
+    EXPECT_EQ(fingerprint.standard_output, "");
+    EXPECT_THAT(fingerprint.standard_error,
+                testing::StartsWith("picshuffle: Device unavailable (computing a key's fingerprint): it needs "
+                                    "OpenSSL's libcrypto (libcrypto.so.3)"));
+    const auto restore = without_crypto({"--restore", "PERSO.KEY", "IN.TGA", "OUT.TGA"});
+    EXPECT_EQ(restore.exit_status, 0) << restore.standard_error;
+    EXPECT_TRUE(std::filesystem::exists(m_temp.path() / "OUT.TGA"));
 }
 
 }  // namespace
