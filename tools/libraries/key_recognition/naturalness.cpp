@@ -2,10 +2,6 @@
 
 #include <cstdint>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 #include "tools/libraries/key_recognition/offset_difference.h"
 
 namespace tools::key_recognition {
@@ -66,28 +62,6 @@ ShiftedFigure neighbour_difference(const ReceivedLines& lines, const common::Shu
     return figure_of(lines, key, rows_late, pair_step, FlatPairs::leave_out);
 }
 
-namespace {
-
-// The sum of absolute differences of two profiles: one instruction of SSE2,
-// which every x86-64 has, for the 16 bytes of both.
-std::uint32_t profile_sum_of_differences(const std::uint8_t* upper, const std::uint8_t* lower) {
-    static_assert(k_profile_bytes == 16);
-#if defined(__x86_64__) && defined(__GNUC__)
-    const __m128i sums = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper)),
-                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower)));
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
-#else
-    std::uint32_t sum = 0;
-    for (std::size_t run = 0; run < k_profile_bytes; ++run) {
-        const int difference = int{upper[run]} - int{lower[run]};
-        sum += static_cast<std::uint32_t>(difference < 0 ? -difference : difference);
-    }
-    return sum;
-#endif
-}
-
-}  // namespace
-
 double profile_difference(const ReceivedLines& lines, const common::ShuffleKey& key) {
     std::uint32_t total = 0;
     std::size_t counted = 0;
@@ -99,8 +73,9 @@ double profile_difference(const ReceivedLines& lines, const common::ShuffleKey& 
         if (lines.is_flat(upper_line) != lines.is_flat(lower_line)) {
             continue;
         }
-        total += profile_sum_of_differences(lines.profile(upper_line, key.reversed[restored]),
-                                            lines.profile(lower_line, key.reversed[below]));
+        static_assert(k_profile_bytes == 16);
+        total += sum_of_differences_16(lines.profile(upper_line, key.reversed[restored]),
+                                       lines.profile(lower_line, key.reversed[below]));
         ++counted;
     }
     if (counted == 0) {

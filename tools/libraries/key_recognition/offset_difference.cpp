@@ -34,6 +34,11 @@ std::uint32_t total_of(__m128i sums) {
 
 }  // namespace
 
+std::uint32_t sum_of_differences_16(const std::uint8_t* a, const std::uint8_t* b) {
+    return total_of(_mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(b))));
+}
+
 // The processor's own sum of absolute differences, of 16 bytes at once.
 std::uint32_t least_offset_difference_sse2(const std::uint8_t* upper, const std::uint8_t* lower) {
     static_assert(k_compared_bytes % 16 == 0);
@@ -72,6 +77,15 @@ __attribute__((target("avx2"))) std::uint32_t least_offset_difference_avx2(const
         best = std::min(best, total_of(half));
     }
     return best;
+}
+#else
+std::uint32_t sum_of_differences_16(const std::uint8_t* a, const std::uint8_t* b) {
+    std::uint32_t sum = 0;
+    for (std::size_t x = 0; x < 16; ++x) {
+        const int difference = int{a[x]} - int{b[x]};
+        sum += static_cast<std::uint32_t>(difference < 0 ? -difference : difference);
+    }
+    return sum;
 }
 #endif
 

@@ -31,6 +31,10 @@ std::uint32_t least_offset_difference_avx2(const std::uint8_t* upper, const std:
 bool avx2_available();
 #endif
 
+// The sum of absolute differences of the 16 bytes at `a` and at `b`: one
+// instruction on x86-64.
+std::uint32_t sum_of_differences_16(const std::uint8_t* a, const std::uint8_t* b);
+
 // The widest form this processor runs, chosen once.
 LeastOffsetDifference least_offset_difference();
 

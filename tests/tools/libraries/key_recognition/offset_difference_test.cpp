@@ -46,6 +46,21 @@ TEST(LeastOffsetDifference, IsTheSmallestSumOfDifferencesOverTheOffsets) {
     }
 }
 
+TEST(SumOfDifferences16, AddsTheDistanceOfEachByte) {
+    // 0, 1, ..., 15 against 15, 14, ..., 0: |2i - 15| summed is
+    // 2 x (15 + 13 + 11 + 9 + 7 + 5 + 3 + 1) = 128; 255 against 0 is 255.
+    std::array<std::uint8_t, 16> rising{};
+    std::array<std::uint8_t, 16> falling{};
+    for (std::size_t i = 0; i < 16; ++i) {
+        rising[i] = static_cast<std::uint8_t>(i);
+        falling[i] = static_cast<std::uint8_t>(15 - i);
+    }
+    EXPECT_EQ(sum_of_differences_16(rising.data(), falling.data()), 128u);
+    std::array<std::uint8_t, 16> one_full{};
+    one_full[9] = 255;
+    EXPECT_EQ(sum_of_differences_16(one_full.data(), std::array<std::uint8_t, 16>{}.data()), 255u);
+}
+
 TEST(LeastOffsetDifference, EveryFormGivesTheSameFigure) {
     std::mt19937 random(20261226);
     std::uniform_int_distribution<int> byte(0, 255);
