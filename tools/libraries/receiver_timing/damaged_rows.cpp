@@ -86,8 +86,8 @@ DamagedRows find_damaged_rows(std::span<const std::uint8_t> restored, const comm
     const auto sent_block = [&](std::size_t n, std::size_t restored_block) {
         return key.reversed[n] ? k_blocks - 1 - restored_block : restored_block;
     };
-    // The sum of the products of two lines' doubled residuals over a block:
-    // four times the residuals' own.
+    // The sum over a block of the products of two lines' residuals: that of
+    // their doubled residuals, over four.
     const auto products = [&](std::size_t n, std::size_t other, std::size_t block) {
         const std::int16_t* a = &residual[n * W + block * k_block];
         const std::int16_t* b = &residual[other * W + block * k_block];
