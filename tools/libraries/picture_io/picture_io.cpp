@@ -200,9 +200,17 @@ std::vector<std::uint8_t> output_file_of(std::vector<std::uint8_t> picture_bytes
     if (kind == OutputKind::picture) {
         return picture_bytes;
     }
-    const RgbImage image = input_kind == InputKind::picture ? image_of_picture(picture_bytes, source)
-                                                            : image_of_lines(picture_bytes, RowOrder::bottom_first);
-    return kind == OutputKind::jpeg ? encode_jpeg(image) : encode_png(image);
+    if (picture_bytes.size() != picture::k_file_bytes) {
+        throw std::invalid_argument("output_file_of: a picture holds 245,778 bytes");
+    }
+    const RowOrder order = input_kind == InputKind::picture
+                               ? picture_row_order(std::span(picture_bytes).first(picture::k_header_bytes), source)
+                               : RowOrder::bottom_first;
+    const std::span<const std::uint8_t> pixels = std::span(picture_bytes).subspan(picture::k_header_bytes);
+    if (kind == OutputKind::png) {
+        return encode_png_of_tga_pixels(pixels, picture::k_width, picture::k_height, order);
+    }
+    return encode_jpeg(read_tga_pixels(pixels, picture::k_width, picture::k_height, order));
 }
 
 void write_output_picture(const platform::ResolvedPath& path, std::vector<std::uint8_t> picture_bytes,

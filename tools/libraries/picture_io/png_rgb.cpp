@@ -1,14 +1,17 @@
 #include "tools/libraries/picture_io/png_rgb.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <png.h>
+#include <stdexcept>
 #include <string>
 #include <zlib.h>
 
 #include "platform/core/dos_error.h"
 #include "platform/core/dos_messages.h"
+#include "tools/libraries/picture_io/run_length_deflate.h"
 #include "tools/libraries/tool_support/tool_messages.h"
 
 namespace tools {
@@ -113,15 +116,6 @@ bool read_png(PngIo& io, const ImageLimits& limits, RgbImage& image, std::vector
     return true;
 }
 
-// The setting of every PNG the tools write, chosen for speed: every row
-// filtered by Sub (each byte less the same colour's byte to its left), then
-// deflated as runs of the byte before (zlib's Z_RLE, where the compression
-// level changes nothing). Beside libpng's default (zlib level 6, all five
-// filters tried on every row) it takes a fifth to a tenth of the time, for
-// files about the same size (a shuffled picture, a received one) to 11%
-// larger (a clean photograph); bench/png_settings measures the choices.
-constexpr PngEncoding k_tools_encoding{.filters = PNG_FILTER_SUB, .strategy = Z_RLE};
-
 void choose_encoding(png_structp png, const PngEncoding& encoding) {
     if (encoding.zlib_level >= 0) {
         png_set_compression_level(png, encoding.zlib_level);
@@ -132,6 +126,92 @@ void choose_encoding(png_structp png, const PngEncoding& encoding) {
     if (encoding.strategy >= 0) {
         png_set_compression_strategy(png, encoding.strategy);
     }
+}
+
+// Each byte of a row of RGB pixels less the same colour's byte to its left.
+void filter_by_sub(const std::uint8_t* __restrict row, std::uint8_t* __restrict out, std::size_t row_bytes) {
+    const std::size_t first = std::min<std::size_t>(3, row_bytes);
+    std::copy_n(row, first, out);
+    std::size_t i = first;
+    // Sixteen bytes a step, which the compiler makes one vector subtraction.
+    for (; i + 16 <= row_bytes; i += 16) {
+        for (std::size_t k = 0; k < 16; ++k) {
+            out[i + k] = static_cast<std::uint8_t>(row[i + k] - row[i + k - 3]);
+        }
+    }
+    for (; i < row_bytes; ++i) {
+        out[i] = static_cast<std::uint8_t>(row[i] - row[i - 3]);
+    }
+}
+
+// A row of pixels stored as blue, green, red, filtered by Sub as its RGB
+// row would be: Sub takes each colour apart, so the filtered row is the
+// stored row's, each pixel's blue and red swapped.
+void filter_by_sub_from_bgr(const std::uint8_t* row, std::uint8_t* out, std::size_t width) {
+    filter_by_sub(row, out, 3 * width);
+    for (std::size_t x = 0; x < width; ++x) {
+        std::swap(out[3 * x], out[3 * x + 2]);
+    }
+}
+
+void put_big_endian(std::uint8_t* at, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        *at++ = static_cast<std::uint8_t>(value >> shift);
+    }
+}
+
+// Appends a chunk whose data `write_data` appends: its length, type, data
+// and the CRC-32 of its type and data.
+template <typename WriteData>
+void append_chunk(std::vector<std::uint8_t>& file, const char (&type)[5], WriteData write_data) {
+    const std::size_t start = file.size();
+    file.resize(start + 4);
+    file.insert(file.end(), type, type + 4);
+    write_data(file);
+    const std::size_t data_bytes = file.size() - start - 8;
+    if (data_bytes > PNG_UINT_31_MAX) {
+        throw platform::DosError(platform::messages::k_out_of_memory, "writing the PNG image",
+                                 "an image too large for a PNG chunk");
+    }
+    put_big_endian(file.data() + start, static_cast<std::uint32_t>(data_bytes));
+    const auto crc = static_cast<std::uint32_t>(crc32_z(crc32_z(0, nullptr, 0), file.data() + start + 4, data_bytes + 4));
+    file.resize(file.size() + 4);
+    put_big_endian(file.data() + file.size() - 4, crc);
+}
+
+// The tools write their PNG files themselves: every row filtered by Sub
+// (each byte less the same colour's byte to its left), then deflated as
+// literals and runs of the byte before (deflate_runs()). libpng's default
+// (zlib level 6, all five filters tried on every row) takes five to
+// twenty times as long for files of about the same size (a shuffled
+// picture, a received one) to 11% smaller (a clean photograph);
+// bench/png_settings measures the choices. `filter_row(y, out)` writes row
+// y's 3 x width filtered bytes.
+template <typename FilterRow>
+std::vector<std::uint8_t> encode_filtered_rows(std::size_t width, std::size_t height, FilterRow filter_row) {
+    const std::size_t row_bytes = 3 * width;
+    // Each row behind its filter type, 1 for Sub.
+    std::vector<std::uint8_t> filtered((row_bytes + 1) * height);
+    std::uint8_t* out = filtered.data();
+    for (std::size_t y = 0; y < height; ++y) {
+        *out++ = 1;
+        filter_row(y, out);
+        out += row_bytes;
+    }
+    std::vector<std::uint8_t> file;
+    file.reserve(filtered.size() + filtered.size() / 64 + 128);
+    const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    file.insert(file.end(), std::begin(signature), std::end(signature));
+    std::uint8_t header[13] = {};
+    put_big_endian(header, static_cast<std::uint32_t>(width));
+    put_big_endian(header + 4, static_cast<std::uint32_t>(height));
+    header[8] = 8;  // bits a sample
+    header[9] = 2;  // colour type: RGB
+    // compression 0 (deflate), filter method 0, not interlaced
+    append_chunk(file, "IHDR", [&](std::vector<std::uint8_t>& data) { data.insert(data.end(), header, header + 13); });
+    append_chunk(file, "IDAT", [&](std::vector<std::uint8_t>& data) { deflate_runs(filtered, data); });
+    append_chunk(file, "IEND", [](std::vector<std::uint8_t>&) {});
+    return file;
 }
 
 bool write_png(PngIo& io, const RgbImage& image, const PngEncoding& encoding) {
@@ -166,7 +246,21 @@ bool write_png(PngIo& io, const RgbImage& image, const PngEncoding& encoding) {
 }  // namespace
 
 std::vector<std::uint8_t> encode_png(const RgbImage& image) {
-    return encode_png(image, k_tools_encoding);
+    return encode_filtered_rows(image.width, image.height, [&](std::size_t y, std::uint8_t* out) {
+        filter_by_sub(image.pixel(0, y), out, 3 * image.width);
+    });
+}
+
+std::vector<std::uint8_t> encode_png_of_tga_pixels(std::span<const std::uint8_t> pixels, std::size_t width,
+                                                   std::size_t height, RowOrder order) {
+    const std::size_t row_bytes = 3 * width;
+    if (pixels.size() != row_bytes * height) {
+        throw std::invalid_argument("encode_png_of_tga_pixels: the pixels do not fill the image");
+    }
+    return encode_filtered_rows(width, height, [&](std::size_t y, std::uint8_t* out) {
+        const std::size_t row = order == RowOrder::bottom_first ? height - 1 - y : y;
+        filter_by_sub_from_bgr(pixels.data() + row_bytes * row, out, width);
+    });
 }
 
 std::vector<std::uint8_t> encode_png(const RgbImage& image, const PngEncoding& encoding) {

@@ -7,13 +7,20 @@
 
 #include "tools/libraries/picture_io/image_limits.h"
 #include "tools/libraries/picture_io/rgb_image.h"
+#include "tools/libraries/picture_io/tga_picture.h"
 
 namespace tools {
 
 // Writes an image as an 8-bit RGB PNG (colour type 2, not interlaced), every
-// row filtered by Sub and deflated as runs (zlib's Z_RLE): several times
-// faster to write than libpng's default setting, for files of about its size.
+// row filtered by Sub and deflated as literals and runs (deflate_runs()):
+// several times faster to write than libpng's default setting, for files of
+// about its size.
 std::vector<std::uint8_t> encode_png(const RgbImage& image);
+
+// The same for an image given as a TGA file stores its pixels: rows of
+// `width` pixels, each as blue, green, red, in `order`.
+std::vector<std::uint8_t> encode_png_of_tga_pixels(std::span<const std::uint8_t> pixels, std::size_t width,
+                                                   std::size_t height, RowOrder order);
 
 // How a PNG image is compressed, each field as libpng and zlib number it,
 // or -1 for libpng's default: the zlib level, the filters tried on a row,
@@ -24,7 +31,7 @@ struct PngEncoding {
     int strategy = -1;
 };
 
-// The same with another setting, to compare settings with.
+// The image written by libpng with another setting, to compare settings with.
 std::vector<std::uint8_t> encode_png(const RgbImage& image, const PngEncoding& encoding);
 
 // Whether a file begins with the PNG signature 89 50 4E 47 0D 0A 1A 0A.

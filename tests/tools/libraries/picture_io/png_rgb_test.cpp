@@ -79,6 +79,28 @@ TEST(EncodePng, KeepsEveryPixelOfEveryKindOfPicture) {
     }
 }
 
+// A TGA file's pixels (blue, green, red) written as the image they show,
+// whichever row the file stores first.
+TEST(EncodePngOfTgaPixels, WritesTheRowsTopFirstAsRgb) {
+    const Bytes pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    struct Case {
+        tools::RowOrder order;
+        std::string rgb;
+    };
+    const Case cases[] = {
+        {tools::RowOrder::bottom_first, std::string("\x09\x08\x07\x0C\x0B\x0A\x03\x02\x01\x06\x05\x04", 12)},
+        {tools::RowOrder::top_first, std::string("\x03\x02\x01\x06\x05\x04\x09\x08\x07\x0C\x0B\x0A", 12)},
+    };
+    for (const Case& test : cases) {
+        const auto png = tools_fixtures::inspect_png(string_of(tools::encode_png_of_tga_pixels(pixels, 2, 2, test.order)));
+        EXPECT_TRUE(png.crcs_good);
+        EXPECT_EQ(png.width, 2u);
+        EXPECT_EQ(png.height, 2u);
+        EXPECT_EQ(png.samples, test.rgb);
+    }
+    EXPECT_THROW(tools::encode_png_of_tga_pixels(pixels, 3, 2, tools::RowOrder::top_first), std::invalid_argument);
+}
+
 // A 2 x 1 image of every colour type the reader turns into RGB.
 TEST(DecodePng, ReadsEveryColourTypeAsStoredEightBitRgb) {
     struct Case {
