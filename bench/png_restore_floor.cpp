@@ -4,13 +4,16 @@
 // encode the result with libpng and replace the output durably (flushed
 // before the move, the directory synced after); nothing else (no checks, no
 // messages). The encoding is libpng's default (zlib level 6, every filter
-// tried) or the tools' setting (Sub, zlib's Z_RLE).
+// tried) or the tools' setting: every row filtered by Sub, deflated as
+// literals and runs of the byte before by the tools' own deflate, in one
+// IDAT chunk.
 //
 //   png_restore_floor default|tools KEYFILE IN.png OUT.png
 //
 // An image holds the picture's lines as a TGA file that stores its bottom
 // row first: line 3r + p (plane p of file row r) is image row 255 - r,
 // colour channel 2 - p (the file's pixels are blue, green, red).
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <png.h>
@@ -19,6 +22,7 @@
 #include <zlib.h>
 
 #include "bare_files.h"
+#include "tools/libraries/picture_io/run_length_deflate.h"
 
 namespace {
 
@@ -54,7 +58,45 @@ void append(png_structp png, png_bytep bytes, std::size_t count) {
 
 void flush_nothing(png_structp) {}
 
+void put_u32(std::string& file, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        file.push_back(static_cast<char>(value >> shift));
+    }
+}
+
+void put_chunk(std::string& file, const char* type, const std::vector<std::uint8_t>& data) {
+    put_u32(file, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = file.size();
+    file.append(type, 4);
+    file.append(reinterpret_cast<const char*>(data.data()), data.size());
+    put_u32(file, static_cast<std::uint32_t>(
+                      crc32(0, reinterpret_cast<const Bytef*>(file.data() + start), static_cast<uInt>(data.size() + 4))));
+}
+
+std::string encode_as_the_tools_do(const std::vector<unsigned char>& pixels) {
+    std::vector<std::uint8_t> filtered((k_row_bytes + 1) * k_height);
+    for (int y = 0; y < k_height; ++y) {
+        const unsigned char* row = pixels.data() + k_row_bytes * static_cast<std::size_t>(y);
+        std::uint8_t* out = filtered.data() + (k_row_bytes + 1) * static_cast<std::size_t>(y);
+        out[0] = 1;
+        for (std::size_t i = 0; i < k_row_bytes; ++i) {
+            out[1 + i] = static_cast<std::uint8_t>(row[i] - (i >= 3 ? row[i - 3] : 0));
+        }
+    }
+    std::string file("\x89PNG\r\n\x1A\n", 8);
+    std::vector<std::uint8_t> header = {0, 0, k_width >> 8, k_width & 0xFF, 0, 0, k_height >> 8, 0, 8, 2, 0, 0, 0};
+    put_chunk(file, "IHDR", header);
+    std::vector<std::uint8_t> stream;
+    tools::deflate_runs(filtered, stream);
+    put_chunk(file, "IDAT", stream);
+    put_chunk(file, "IEND", {});
+    return file;
+}
+
 std::string encode(const std::vector<unsigned char>& pixels, bool tools_setting) {
+    if (tools_setting) {
+        return encode_as_the_tools_do(pixels);
+    }
     std::string file;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -64,10 +106,6 @@ std::string encode(const std::vector<unsigned char>& pixels, bool tools_setting)
         std::exit(1);
     }
     png_set_write_fn(png, &file, append, flush_nothing);
-    if (tools_setting) {
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-        png_set_compression_strategy(png, Z_RLE);
-    }
     png_set_IHDR(png, info, k_width, k_height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

@@ -196,11 +196,12 @@ int main(int argc, char** argv) {
         {"zlib runs (Z_RLE), all filters", libpng(1, PNG_ALL_FILTERS, Z_RLE)},
         {"zlib runs (Z_RLE), Sub or Up", libpng(1, PNG_FILTER_SUB | PNG_FILTER_UP, Z_RLE)},
         {"zlib runs (Z_RLE), Paeth", libpng(1, PNG_FILTER_PAETH, Z_RLE)},
-        {"**zlib runs (Z_RLE), Sub** (the tools')", libpng(1, PNG_FILTER_SUB, Z_RLE)},
+        {"zlib runs (Z_RLE), Sub", libpng(1, PNG_FILTER_SUB, Z_RLE)},
         {"zlib Huffman codes only, Sub", libpng(1, PNG_FILTER_SUB, Z_HUFFMAN_ONLY)},
         {"libdeflate level 1, Sub", libdeflate(1, 1)},
         {"libdeflate level 1, Paeth", libdeflate(1, 4)},
         {"libdeflate level 6, Paeth", libdeflate(6, 4)},
+        {"**runs of the byte before, Sub** (the tools')", [](const RgbImage& image) { return tools::encode_png(image); }},
     };
     std::printf("median time of one encoding, ms / mean size, kB\n\n| setting |");
     for (const PictureSet& set : sets) {

@@ -142,6 +142,19 @@ InputPicture picture_from_file(std::vector<std::uint8_t> file, std::string_view 
     if (is_refused_image(format)) {
         refuse_image_format(format, source);
     }
+    if (format == FileFormat::png) {
+        // A PNG image of the picture's size is read straight into its lines.
+        std::vector<std::uint8_t> picture_bytes(picture::k_file_bytes);
+        std::copy(k_picture_header.begin(), k_picture_header.end(), picture_bytes.begin());
+        std::optional<RgbImage> other_size =
+            decode_png_into_tga_pixels(file, source, rules.limits, picture::k_width, picture::k_height,
+                                       std::span(picture_bytes).subspan(picture::k_header_bytes));
+        if (!other_size) {
+            return {std::move(picture_bytes), InputKind::png, {}};
+        }
+        SizedImage sized = sized_image(std::move(*other_size), source, rules.image_size);
+        return {picture_of_image(sized.image), InputKind::png, std::move(sized.note)};
+    }
     if (is_readable_image(format)) {
         SizedImage sized = sized_image(decode_image(file, format, source, rules.limits), source, rules.image_size);
         return {picture_of_image(sized.image), input_kind_of(format), std::move(sized.note)};

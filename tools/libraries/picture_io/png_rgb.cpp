@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <png.h>
 #include <stdexcept>
 #include <string>
@@ -62,9 +63,21 @@ void write_bytes(png_structp png, png_bytep bytes, std::size_t count) {
 
 void flush_nothing(png_structp) {}
 
-// Reads the header, sets up the conversion to 8-bit RGB, sizes `image` and
-// reads the pixels into it. False when libpng failed (the reason in `io`).
-bool read_png(PngIo& io, const ImageLimits& limits, RgbImage& image, std::vector<png_bytep>& rows) {
+// Where the rows of an image of one size go instead of an RgbImage: into
+// TGA pixels, blue, green, red and the bottom row first.
+struct TgaTarget {
+    std::size_t width = 0;
+    std::size_t height = 0;
+    std::uint8_t* pixels = nullptr;
+    bool filled = false;
+};
+
+// Reads the header, sets up the conversion to 8-bit RGB, and reads the
+// pixels into `tga` when it is given and has the image's size, else sizes
+// `image` and reads them into it. False when libpng failed (the reason in
+// `io`).
+bool read_png(PngIo& io, const ImageLimits& limits, RgbImage& image, std::vector<png_bytep>& rows,
+              TgaTarget* tga) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, on_error, on_warning);
     if (png == nullptr) {
         std::snprintf(io.message, sizeof io.message, "libpng could not start");
@@ -99,16 +112,27 @@ bool read_png(PngIo& io, const ImageLimits& limits, RgbImage& image, std::vector
     png_set_strip_alpha(png);
     png_set_gray_to_rgb(png);
     png_set_interlace_handling(png);
+    const bool into_tga = tga != nullptr && stored_width == tga->width && stored_height == tga->height;
+    if (into_tga) {
+        png_set_bgr(png);
+    }
     png_read_update_info(png, info);
     const std::size_t width = png_get_image_width(png, info);
     const std::size_t height = png_get_image_height(png, info);
     if (png_get_rowbytes(png, info) != width * 3) {
         png_error(png, "the pixels do not convert to 8-bit RGB");
     }
-    image = RgbImage(width, height);
     rows.resize(height);
-    for (std::size_t y = 0; y < height; ++y) {
-        rows[y] = image.pixel(0, y);
+    if (into_tga) {
+        for (std::size_t y = 0; y < height; ++y) {
+            rows[y] = tga->pixels + 3 * width * (height - 1 - y);
+        }
+        tga->filled = true;
+    } else {
+        image = RgbImage(width, height);
+        for (std::size_t y = 0; y < height; ++y) {
+            rows[y] = image.pixel(0, y);
+        }
     }
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
@@ -243,6 +267,21 @@ bool write_png(PngIo& io, const RgbImage& image, const PngEncoding& encoding) {
     return true;
 }
 
+void decode_png_into(std::span<const std::uint8_t> file, std::string_view source, const ImageLimits& limits,
+                     RgbImage& image, TgaTarget* tga) {
+    const std::string operation = "reading " + std::string(source);
+    if (!has_png_signature(file)) {
+        throw platform::DosError(messages::k_unreadable_png, operation, "not a PNG file (no PNG signature)");
+    }
+    PngIo io;
+    io.input = file.data();
+    io.input_size = file.size();
+    std::vector<png_bytep> rows;
+    if (!read_png(io, limits, image, rows, tga)) {
+        throw platform::DosError(messages::k_unreadable_png, operation, io.message);
+    }
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encode_png(const RgbImage& image) {
@@ -281,17 +320,22 @@ bool has_png_signature(std::span<const std::uint8_t> file) {
 }
 
 RgbImage decode_png(std::span<const std::uint8_t> file, std::string_view source, const ImageLimits& limits) {
-    const std::string operation = "reading " + std::string(source);
-    if (!has_png_signature(file)) {
-        throw platform::DosError(messages::k_unreadable_png, operation, "not a PNG file (no PNG signature)");
-    }
-    PngIo io;
-    io.input = file.data();
-    io.input_size = file.size();
     RgbImage image;
-    std::vector<png_bytep> rows;
-    if (!read_png(io, limits, image, rows)) {
-        throw platform::DosError(messages::k_unreadable_png, operation, io.message);
+    decode_png_into(file, source, limits, image, nullptr);
+    return image;
+}
+
+std::optional<RgbImage> decode_png_into_tga_pixels(std::span<const std::uint8_t> file, std::string_view source,
+                                                   const ImageLimits& limits, std::size_t width,
+                                                   std::size_t height, std::span<std::uint8_t> tga_pixels) {
+    if (tga_pixels.size() != 3 * width * height) {
+        throw std::invalid_argument("decode_png_into_tga_pixels: the pixels do not fill the image");
+    }
+    TgaTarget tga{width, height, tga_pixels.data()};
+    RgbImage image;
+    decode_png_into(file, source, limits, image, &tga);
+    if (tga.filled) {
+        return std::nullopt;
     }
     return image;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -45,5 +46,12 @@ bool has_png_signature(std::span<const std::uint8_t> file);
 // ImageLimits::refusal()'s words.
 RgbImage decode_png(std::span<const std::uint8_t> file, std::string_view source,
                     const ImageLimits& limits = k_image_limits);
+
+// The same, but an image of `width` x `height` pixels goes straight into
+// `tga_pixels` as a TGA file stores it (blue, green, red, the bottom row
+// first), and nothing is returned; an image of any other size is returned.
+std::optional<RgbImage> decode_png_into_tga_pixels(std::span<const std::uint8_t> file, std::string_view source,
+                                                   const ImageLimits& limits, std::size_t width,
+                                                   std::size_t height, std::span<std::uint8_t> tga_pixels);
 
 }  // namespace tools

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <numeric>
+#include <stdexcept>
 #include <zlib.h>
 
 namespace tools {
@@ -160,8 +163,12 @@ std::array<std::uint8_t, N> limited_lengths(const std::array<std::uint32_t, N>& 
 
 // --- Output -------------------------------------------------------------------
 
-// Bits gathered lowest first and stored a whole 32-bit word at a time into
-// room made beforehand.
+// Bits gathered lowest first. Every put stores all eight pending bytes at
+// once and moves on by the whole ones among them, so that no branch waits on
+// how many bits a code had: the room made beforehand holds k_slack_bytes
+// beyond the last byte written.
+constexpr std::size_t k_slack_bytes = 8;
+
 class BitWriter {
 public:
     explicit BitWriter(std::uint8_t* out) : out_(out) {}
@@ -170,21 +177,19 @@ public:
     void put(std::uint32_t value, unsigned count) {
         pending_ |= std::uint64_t{value} << pending_bits_;
         pending_bits_ += count;
-        if (pending_bits_ >= 32) {
-            out_[0] = static_cast<std::uint8_t>(pending_);
-            out_[1] = static_cast<std::uint8_t>(pending_ >> 8);
-            out_[2] = static_cast<std::uint8_t>(pending_ >> 16);
-            out_[3] = static_cast<std::uint8_t>(pending_ >> 24);
-            out_ += 4;
-            pending_ >>= 32;
-            pending_bits_ -= 32;
-        }
+        store_pending();
+        const unsigned whole_bytes = pending_bits_ / 8;
+        out_ += whole_bytes;
+        pending_ >>= 8 * whole_bytes;
+        pending_bits_ %= 8;
     }
 
-    // Pads with zero bits to a whole byte and stores what is pending.
+    // Pads with zero bits to a whole byte.
     void align() {
-        const unsigned bytes = (pending_bits_ + 7) / 8;
-        store_bytes(bytes);
+        if (pending_bits_ > 0) {
+            store_pending();
+            ++out_;
+        }
         pending_ = 0;
         pending_bits_ = 0;
     }
@@ -198,9 +203,13 @@ public:
     std::uint8_t* end() const { return out_; }
 
 private:
-    void store_bytes(unsigned count) {
-        for (unsigned byte = 0; byte < count; ++byte) {
-            *out_++ = static_cast<std::uint8_t>(pending_ >> (8 * byte));
+    void store_pending() {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out_, &pending_, sizeof pending_);
+        } else {
+            for (unsigned byte = 0; byte < sizeof pending_; ++byte) {
+                out_[byte] = static_cast<std::uint8_t>(pending_ >> (8 * byte));
+            }
         }
     }
 
@@ -216,7 +225,7 @@ constexpr Token k_run_token = 256;
 
 // A block holds at most this many tokens, as zlib's default blocks do: the
 // codes follow the statistics of a stretch of rows.
-constexpr std::size_t k_block_tokens = 16383;
+constexpr std::size_t k_block_tokens = 32767;
 
 // A stored block holds at most this many bytes.
 constexpr std::size_t k_stored_bytes = 65535;
@@ -451,6 +460,9 @@ private:
 }  // namespace
 
 std::vector<std::uint8_t> huffman_code_lengths(std::span<const std::uint32_t> frequencies, int max_length) {
+    if (frequencies.size() > 65536) {
+        throw std::invalid_argument("huffman_code_lengths: at most 65,536 symbols");
+    }
     std::vector<std::uint8_t> lengths(frequencies.size(), 0);
     std::vector<std::uint16_t> symbols;
     for (std::size_t symbol = 0; symbol < frequencies.size(); ++symbol) {
@@ -464,10 +476,17 @@ std::vector<std::uint8_t> huffman_code_lengths(std::span<const std::uint32_t> fr
     if (symbols.size() < 2) {
         return lengths;
     }
-    std::stable_sort(symbols.begin(), symbols.end(),
-                     [&](std::uint16_t a, std::uint16_t b) { return frequencies[a] < frequencies[b]; });
+    // From the least frequent, and among equals from the lowest symbol: one
+    // key a symbol, its frequency above its number.
+    std::vector<std::uint64_t> keys(symbols.size());
+    std::transform(symbols.begin(), symbols.end(), keys.begin(),
+                   [&](std::uint16_t s) { return std::uint64_t{frequencies[s]} << 16 | s; });
+    std::sort(keys.begin(), keys.end());
     std::vector<std::uint32_t> depths(symbols.size());
-    std::transform(symbols.begin(), symbols.end(), depths.begin(), [&](std::uint16_t s) { return frequencies[s]; });
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        symbols[i] = static_cast<std::uint16_t>(keys[i] & 0xFFFF);
+        depths[i] = static_cast<std::uint32_t>(keys[i] >> 16);
+    }
     minimum_redundancy_lengths(depths);
     // How many codes have each length, the ones too long made `max_length`
     // long; then codes are lengthened, one at a time, until the code is
@@ -508,7 +527,7 @@ void deflate_runs(std::span<const std::uint8_t> data, std::vector<std::uint8_t>&
     const std::size_t blocks = data.size() / k_block_tokens + 1;
     const std::size_t pieces = data.size() / k_stored_bytes + blocks;
     const std::size_t start = out.size();
-    out.resize(start + 2 + data.size() + 6 * pieces + 8 + 4);
+    out.resize(start + 2 + data.size() + 6 * pieces + 8 + 4 + k_slack_bytes);
     std::uint8_t* at = out.data() + start;
     // 0x78 0x01: deflate with a 32 KiB window, made by the fastest method.
     *at++ = 0x78;

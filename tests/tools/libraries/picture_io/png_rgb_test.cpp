@@ -132,6 +132,29 @@ TEST(DecodePng, ReadsEveryColourTypeAsStoredEightBitRgb) {
     }
 }
 
+// An image of the size asked for goes into TGA pixels (blue, green, red,
+// the bottom row first), of any colour type; another size comes back as an
+// image, the pixels untouched.
+TEST(DecodePngIntoTgaPixels, FillsThePixelsOfAnImageOfTheirSize) {
+    const std::string rgb_2x2 = tools_fixtures::make_png({2, 2, 8, 2, std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C", 12), ""});
+    Bytes pixels(12, 0xEE);
+    EXPECT_FALSE(tools::decode_png_into_tga_pixels(bytes_of(rgb_2x2), "T.PNG", tools::k_image_limits, 2, 2, pixels));
+    EXPECT_EQ(pixels, (Bytes{9, 8, 7, 12, 11, 10, 3, 2, 1, 6, 5, 4}));
+
+    const std::string grey_2x2 = tools_fixtures::make_png({2, 2, 8, 0, std::string("\x10\x20\x30\x40", 4), ""});
+    EXPECT_FALSE(tools::decode_png_into_tga_pixels(bytes_of(grey_2x2), "T.PNG", tools::k_image_limits, 2, 2, pixels));
+    EXPECT_EQ(pixels, (Bytes{0x30, 0x30, 0x30, 0x40, 0x40, 0x40, 0x10, 0x10, 0x10, 0x20, 0x20, 0x20}));
+
+    Bytes untouched(12, 0xEE);
+    const auto other = tools::decode_png_into_tga_pixels(bytes_of(tools_fixtures::make_png({2, 1, 8, 2, std::string("\x01\x02\x03\x04\x05\x06", 6), ""})),
+                                                         "T.PNG", tools::k_image_limits, 2, 2, untouched);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->width, 2u);
+    EXPECT_EQ(other->height, 1u);
+    EXPECT_EQ(other->rgb, (Bytes{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(untouched, Bytes(12, 0xEE));
+}
+
 TEST(DecodePng, RefusesBrokenFiles) {
     const std::string good = tools_fixtures::make_png({2, 1, 8, 2, std::string(6, '\x11'), ""});
     std::string bad_crc = good;
