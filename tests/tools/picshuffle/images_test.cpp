@@ -1,6 +1,7 @@
 // Pictures as images, as a user sends and receives them: photos of any size
 // fitted, shuffled straight to PNG, received as PNG and restored by picmend
 // through picconv, and TGA files from ImageMagick and PIL in both row orders.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -255,6 +256,32 @@ TEST_F(Images, RestoresFromAPngExactlyAndFromAJpegApproximately) {
     EXPECT_LT(subsampled, 25.0);
     RecordProperty("psnr_444_db", std::to_string(full_chroma));
     RecordProperty("psnr_420_db", std::to_string(subsampled));
+}
+
+// libjpeg is loaded only for a JPEG image: without it a PNG still restores,
+// and a JPEG input fails with the reason.
+TEST_F(Images, WithoutLibjpegOnlyAJpegFails) {
+    write_file(path("photo.png"), photo_png(320, 256));
+    run_quietly("picshuffle", {"K.KEY", "photo.png", "rx0042.png"});
+    tools_fixtures::run_pil(m_fixture.work(), "Image.open('rx0042.png').save('rx0042.jpg', quality=95)\n");
+    // A library path whose libjpeg.so.62 is no library at all.
+    fs::create_directory(path("no-jpeg"));
+    write_file(path("no-jpeg") / "libjpeg.so.62", "");
+    const auto without_jpeg = [this](std::vector<std::string> arguments) {
+        test_support::ProcessOptions options;
+        options.arguments = std::move(arguments);
+        options.working_directory = m_fixture.work();
+        options.environment["LD_LIBRARY_PATH"] = path("no-jpeg").string();
+        return test_support::run_process(test_support::program_path("picshuffle"), options);
+    };
+    const auto png = without_jpeg({"--restore", "K.KEY", "rx0042.png", "restored.png"});
+    EXPECT_EQ(png.exit_status, 0) << png.standard_error;
+    EXPECT_TRUE(fs::exists(path("restored.png")));
+    const auto jpeg = without_jpeg({"--restore", "K.KEY", "rx0042.jpg", "from_jpeg.png"});
+    EXPECT_EQ(jpeg.exit_status, 1);
+    EXPECT_THAT(jpeg.standard_error, testing::StartsWith("picshuffle: Device unavailable (reading the input picture): "
+                                                         "it needs libjpeg (libjpeg.so.62)"));
+    EXPECT_FALSE(fs::exists(path("from_jpeg.png")));
 }
 
 }  // namespace

@@ -184,6 +184,19 @@ public:
         pending_bits_ %= 8;
     }
 
+    // Two codes at once, `first_count` + `second_count` at most 56.
+    void put_two(std::uint32_t first, unsigned first_count, std::uint32_t second, unsigned second_count) {
+        pending_ |= std::uint64_t{first} << pending_bits_;
+        pending_bits_ += first_count;
+        pending_ |= std::uint64_t{second} << pending_bits_;
+        pending_bits_ += second_count;
+        store_pending();
+        const unsigned whole_bytes = pending_bits_ / 8;
+        out_ += whole_bytes;
+        pending_ >>= 8 * whole_bytes;
+        pending_bits_ %= 8;
+    }
+
     // Pads with zero bits to a whole byte.
     void align() {
         if (pending_bits_ > 0) {
@@ -423,10 +436,18 @@ private:
             count += distance_lengths_[0];
             token_bits[k_run_token + run - k_min_run] = bits | count << 24;
         }
-        // A copy of the writer the compiler can hold in registers.
+        // A copy of the writer the compiler can hold in registers. A token
+        // sends at most 15 + 5 + 1 bits: two go at once.
         BitWriter local = writer;
-        for (Token token : tokens_) {
-            const std::uint32_t bits = token_bits[token];
+        const Token* token = tokens_.data();
+        const Token* const end = token + tokens_.size();
+        for (; end - token >= 2; token += 2) {
+            const std::uint32_t first = token_bits[token[0]];
+            const std::uint32_t second = token_bits[token[1]];
+            local.put_two(first & 0xFFFFFF, first >> 24, second & 0xFFFFFF, second >> 24);
+        }
+        if (token != end) {
+            const std::uint32_t bits = token_bits[*token];
             local.put(bits & 0xFFFFFF, bits >> 24);
         }
         local.put(literal_codes[k_end_of_block], literal_lengths_[k_end_of_block]);
