@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
-#include <numeric>
 #include <stdexcept>
 #include <zlib.h>
 
@@ -236,8 +235,9 @@ private:
 using Token = std::uint16_t;
 constexpr Token k_run_token = 256;
 
-// A block holds at most this many tokens, as zlib's default blocks do: the
-// codes follow the statistics of a stretch of rows.
+// A block holds at most this many tokens, some 34 rows of a picture: its
+// codes follow the statistics of a stretch of rows. Blocks half as long
+// give files of about the same size for twice the work of making codes.
 constexpr std::size_t k_block_tokens = 32767;
 
 // A stored block holds at most this many bytes.
