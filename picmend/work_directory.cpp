@@ -87,6 +87,7 @@ std::optional<std::uintmax_t> size_of_regular_file(const fs::path& path) {
 // Every name a line file has during a run: LIGNE and KIGNE, 0 to 767.
 std::vector<std::string> every_line_file_name() {
     std::vector<std::string> names;
+    names.reserve(2 * common::picture::k_line_count);
     for (int line = 0; line < static_cast<int>(common::picture::k_line_count); ++line) {
         names.push_back(line_file_name(line));
         names.push_back(moved_line_file_name(line));

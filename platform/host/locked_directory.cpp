@@ -56,6 +56,11 @@ bool LockedDirectory::try_lock(const std::string& operation) {
 void LockedDirectory::remove_on_signal(const std::vector<std::string>& names) {
     m_signal_cleanup.reset();
     m_names_to_remove.clear();
+    std::size_t length = 0;
+    for (const std::string& name : names) {
+        length += name.size() + 1;
+    }
+    m_names_to_remove.reserve(length);
     for (const std::string& name : names) {
         m_names_to_remove += name;
         m_names_to_remove += '\0';
