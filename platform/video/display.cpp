@@ -220,6 +220,10 @@ bool Display::poll_key() {
     return key;
 }
 
+bool Display::has_keyboard() const {
+    return m_state->backend->has_keyboard();
+}
+
 bool Display::lost() const {
     return m_state->backend->lost();
 }
