@@ -34,10 +34,20 @@ std::uint64_t FoldedNames::hash_of(std::string_view folded) {
 }
 
 std::uint64_t FoldedNames::hash_of_name(std::string_view name) {
-    // As hash_of(), each character taken in DOS upper case, looked up.
+    // As hash_of(), each character taken in DOS upper case, looked up; four
+    // at a time, so that the loop's own work is done once for four.
     std::uint64_t hash = 14695981039346656037ULL;
-    for (char c : name) {
-        hash = (hash ^ k_upper_bytes[static_cast<unsigned char>(c)]) * 1099511628211ULL;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+    const std::size_t size = name.size();
+    std::size_t at = 0;
+    for (; at + 4 <= size; at += 4) {
+        hash = (hash ^ k_upper_bytes[bytes[at]]) * 1099511628211ULL;
+        hash = (hash ^ k_upper_bytes[bytes[at + 1]]) * 1099511628211ULL;
+        hash = (hash ^ k_upper_bytes[bytes[at + 2]]) * 1099511628211ULL;
+        hash = (hash ^ k_upper_bytes[bytes[at + 3]]) * 1099511628211ULL;
+    }
+    for (; at < size; ++at) {
+        hash = (hash ^ k_upper_bytes[bytes[at]]) * 1099511628211ULL;
     }
     hash ^= hash >> 29;
     hash *= 0xBF58476D1CE4E5B9ULL;
