@@ -107,9 +107,10 @@ find_program(PICMEND_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(PICMEND_DPKG_SHLIBDEPS)
   # The dependencies are read from the programs themselves, but for the
   # libraries loaded only when needed: a window or a terminal picture,
-  # libcrypto for a key's fingerprint, and libjpeg for a JPEG image.
+  # libcrypto for a key's fingerprint, terminfo for a look at a terminal,
+  # and libjpeg for a JPEG image.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libchafa0, libglib2.0-0, libx11-6, libssl3, libjpeg62-turbo")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libchafa0, libglib2.0-0, libx11-6, libssl3, libtinfo6, libjpeg62-turbo")
 else()
   message(STATUS "dpkg-shlibdeps not found (package dpkg-dev): the .deb names its dependencies from a fixed list")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS

@@ -14,7 +14,10 @@ constexpr int k_largest_code_size = 12;
 // Draws pixels one after the other along the image's rows: each row runs
 // from the image's left position to its right edge, then the next row
 // begins. There is no bottom edge; points off the screen are skipped while
-// the position still advances.
+// the position still advances. The points on the screen are gathered along
+// their row and handed to the sink in one call when the drawing leaves the
+// row, and whenever flush() is called: the sink sees the same pixels in the
+// same order as one call a point would give it.
 class PixelOutput {
 public:
     PixelOutput(PixelSink& sink, int left, int top, int right)
@@ -22,7 +25,7 @@ public:
 
     void put(std::uint8_t colour) {
         if (on_screen(m_x, m_y)) {
-            m_sink.set_pixel(m_x, static_cast<int>(m_y), colour);
+            gather(m_x, std::span<const std::uint8_t>(&colour, 1));
         }
         ++m_x;
         if (m_x > m_right) {
@@ -43,9 +46,9 @@ public:
                 const long long last = std::min<long long>(static_cast<long long>(m_x) + static_cast<long long>(count) - 1,
                                                            platform::k_screen_width - 1);
                 if (first <= last) {
-                    m_sink.set_pixels(static_cast<int>(first), static_cast<int>(m_y),
-                                      colours.subspan(static_cast<std::size_t>(first - m_x),
-                                                      static_cast<std::size_t>(last - first + 1)));
+                    gather(static_cast<int>(first),
+                           colours.subspan(static_cast<std::size_t>(first - m_x),
+                                           static_cast<std::size_t>(last - first + 1)));
                 }
             }
             colours = colours.subspan(count);
@@ -62,6 +65,7 @@ public:
     // put() calls would still reach: the rest of the current row and every
     // later row down to the bottom of the screen.
     void put_forever(std::uint8_t colour) {
+        flush();
         for (long long y = std::max<long long>(m_y, 0); y < platform::k_screen_height; ++y) {
             const int from = y == m_y ? m_x : m_left;
             // A row that begins beyond the right edge still takes its one pixel.
@@ -72,9 +76,37 @@ public:
         }
     }
 
+    // Hands over the points gathered so far.
+    void flush() {
+        if (m_gathered_end > m_gathered_first) {
+            m_sink.set_pixels(m_gathered_first, m_gathered_y,
+                              std::span<const std::uint8_t>(m_row).subspan(
+                                  static_cast<std::size_t>(m_gathered_first),
+                                  static_cast<std::size_t>(m_gathered_end - m_gathered_first)));
+        }
+        m_gathered_first = 0;
+        m_gathered_end = 0;
+    }
+
 private:
     static bool on_screen(int x, long long y) {
         return x >= 0 && x < platform::k_screen_width && y >= 0 && y < platform::k_screen_height;
+    }
+
+    // Adds points on the screen, at `x` on the current row, to those
+    // gathered; they follow on from them unless the row changed.
+    void gather(int x, std::span<const std::uint8_t> colours) {
+        const int y = static_cast<int>(m_y);
+        if (m_gathered_end > m_gathered_first && (y != m_gathered_y || x != m_gathered_end)) {
+            flush();
+        }
+        if (m_gathered_end == m_gathered_first) {
+            m_gathered_first = x;
+            m_gathered_end = x;
+            m_gathered_y = y;
+        }
+        std::copy(colours.begin(), colours.end(), m_row.begin() + x);
+        m_gathered_end += static_cast<int>(colours.size());
     }
 
     PixelSink& m_sink;
@@ -82,6 +114,12 @@ private:
     int m_right;
     int m_x;
     long long m_y;  // grows without bound: the image has no bottom edge
+    // The points gathered: m_row[m_gathered_first] up to m_gathered_end on
+    // the screen row m_gathered_y.
+    std::array<std::uint8_t, platform::k_screen_width> m_row;
+    int m_gathered_first = 0;
+    int m_gathered_end = 0;
+    int m_gathered_y = 0;
 };
 
 }  // namespace
@@ -96,6 +134,12 @@ LzwEnd LzwDecoder::decode(MemoryByteSource& source, PixelSink& pixels, KeySource
     }
     GifBitReader bits(source, m_setup.first_block_length);
     PixelOutput output(pixels, m_setup.image_left, m_setup.image_top, m_setup.image_right);
+    const bool polling = keys.has_keyboard();
+    // Every way out hands over what was gathered.
+    const auto end = [&output](LzwEnd why) {
+        output.flush();
+        return why;
+    };
 
     const int clear_code = k_bit_weight_table[minimum_code_size];
     const int end_code = clear_code + 1;
@@ -113,7 +157,7 @@ LzwEnd LzwDecoder::decode(MemoryByteSource& source, PixelSink& pixels, KeySource
             // Every code from here on is 0, a pixel of value 0, and no end
             // code will ever come.
             output.put_forever(0);
-            return LzwEnd::data_exhausted;
+            return end(LzwEnd::data_exhausted);
         }
         int code = read_code(bits, code_size);
         if (code == clear_code) {
@@ -138,13 +182,13 @@ LzwEnd LzwDecoder::decode(MemoryByteSource& source, PixelSink& pixels, KeySource
             }
             while (working_code > pixel_mask) {
                 if (top == 0) {
-                    return LzwEnd::string_too_long;
+                    return end(LzwEnd::string_too_long);
                 }
                 m_stack[--top] = static_cast<std::uint8_t>(m_suffix[working_code]);
                 working_code = m_prefix[working_code];
             }
             if (top == 0) {
-                return LzwEnd::string_too_long;
+                return end(LzwEnd::string_too_long);
             }
             first_pixel = working_code & pixel_mask;
             m_stack[--top] = static_cast<std::uint8_t>(first_pixel);
@@ -162,13 +206,18 @@ LzwEnd LzwDecoder::decode(MemoryByteSource& source, PixelSink& pixels, KeySource
             }
         }
         // The keyboard is polled after every code, the end code included, so
-        // a key waiting at the end is taken out too.
-        const bool key = keys.poll_key();
+        // a key waiting at the end is taken out too; what the code drew is
+        // handed over first.
+        bool key = false;
+        if (polling) {
+            output.flush();
+            key = keys.poll_key();
+        }
         if (code == end_code) {
-            return LzwEnd::end_code;
+            return end(LzwEnd::end_code);
         }
         if (key) {
-            return LzwEnd::key_pressed;
+            return end(LzwEnd::key_pressed);
         }
     }
 }

@@ -66,6 +66,10 @@ class KeySource {
 public:
     virtual ~KeySource() = default;
     virtual bool poll_key() = 0;
+    // Whether poll_key() can ever find a key. A source without a keyboard
+    // (a screen kept in memory alone) is never polled, and the decoder hands
+    // its pixels over a row at a time instead of a code at a time.
+    virtual bool has_keyboard() const { return true; }
 };
 
 // What the GIF header hands the decoder.
@@ -90,7 +94,7 @@ enum class LzwEnd {
 // The splash picture's LZW decoder: reads codes of 3 to 12 bits through the
 // bit reader, draws every string as soon as it is decoded, row by row from
 // the image's left and top, wrapping at the image's own right edge with no
-// bottom edge, and polls the keyboard after every code.
+// bottom edge, and polls the keyboard after every code (when there is one).
 //
 // Its quirks are kept: a code not above the pixel mask (2^bits - 1 of the
 // colour table) is a pixel of that value, whatever the clear code; a code at

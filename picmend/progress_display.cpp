@@ -52,6 +52,43 @@ int progress_bar_right(std::int16_t line_counter) {
     return k_bar_left + quotient;
 }
 
+template <typename Surface>
+void ProgressBars::draw_on(Surface& surface, std::int16_t phase, std::int16_t line_counter,
+                           const ProgressColours& colours) {
+    if (phase < 1 || phase > 3) {
+        // The frames' fill covers the bars: none stands drawn after it.
+        if (phase == 0) {
+            m_phase = 0;
+        }
+        draw_progress(surface, phase, line_counter, colours);
+        return;
+    }
+    const int right = progress_bar_right(line_counter);
+    if (phase != m_phase || colours.bar != m_drawn_colour) {
+        m_phase = phase;
+        m_drawn_right = right;
+        m_drawn_colour = colours.bar;
+        draw_progress(surface, phase, line_counter, colours);
+        return;
+    }
+    // A bar no longer than the one drawn changes nothing.
+    if (right > m_drawn_right) {
+        const BarRows rows = k_bar_rows[phase - 1];
+        surface.fill_rectangle(m_drawn_right + 1, rows.top, right, rows.bottom, colours.bar);
+        m_drawn_right = right;
+    }
+}
+
+void ProgressBars::draw(platform::Display& display, std::int16_t phase, std::int16_t line_counter,
+                        const ProgressColours& colours) {
+    draw_on(display, phase, line_counter, colours);
+}
+
+void ProgressBars::draw(platform::VgaScreen& screen, std::int16_t phase, std::int16_t line_counter,
+                        const ProgressColours& colours) {
+    draw_on(screen, phase, line_counter, colours);
+}
+
 void draw_progress(platform::Display& display, std::int16_t phase, std::int16_t line_counter,
                    const ProgressColours& colours) {
     draw_on(display, phase, line_counter, colours);

@@ -156,7 +156,7 @@ void RunState::read_run_configuration() {
 }
 
 void RunState::progress_display() {
-    draw_progress(m_pieces.display, m_progress_phase, m_line_counter, m_colours);
+    m_progress_bars.draw(m_pieces.display, m_progress_phase, m_line_counter, m_colours);
     if (m_pieces.on_progress) {
         m_pieces.on_progress(m_progress_phase, m_line_counter);
     }

@@ -106,6 +106,7 @@ private:
     std::int16_t m_line_counter = 0;
     std::int16_t m_progress_phase = 0;
     ProgressColours m_colours;
+    ProgressBars m_progress_bars;
     std::string m_splash_name;
     // LIGNE0.IMG to LIGNE767.IMG, each made when first opened.
     std::array<platform::PlainName, k_line_count> m_line_file_names;

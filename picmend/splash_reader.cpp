@@ -35,6 +35,7 @@ public:
         m_display.set_pixels(x, y, colours);
     }
     bool poll_key() override { return m_display.poll_key(); }
+    bool has_keyboard() const override { return m_display.has_keyboard(); }
     std::string graphics_missing() const override { return m_display.graphics_missing(); }
 
 private:

@@ -84,12 +84,18 @@ std::optional<std::uintmax_t> size_of_regular_file(const fs::path& path) {
     return static_cast<std::uintmax_t>(status.st_size);
 }
 
-// Every name a line file has during a run: LIGNE and KIGNE, 0 to 767.
-std::vector<std::string> every_line_file_name() {
-    std::vector<std::string> names;
+// Every name a line file has during a run, LIGNE and KIGNE, 0 to 767, each
+// followed by a zero byte.
+std::string every_line_file_name() {
+    // "LIGNE767.IMG" is the longest.
+    constexpr std::size_t k_longest_name = 12;
+    std::string names;
+    names.reserve(2 * common::picture::k_line_count * (k_longest_name + 1));
     for (int line = 0; line < static_cast<int>(common::picture::k_line_count); ++line) {
-        names.push_back(line_file_name(line));
-        names.push_back(moved_line_file_name(line));
+        names += line_file_name(line);
+        names += '\0';
+        names += moved_line_file_name(line);
+        names += '\0';
     }
     return names;
 }

@@ -240,6 +240,14 @@ Result<std::vector<DirectoryCache::Entry>> DirectoryCache::entries_folding_to(co
     return entries_of(**listing, folded_name);
 }
 
+Result<const FoldedNames*> DirectoryCache::listed_entries(const fs::path& directory) {
+    Result<Listing*> listing = fresh_listing(directory);
+    if (!listing) {
+        return listing.error();
+    }
+    return &(*listing)->names;
+}
+
 Result<std::vector<DirectoryCache::Entry>> DirectoryCache::all_entries(const fs::path& directory) {
     Result<Listing*> listing = fresh_listing(directory);
     if (!listing) {

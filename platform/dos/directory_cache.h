@@ -83,6 +83,9 @@ public:
 
     // Every entry of `directory`, read as entries_folding_to() reads it.
     Result<std::vector<Entry>> all_entries(const std::filesystem::path& directory);
+    // The same entries where the listing holds them, to be visited without
+    // a copy; valid until the next change.
+    Result<const FoldedNames*> listed_entries(const std::filesystem::path& directory);
 
     // Changes this process has just made in `directory`.
     void note_added(const std::filesystem::path& directory, const std::string& name, bool is_directory = false);

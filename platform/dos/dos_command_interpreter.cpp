@@ -81,7 +81,9 @@ struct NamedFile {
 // could not be read.
 Result<std::vector<NamedFile>> matching_files(DosFileSystem& file_system, const fs::path& directory,
                                                 std::string_view pattern) {
-    Result<std::vector<DirectoryEntry>> entries = file_system.entries_of(directory);
+    // Visited where the listing holds them: nothing changes the directory
+    // before the matches are copied.
+    Result<const FoldedNames*> entries = file_system.listed_entries(directory);
     if (!entries) {
         return entries.error();
     }
@@ -94,9 +96,9 @@ Result<std::vector<NamedFile>> matching_files(DosFileSystem& file_system, const 
         std::string_view name;
     };
     std::vector<Match> matches;
-    matches.reserve(entries->size());
+    matches.reserve((*entries)->size());
     const WildcardPattern wildcard(pattern);
-    for (const DirectoryEntry& entry : *entries) {
+    (*entries)->visit_all([&](const DirectoryEntry& entry) {
         if (!entry.is_directory && wildcard.matches(entry.name)) {
             std::uint64_t first_bytes = 0;
             for (std::size_t at = 0; at < 8; ++at) {
@@ -105,7 +107,7 @@ Result<std::vector<NamedFile>> matching_files(DosFileSystem& file_system, const 
             }
             matches.push_back({first_bytes, entry.name});
         }
-    }
+    });
     std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
         return a.first_bytes != b.first_bytes ? a.first_bytes < b.first_bytes : a.name < b.name;
     });

@@ -267,6 +267,10 @@ Result<std::vector<DirectoryEntry>> DosFileSystem::entries_of(const fs::path& di
     return m_cache.all_entries(directory);
 }
 
+Result<const FoldedNames*> DosFileSystem::listed_entries(const fs::path& directory) {
+    return m_cache.listed_entries(directory);
+}
+
 // The held directory's files are reached through its descriptor, never
 // through a link; any other file by its host path.
 FileLocation DosFileSystem::location_of(const fs::path& directory, const std::string& name) const {

@@ -87,6 +87,9 @@ public:
     // The entries of the host directory `directory`, read through the
     // listing, or the error when it cannot be read.
     Result<std::vector<DirectoryEntry>> entries_of(const std::filesystem::path& directory);
+    // The same entries where the listing holds them, to be visited without a
+    // copy (FoldedNames::visit_all); valid until the next change.
+    Result<const FoldedNames*> listed_entries(const std::filesystem::path& directory);
 
     // Opens `path` with byte access (see ByteFile); a file it creates is
     // added to the listing. In the held directory the file is opened through

@@ -34,10 +34,20 @@ std::uint64_t FoldedNames::hash_of(std::string_view folded) {
 }
 
 std::uint64_t FoldedNames::hash_of_name(std::string_view name) {
-    // As hash_of(), each character taken in DOS upper case, looked up.
+    // As hash_of(), each character taken in DOS upper case, looked up; four
+    // at a time, so that the loop's own work is done once for four.
     std::uint64_t hash = 14695981039346656037ULL;
-    for (char c : name) {
-        hash = (hash ^ k_upper_bytes[static_cast<unsigned char>(c)]) * 1099511628211ULL;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+    const std::size_t size = name.size();
+    std::size_t at = 0;
+    for (; at + 4 <= size; at += 4) {
+        hash = (hash ^ k_upper_bytes[bytes[at]]) * 1099511628211ULL;
+        hash = (hash ^ k_upper_bytes[bytes[at + 1]]) * 1099511628211ULL;
+        hash = (hash ^ k_upper_bytes[bytes[at + 2]]) * 1099511628211ULL;
+        hash = (hash ^ k_upper_bytes[bytes[at + 3]]) * 1099511628211ULL;
+    }
+    for (; at < size; ++at) {
+        hash = (hash ^ k_upper_bytes[bytes[at]]) * 1099511628211ULL;
     }
     hash ^= hash >> 29;
     hash *= 0xBF58476D1CE4E5B9ULL;
@@ -55,7 +65,7 @@ void FoldedNames::grow_for_one_more() {
         capacity *= 2;
     }
     std::vector<std::uint64_t> hashes(capacity, k_empty);
-    std::vector<DirectoryEntry> slots(capacity);
+    std::vector<std::uint32_t> numbers(capacity);
     // In place order, so that entries folding to one name keep their order.
     for (std::size_t from = 0; from < m_hashes.size(); ++from) {
         if (m_hashes[from] == k_empty || m_hashes[from] == k_removed) {
@@ -66,10 +76,10 @@ void FoldedNames::grow_for_one_more() {
             at = (at + 1) & (capacity - 1);
         }
         hashes[at] = m_hashes[from];
-        slots[at] = std::move(m_slots[from]);
+        numbers[at] = m_numbers[from];
     }
     m_hashes = std::move(hashes);
-    m_slots = std::move(slots);
+    m_numbers = std::move(numbers);
     m_used = m_size;
 }
 
@@ -100,16 +110,30 @@ bool FoldedNames::add_unless_held(std::uint64_t hash, DirectoryEntry entry) {
 }
 
 void FoldedNames::add(std::uint64_t hash, DirectoryEntry entry) {
+    std::uint32_t number = 0;
+    if (!m_free_numbers.empty()) {
+        number = m_free_numbers.back();
+        m_free_numbers.pop_back();
+        m_entries[number] = std::move(entry);
+    } else {
+        number = static_cast<std::uint32_t>(m_entries.size());
+        m_entries.push_back(std::move(entry));
+    }
+    place(hash, number);
+}
+
+void FoldedNames::place(std::uint64_t hash, std::uint32_t number) {
     grow_for_one_more();
     // The first removed place on the way is taken again, unless an entry
     // folding to the same name lies beyond it: the entries folding to one
     // name stay in the order they were added.
+    const std::string_view name = m_entries[number].name;
     std::size_t at = hash & mask();
     std::optional<std::size_t> removed;
     for (; m_hashes[at] != k_empty; at = (at + 1) & mask()) {
         if (m_hashes[at] == k_removed) {
             removed = removed ? removed : at;
-        } else if (removed && m_hashes[at] == hash && fold_alike(m_slots[at].name, entry.name)) {
+        } else if (removed && m_hashes[at] == hash && fold_alike(entry_at(at).name, name)) {
             removed.reset();
             break;
         }
@@ -123,7 +147,7 @@ void FoldedNames::add(std::uint64_t hash, DirectoryEntry entry) {
         ++m_used;
     }
     m_hashes[at] = hash;
-    m_slots[at] = std::move(entry);
+    m_numbers[at] = number;
     ++m_size;
 }
 
@@ -135,7 +159,7 @@ std::ptrdiff_t FoldedNames::place_of(std::uint64_t hash, std::string_view folded
         if (m_hashes[at] == k_empty) {
             return -1;
         }
-        if (m_hashes[at] == hash && m_slots[at].name == name && folds_to(name, folded)) {
+        if (m_hashes[at] == hash && entry_at(at).name == name && folds_to(name, folded)) {
             return static_cast<std::ptrdiff_t>(at);
         }
     }
@@ -149,7 +173,7 @@ std::ptrdiff_t FoldedNames::place_of_name(std::uint64_t hash, std::string_view n
         if (m_hashes[at] == k_empty) {
             return -1;
         }
-        if (m_hashes[at] == hash && m_slots[at].name == name) {
+        if (m_hashes[at] == hash && entry_at(at).name == name) {
             return static_cast<std::ptrdiff_t>(at);
         }
     }
@@ -161,12 +185,12 @@ const DirectoryEntry* FoldedNames::find(std::string_view folded, std::string_vie
 
 const DirectoryEntry* FoldedNames::find(std::uint64_t hash, std::string_view folded, std::string_view name) const {
     const std::ptrdiff_t at = place_of(hash, folded, name);
-    return at < 0 ? nullptr : &m_slots[static_cast<std::size_t>(at)];
+    return at < 0 ? nullptr : &entry_at(static_cast<std::size_t>(at));
 }
 
 const DirectoryEntry* FoldedNames::find_named(std::uint64_t hash, std::string_view name) const {
     const std::ptrdiff_t at = place_of_name(hash, name);
-    return at < 0 ? nullptr : &m_slots[static_cast<std::size_t>(at)];
+    return at < 0 ? nullptr : &entry_at(static_cast<std::size_t>(at));
 }
 
 bool FoldedNames::remove(std::string_view folded, std::string_view name) {
@@ -195,19 +219,32 @@ std::optional<DirectoryEntry> FoldedNames::take(std::uint64_t hash, std::string_
 
 void FoldedNames::rename(std::uint64_t old_hash, std::string_view old_name, std::uint64_t new_hash,
                          std::string_view new_name) {
-    // The old entry's name is overwritten where it lies: no name is made anew.
     const std::ptrdiff_t old_at = place_of_name(old_hash, old_name);
-    DirectoryEntry entry = old_at < 0 ? DirectoryEntry{} : take_at(static_cast<std::size_t>(old_at));
-    if (place_of_name(new_hash, new_name) >= 0) {
+    if (old_at < 0) {
+        if (place_of_name(new_hash, new_name) < 0) {
+            add(new_hash, DirectoryEntry{std::string(new_name), false});
+        }
         return;
     }
-    entry.name.assign(new_name);
-    add(new_hash, std::move(entry));
+    // The entry stays where it lies among the entries, its name overwritten
+    // there: only its number moves to the place of its new name.
+    const std::uint32_t number = m_numbers[static_cast<std::size_t>(old_at)];
+    free_place(static_cast<std::size_t>(old_at));
+    --m_size;
+    if (place_of_name(new_hash, new_name) >= 0) {
+        m_entries[number] = DirectoryEntry{};
+        m_free_numbers.push_back(number);
+        return;
+    }
+    m_entries[number].name.assign(new_name);
+    place(new_hash, number);
 }
 
 DirectoryEntry FoldedNames::take_at(std::size_t at) {
-    DirectoryEntry entry = std::move(m_slots[at]);
-    m_slots[at] = DirectoryEntry{};
+    const std::uint32_t number = m_numbers[at];
+    DirectoryEntry entry = std::move(m_entries[number]);
+    m_entries[number] = DirectoryEntry{};
+    m_free_numbers.push_back(number);
     free_place(at);
     --m_size;
     return entry;
@@ -233,7 +270,9 @@ void FoldedNames::free_place(std::size_t at) {
 
 void FoldedNames::clear() {
     m_hashes.clear();
-    m_slots.clear();
+    m_numbers.clear();
+    m_entries.clear();
+    m_free_numbers.clear();
     m_size = 0;
     m_used = 0;
 }

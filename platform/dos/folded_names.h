@@ -14,10 +14,13 @@ namespace platform {
 
 // The entries of one directory by the DOS upper case of their names (several
 // entries may fold to one name). A hash table in two blocks of memory: the
-// names' hashes side by side, and the entries in slots of the same places
-// (open addressing, a power-of-two size, linear probing), so that a lookup
-// right after a system call, with the caches cold, touches a line or two of
-// hashes and the one slot that matches, and never divides.
+// names' hashes side by side, and in the same places the number of each
+// entry in a third block that holds the entries themselves, one after the
+// other (open addressing, a power-of-two size, linear probing), so that a
+// lookup right after a system call, with the caches cold, touches a line or
+// two of hashes and the one entry that matches, and never divides. A table
+// that grows or is rebuilt moves only hashes and numbers, and its places
+// cost 12 bytes each, not an entry's size.
 class FoldedNames {
 public:
     // Adds `entry`, which folds to `folded` (its name in DOS upper case),
@@ -82,7 +85,7 @@ public:
             if (m_hashes[at] == k_empty) {
                 return;
             }
-            if (m_hashes[at] == hash && folds_to(m_slots[at].name, folded) && !visit(m_slots[at])) {
+            if (m_hashes[at] == hash && folds_to(entry_at(at).name, folded) && !visit(entry_at(at))) {
                 return;
             }
         }
@@ -106,7 +109,7 @@ public:
             if (m_hashes[at] == k_empty) {
                 return;
             }
-            if (m_hashes[at] == hash && fold_alike(m_slots[at].name, name) && !visit(m_slots[at])) {
+            if (m_hashes[at] == hash && fold_alike(entry_at(at).name, name) && !visit(entry_at(at))) {
                 return;
             }
         }
@@ -117,7 +120,7 @@ public:
     void visit_all(Visit visit) const {
         for (std::size_t at = 0; at < m_hashes.size(); ++at) {
             if (m_hashes[at] != k_empty && m_hashes[at] != k_removed) {
-                visit(m_slots[at]);
+                visit(entry_at(at));
             }
         }
     }
@@ -154,6 +157,9 @@ private:
     // hash_of_name(folded) for a text in DOS upper case already.
     static std::uint64_t hash_of(std::string_view folded);
     std::size_t mask() const { return m_hashes.size() - 1; }
+    // The entry whose number stands in the place `at`.
+    const DirectoryEntry& entry_at(std::size_t at) const { return m_entries[m_numbers[at]]; }
+    DirectoryEntry& entry_at(std::size_t at) { return m_entries[m_numbers[at]]; }
     // The place of the entry named `name` folding to `folded`, whose hash
     // is `hash`, or none.
     std::ptrdiff_t place_of(std::uint64_t hash, std::string_view folded, std::string_view name) const;
@@ -162,6 +168,9 @@ private:
     std::ptrdiff_t place_of_name(std::uint64_t hash, std::string_view name) const;
     // Adds `entry`, whose DOS upper case hashes to `hash`.
     void add(std::uint64_t hash, DirectoryEntry entry);
+    // Files the entry numbered `number` under `hash`, in the place an added
+    // entry takes.
+    void place(std::uint64_t hash, std::uint32_t number);
     // Takes the entry out of the place `at`.
     DirectoryEntry take_at(std::size_t at);
     // Marks the place `at` free again, once its entry is gone.
@@ -169,7 +178,9 @@ private:
     void grow_for_one_more();
 
     std::vector<std::uint64_t> m_hashes;
-    std::vector<DirectoryEntry> m_slots;
+    std::vector<std::uint32_t> m_numbers;  // in each taken place, the number of its entry
+    std::vector<DirectoryEntry> m_entries;
+    std::vector<std::uint32_t> m_free_numbers;  // of entries taken out, to be used again
     std::size_t m_size = 0;  // entries held
     std::size_t m_used = 0;  // places taken, removed ones included
 };

@@ -53,13 +53,9 @@ bool LockedDirectory::try_lock(const std::string& operation) {
     }
 }
 
-void LockedDirectory::remove_on_signal(const std::vector<std::string>& names) {
+void LockedDirectory::remove_on_signal(std::string names) {
     m_signal_cleanup.reset();
-    m_names_to_remove.clear();
-    for (const std::string& name : names) {
-        m_names_to_remove += name;
-        m_names_to_remove += '\0';
-    }
+    m_names_to_remove = std::move(names);
     m_signal_cleanup = std::make_unique<ScopedSignalCleanup>(&LockedDirectory::remove_now, this);
 }
 

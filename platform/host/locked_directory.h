@@ -30,9 +30,10 @@ public:
     const std::filesystem::path& path() const { return m_path; }
 
     // From now on a fatal signal removes the files `names` from the directory,
-    // then the directory itself if that leaves it empty. Only
-    // async-signal-safe calls run in the handler: the names are laid out now.
-    void remove_on_signal(const std::vector<std::string>& names);
+    // then the directory itself if that leaves it empty. `names` holds each
+    // name followed by a zero byte, as the handler reads them: only
+    // async-signal-safe calls run there.
+    void remove_on_signal(std::string names);
 
 private:
     static void remove_now(void* context);

@@ -103,7 +103,9 @@ struct Display::State {
 };
 
 Display::Display(std::unique_ptr<DisplayBackend> backend, DisplaySettings settings)
-    : m_state(std::make_unique<State>()) {
+    // Not value-initialised: the members' own initialisers clear the
+    // screen, and once is enough.
+    : m_state(new State) {
     m_state->backend = std::move(backend);
     m_state->settings = std::move(settings);
     // A relative path is taken from the directory the program starts in: the
@@ -216,6 +218,10 @@ bool Display::poll_key() {
     bool key = m_state->backend->poll_key();
     m_state->stop_if_lost();
     return key;
+}
+
+bool Display::has_keyboard() const {
+    return m_state->backend->has_keyboard();
 }
 
 bool Display::lost() const {

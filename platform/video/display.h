@@ -25,6 +25,9 @@ public:
     virtual void present(const VgaScreen& screen) = 0;
     // Takes one waiting key out, without waiting. True if there was one.
     virtual bool poll_key() = 0;
+    // Whether poll_key() can ever find a key: false for a backend without a
+    // keyboard of its own, which need not be polled at all.
+    virtual bool has_keyboard() const { return true; }
     // Waits up to `timeout` (forever when nothing) for a key and takes it out.
     // True if a key came.
     virtual bool wait_key(std::optional<std::chrono::milliseconds> timeout) = 0;
@@ -105,6 +108,10 @@ public:
 
     // Takes one waiting key out, without waiting.
     bool poll_key();
+    // Whether poll_key() can ever find a key: false for a screen kept in
+    // memory alone, whose polls always come back empty (and never find it
+    // lost).
+    bool has_keyboard() const;
     // Whether the display went away during the run. Drawing and polling
     // throw DosError ("Device unavailable") once when it is found lost;
     // leaving the mode never does, so a finished run stands.

@@ -14,6 +14,7 @@ public:
     bool open() override { return true; }
     void present(const VgaScreen&) override {}
     bool poll_key() override { return false; }
+    bool has_keyboard() const override { return false; }
 
     bool wait_key(std::optional<std::chrono::milliseconds> timeout) override {
         if (!standard_streams_are_terminals()) {
@@ -38,6 +39,7 @@ public:
     bool open() override { return false; }
     void present(const VgaScreen&) override {}
     bool poll_key() override { return false; }
+    bool has_keyboard() const override { return false; }
     bool wait_key(std::optional<std::chrono::milliseconds>) override { return false; }
     void flush_keys() override {}
     void close() override {}
@@ -63,6 +65,7 @@ public:
     bool open() override { return false; }
     void present(const VgaScreen&) override {}
     bool poll_key() override { return false; }
+    bool has_keyboard() const override { return false; }
     bool wait_key(std::optional<std::chrono::milliseconds>) override { return false; }
     void flush_keys() override {}
     void close() override {}

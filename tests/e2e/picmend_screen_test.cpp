@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/palette_png.h"
@@ -124,6 +125,72 @@ TEST(PicmendScreen, TheAutomaticDisplayDrawsOnATerminalOnlyWhenItTakesEscapes) {
         EXPECT_EQ(result.standard_output.find('\x1b') != std::string::npos, test.escapes) << result.standard_output;
         EXPECT_EQ(test_support::read_file(fixture.work() / "OUT.TGA"), test_support::distinct_picture());
     }
+}
+
+// libpng is loaded only for a screenshot: without it a run restores as ever,
+// and a run asked for a screenshot restores too, with a warning that says
+// what the screenshot needs.
+TEST(PicmendScreen, WithoutThePngLibraryOnlyAScreenshotFails) {
+    test_support::RestoreFixture fixture;
+    test_support::write_file(fixture.work() / "IN.TGA", test_support::distinct_picture());
+    test_support::write_file(fixture.work() / "K.KEY", test_support::KeyFixture::identity().file_text());
+    fixture.write_configuration("IN.TGA", "OUT.TGA", "K.KEY");
+    // A library path whose libpng16.so.16 is no library at all.
+    const fs::path no_png = fixture.root() / "no-png";
+    fs::create_directory(no_png);
+    test_support::write_file(no_png / "libpng16.so.16", "");
+    test_support::ProcessOptions options;
+    options.environment["LD_LIBRARY_PATH"] = no_png.string();
+
+    auto restore = fixture.run_picmend(options);
+    EXPECT_EQ(restore.exit_status, 0) << restore.standard_output;
+    EXPECT_EQ(test_support::read_file(fixture.work() / "OUT.TGA"), test_support::distinct_picture());
+
+    const fs::path screenshot = fixture.root() / "screen.png";
+    options.environment["PICMEND_SCREENSHOT"] = screenshot.string();
+    auto shot = fixture.run_picmend(options);
+    EXPECT_EQ(shot.exit_status, 0) << shot.standard_error;
+    EXPECT_THAT(shot.standard_error,
+                testing::HasSubstr(": the picture is restored, but Device unavailable in picmend: writing the "
+                                   "screenshot: it needs libpng (libpng16.so.16)"));
+    EXPECT_EQ(test_support::read_file(fixture.work() / "OUT.TGA"), test_support::distinct_picture());
+    EXPECT_FALSE(fs::exists(screenshot));
+}
+
+// The terminfo library is loaded only to look at a terminal: without it a
+// headless run restores as ever, and a run that would choose its display by
+// the terminal fails with the reason before any work.
+TEST(PicmendScreen, WithoutTheTerminfoLibraryOnlyALookAtTheTerminalFails) {
+    test_support::RestoreFixture fixture;
+    test_support::write_file(fixture.work() / "IN.TGA", test_support::distinct_picture());
+    test_support::write_file(fixture.work() / "K.KEY", test_support::KeyFixture::identity().file_text());
+    fixture.write_configuration("IN.TGA", "OUT.TGA", "K.KEY");
+    // A library path whose libtinfo.so.6 is no library at all.
+    const fs::path no_terminfo = fixture.root() / "no-terminfo";
+    fs::create_directory(no_terminfo);
+    test_support::write_file(no_terminfo / "libtinfo.so.6", "");
+
+    test_support::ProcessOptions options;
+    options.environment = {{"DOS_DRIVE_C", fixture.drive_c().string()},
+                           {"TERM", "xterm"},
+                           {"PICMEND_TERMINAL_GRAPHICS", "symbols"},
+                           {"LD_LIBRARY_PATH", no_terminfo.string()}};
+    options.working_directory = fixture.work();
+    test_support::PtyProcess run(test_support::program_path("picmend"), options);
+    ASSERT_TRUE(run.read_until("Hit any key to return to system")) << run.output();
+    run.type("x");
+    test_support::ProcessResult looked = run.wait();
+    EXPECT_EQ(looked.exit_status, 255);
+    EXPECT_THAT(looked.standard_output,
+                testing::HasSubstr("Device unavailable in picmend: looking up the terminal type: it needs the "
+                                   "terminfo library (libtinfo.so.6)"));
+    EXPECT_FALSE(fs::exists(fixture.work() / "OUT.TGA"));
+
+    test_support::ProcessOptions headless;
+    headless.environment["LD_LIBRARY_PATH"] = no_terminfo.string();
+    auto restore = fixture.run_picmend(headless);
+    EXPECT_EQ(restore.exit_status, 0) << restore.standard_output;
+    EXPECT_EQ(test_support::read_file(fixture.work() / "OUT.TGA"), test_support::distinct_picture());
 }
 
 }  // namespace

@@ -85,16 +85,22 @@ struct Pixel {
 
 void PrintTo(const Pixel& p, std::ostream* out) { *out << "(" << p.x << "," << p.y << ")=" << p.colour; }
 
-// Records what the decoder draws, and presses a key at one poll.
+// Records what the decoder draws, and presses a key at one poll; or, made
+// without a keyboard, is never to be polled.
 class Recorder : public PixelSink, public KeySource {
 public:
-    explicit Recorder(int key_at_poll = 0) : m_key_at_poll(key_at_poll) { m_screen.fill(-1); }
+    enum class Keyboard { present, absent };
+    explicit Recorder(int key_at_poll = 0, Keyboard keyboard = Keyboard::present)
+        : m_key_at_poll(key_at_poll), m_keyboard(keyboard) {
+        m_screen.fill(-1);
+    }
     void set_pixel(int x, int y, std::uint8_t colour) override {
         ASSERT_TRUE(x >= 0 && x < 320 && y >= 0 && y < 200) << x << "," << y;
         pixels.push_back({x, y, colour});
         m_screen[static_cast<std::size_t>(y * 320 + x)] = colour;
     }
     bool poll_key() override { return ++polls == m_key_at_poll; }
+    bool has_keyboard() const override { return m_keyboard == Keyboard::present; }
     int at(int x, int y) const { return m_screen[static_cast<std::size_t>(y * 320 + x)]; }
 
     std::vector<Pixel> pixels;
@@ -102,6 +108,7 @@ public:
 
 private:
     int m_key_at_poll;
+    Keyboard m_keyboard;
     std::array<int, 320 * 200> m_screen{};
 };
 
@@ -304,6 +311,45 @@ TEST(LzwDecoder, KeyPressStopsTheDrawingAfterTheCurrentCode) {
         EXPECT_EQ(decode(setup(8, 8), stream_m8({1, 2, 3, 4}), recorder), c.end);
         EXPECT_EQ(colours(recorder.pixels), c.expected);
         EXPECT_EQ(recorder.polls, c.polls);
+    }
+}
+
+// Without a keyboard the pixels are handed over a row at a time, not a code
+// at a time: the same points in the same order, however the drawing ends.
+TEST(LzwDecoder, WithoutAKeyboardTheSamePointsAreDrawnAndNothingIsPolled) {
+    struct Case {
+        const char* what;
+        LzwSetup setup;
+        ImageData image;
+        LzwEnd end;
+    };
+    ImageData cut_short = in_sub_blocks(pack({{256, 9}, {7, 9}, {8, 9}, {258, 9}}), {255});
+    cut_short.rest.pop_back();  // no block terminator: the file just ends
+    const Case cases[] = {
+        {"strings across rows that start at column 10", setup(8, 8, 10, 20, 3),
+         in_sub_blocks(pack(stream_m8(count_up(7))), {255}), LzwEnd::end_code},
+        {"strings of several pixels across rows", setup(8, 8, 0, 0, 5),
+         in_sub_blocks(pack({{256, 9}, {65, 9}, {66, 9}, {258, 9}, {260, 9}, {259, 9}, {257, 9}}), {255}),
+         LzwEnd::end_code},
+        {"points off the screen's left and top edges skipped", setup(8, 8, -2, -1, 4),
+         in_sub_blocks(pack(stream_m8(count_up(12))), {255}), LzwEnd::end_code},
+        {"an image wider than the screen", setup(8, 8, 0, 0, 400),
+         in_sub_blocks(pack(stream_m8(count_up(402))), {255}), LzwEnd::end_code},
+        {"a prefix chain that loops, in the middle of a row", setup(8, 8, 100, 10, 320),
+         in_sub_blocks(pack({{256, 9}, {259, 9}, {259, 9}, {259, 9}, {259, 9}, {70, 9}, {257, 9}}), {255}),
+         LzwEnd::string_too_long},
+        {"a file that ends in the middle of a row", setup(8, 8, 0, 197, 320), cut_short,
+         LzwEnd::data_exhausted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recorder polled;
+        Recorder unpolled(0, Recorder::Keyboard::absent);
+        EXPECT_EQ(decode(c.setup, c.image, polled), c.end);
+        EXPECT_EQ(decode(c.setup, c.image, unpolled), c.end);
+        EXPECT_FALSE(polled.pixels.empty());
+        EXPECT_EQ(unpolled.pixels, polled.pixels);
+        EXPECT_EQ(unpolled.polls, 0);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/video/display.h"
 #include "platform/video/vga_screen.h"
@@ -89,6 +90,42 @@ TEST(ProgressDisplay, EarlierBarsStayAndNothingIsErased) {
     EXPECT_EQ(screen.pixel(129, 51), 93);
     EXPECT_EQ(screen.pixel(130, 51), 63);
     EXPECT_EQ(screen.pixel(4, 57), 63);
+}
+
+// The run's progress display fills only what a bar grew by: after every
+// call the screen is the one that drawing each call whole gives.
+TEST(ProgressDisplay, TheRunsBarsLeaveTheScreenThatWholeDrawingsLeave) {
+    struct Step {
+        std::int16_t phase;
+        std::int16_t counter;
+        std::uint8_t bar = 93;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a bar growing line by line, then the next phase's",
+         {{0, 0}, {1, 0}, {1, 1}, {1, 4}, {1, 5}, {1, 400}, {1, 767}, {2, 0}, {2, 3}, {2, 767}}},
+        {"a shorter bar of the same phase, then a longer one", {{0, 0}, {2, 600}, {2, 10}, {2, 700}}},
+        {"a phase drawn again after another", {{0, 0}, {1, 300}, {2, 100}, {1, 200}, {1, 500}}},
+        {"the frames drawn again over a bar", {{0, 0}, {1, 500}, {0, 0}, {1, 100}, {1, 200}}},
+        {"a phase that draws nothing in between", {{0, 0}, {3, 100}, {7, 0}, {3, 50}, {3, 300}}},
+        {"the same phase in another colour", {{0, 0}, {1, 500}, {1, 300, 5}, {1, 600, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::VgaScreen drawn_whole = splash_screen();
+        platform::VgaScreen drawn_grown = splash_screen();
+        ProgressBars bars;
+        for (const Step& step : c.steps) {
+            ProgressColours colours = k_colours;
+            colours.bar = step.bar;
+            draw_progress(drawn_whole, step.phase, step.counter, colours);
+            bars.draw(drawn_grown, step.phase, step.counter, colours);
+            ASSERT_EQ(drawn_grown.pixels(), drawn_whole.pixels()) << step.phase << " " << step.counter;
+        }
+    }
 }
 
 TEST(ProgressDisplay, DrawsOnTheDisplayAsOnTheScreenModel) {
