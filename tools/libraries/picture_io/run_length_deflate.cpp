@@ -174,26 +174,15 @@ public:
 
     // `count` at most 32.
     void put(std::uint32_t value, unsigned count) {
-        pending_ |= std::uint64_t{value} << pending_bits_;
-        pending_bits_ += count;
-        store_pending();
-        const unsigned whole_bytes = pending_bits_ / 8;
-        out_ += whole_bytes;
-        pending_ >>= 8 * whole_bytes;
-        pending_bits_ %= 8;
+        gather(value, count);
+        store_whole_bytes();
     }
 
     // Two codes at once, `first_count` + `second_count` at most 56.
     void put_two(std::uint32_t first, unsigned first_count, std::uint32_t second, unsigned second_count) {
-        pending_ |= std::uint64_t{first} << pending_bits_;
-        pending_bits_ += first_count;
-        pending_ |= std::uint64_t{second} << pending_bits_;
-        pending_bits_ += second_count;
-        store_pending();
-        const unsigned whole_bytes = pending_bits_ / 8;
-        out_ += whole_bytes;
-        pending_ >>= 8 * whole_bytes;
-        pending_bits_ %= 8;
+        gather(first, first_count);
+        gather(second, second_count);
+        store_whole_bytes();
     }
 
     // Pads with zero bits to a whole byte.
@@ -215,6 +204,20 @@ public:
     std::uint8_t* end() const { return out_; }
 
 private:
+    void gather(std::uint32_t value, unsigned count) {
+        pending_ |= std::uint64_t{value} << pending_bits_;
+        pending_bits_ += count;
+    }
+
+    // Stores the pending bytes and moves on by the whole ones.
+    void store_whole_bytes() {
+        store_pending();
+        const unsigned whole_bytes = pending_bits_ / 8;
+        out_ += whole_bytes;
+        pending_ >>= 8 * whole_bytes;
+        pending_bits_ %= 8;
+    }
+
     void store_pending() {
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(out_, &pending_, sizeof pending_);
