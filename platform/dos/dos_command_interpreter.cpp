@@ -94,18 +94,19 @@ Result<std::vector<NamedFile>> matching_files(DosFileSystem& file_system, const 
     struct Match {
         std::uint64_t first_bytes;
         std::string_view name;
+        std::uint64_t hash;  // the one the entry is filed under, carried to the change
     };
     std::vector<Match> matches;
     matches.reserve((*entries)->size());
     const WildcardPattern wildcard(pattern);
-    (*entries)->visit_all([&](const DirectoryEntry& entry) {
+    (*entries)->visit_all_with_hashes([&](const DirectoryEntry& entry, std::uint64_t hash) {
         if (!entry.is_directory && wildcard.matches(entry.name)) {
             std::uint64_t first_bytes = 0;
             for (std::size_t at = 0; at < 8; ++at) {
                 first_bytes = first_bytes << 8 |
                               (at < entry.name.size() ? static_cast<unsigned char>(entry.name[at]) : 0u);
             }
-            matches.push_back({first_bytes, entry.name});
+            matches.push_back({first_bytes, entry.name, hash});
         }
     });
     std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
@@ -114,7 +115,7 @@ Result<std::vector<NamedFile>> matching_files(DosFileSystem& file_system, const 
     std::vector<NamedFile> names;
     names.reserve(matches.size());
     for (const Match& match : matches) {
-        names.push_back({std::string(match.name), FoldedNames::hash_of_name(match.name)});
+        names.push_back({std::string(match.name), match.hash});
     }
     return names;
 }
@@ -301,10 +302,11 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     const std::string utf8_pattern = ascii ? std::string() : cp437_to_utf8(new_pattern);
     const std::string_view pattern = ascii ? new_pattern : std::string_view(utf8_pattern);
+    const RenamePattern rename_pattern(pattern);
     std::error_code first_error;
     for (const NamedFile& old_file : *old_names) {
         const std::string& old_name = old_file.name;
-        std::string new_name = expand_rename_pattern(old_name, pattern);
+        std::string new_name = rename_pattern.expand(old_name);
         std::error_code error = new_name.empty() || new_name == "." || new_name == ".."
                                     ? std::make_error_code(std::errc::invalid_argument)
                                     : file_system.rename_file(directory.path(), old_name, old_file.hash, new_name);

@@ -159,10 +159,21 @@ bool wildcard_matches(std::string_view pattern, std::string_view name) {
 }
 
 std::string expand_rename_pattern(std::string_view old_name, std::string_view new_pattern) {
-    if (!has_wildcards(new_pattern)) {
+    return RenamePattern(new_pattern).expand(old_name);
+}
+
+RenamePattern::RenamePattern(std::string_view new_pattern)
+    : m_pattern(new_pattern), m_wildcards(has_wildcards(new_pattern)), m_ascii(is_ascii(new_pattern)) {
+    const Fields fields = split_fields(new_pattern);
+    m_name = fields.name;
+    m_extension = fields.extension;
+}
+
+std::string RenamePattern::expand(std::string_view old_name) const {
+    if (!m_wildcards) {
         // Nothing of the old name is taken: the pattern is the new name, but
         // for the dot of an empty extension.
-        std::string result(new_pattern);
+        std::string result(m_pattern);
         if (!result.empty() && result.back() == '.') {
             result.pop_back();
         }
@@ -172,26 +183,25 @@ std::string expand_rename_pattern(std::string_view old_name, std::string_view ne
         return result;
     }
     Fields old_fields = split_fields(old_name);
-    Fields pattern_fields = split_fields(new_pattern);
     std::string result;
     // Every field in ASCII, as nearly every name is: each character is put
     // in upper case as it is written into a buffer on the stack, and the
     // name made from it once.
     constexpr std::size_t k_buffer_bytes = 128;
-    if (old_name.size() + new_pattern.size() + 1 <= k_buffer_bytes && is_ascii(old_name) && is_ascii(new_pattern)) {
+    if (old_name.size() + m_pattern.size() + 1 <= k_buffer_bytes && m_ascii && is_ascii(old_name)) {
         std::array<char, k_buffer_bytes> buffer;
-        char* const name_end = expand_ascii_field(old_fields.name, pattern_fields.name, buffer.data());
+        char* const name_end = expand_ascii_field(old_fields.name, m_name, buffer.data());
         *name_end = '.';
-        char* end = expand_ascii_field(old_fields.extension, pattern_fields.extension, name_end + 1);
+        char* end = expand_ascii_field(old_fields.extension, m_extension, name_end + 1);
         if (end == name_end + 1) {
             end = name_end;  // no extension: no dot
         }
         return std::string(buffer.data(), end);
     }
-    expand_field(old_fields.name, pattern_fields.name, result);
+    expand_field(old_fields.name, m_name, result);
     const std::size_t name_end = result.size();
     result += '.';
-    expand_field(old_fields.extension, pattern_fields.extension, result);
+    expand_field(old_fields.extension, m_extension, result);
     if (result.size() == name_end + 1) {
         result.resize(name_end);  // no extension: no dot
     }

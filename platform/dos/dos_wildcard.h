@@ -39,4 +39,20 @@ private:
 // "KIGNE517.IMG" with "lign*.IMG" becomes "LIGNE517.IMG".
 std::string expand_rename_pattern(std::string_view old_name, std::string_view new_pattern);
 
+// A new name pattern split into its fields once, for the names REN gives to
+// many old names, as expand_rename_pattern() gives each.
+class RenamePattern {
+public:
+    // `new_pattern` must outlive the value: its fields are views of it.
+    explicit RenamePattern(std::string_view new_pattern);
+    std::string expand(std::string_view old_name) const;
+
+private:
+    std::string_view m_pattern;
+    std::string_view m_name;
+    std::string_view m_extension;
+    bool m_wildcards = false;
+    bool m_ascii = true;
+};
+
 }  // namespace platform
