@@ -177,6 +177,10 @@ private:
     // Files the entry numbered `number` under `hash`, in the place an added
     // entry takes.
     void place(std::uint64_t hash, std::uint32_t number);
+    // Places the entry numbered `number` under `hash`, where place() would,
+    // unless an entry named exactly `name` (that entry's name to be) is
+    // filed there already: false then, and nothing changes.
+    bool place_unless_named(std::uint64_t hash, std::uint32_t number, std::string_view name);
     // Takes the entry out of the place `at`.
     DirectoryEntry take_at(std::size_t at);
     // Marks the place `at` free again, once its entry is gone.
