@@ -8,6 +8,7 @@
 #include <span>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/core/cp437.h"
 #include "platform/core/dos_error.h"
@@ -286,7 +287,7 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
         return failure(k_invalid_parameter, new_pattern);
     }
     if (std::optional<CommandOutcome> renamed = rename_plain_file(file_system, arguments[0], new_pattern)) {
-        return *renamed;
+        return std::move(*renamed);
     }
     ArgumentDirectory directory;
     Result<std::vector<NamedFile>> old_names = files_named(file_system, arguments[0], directory);

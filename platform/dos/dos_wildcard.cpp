@@ -142,15 +142,47 @@ WildcardPattern::WildcardPattern(std::string_view pattern) : m_ascii(is_ascii(pa
     const Fields fields = split_fields(pattern);
     m_name = fields.name;
     m_extension = fields.extension;
+    if (m_ascii) {
+        m_upper_name = dos_upper(m_name);
+        m_upper_extension = dos_upper(m_extension);
+    }
 }
 
-bool WildcardPattern::matches(std::string_view name) const {
-    const Fields name_fields = split_fields(name);
-    // A pattern and a name in ASCII have their fields in ASCII: no field needs a look.
-    if (m_ascii && is_ascii(name)) {
-        return ascii_field_matches(m_name, name_fields.name) &&
-               ascii_field_matches(m_extension, name_fields.extension);
+namespace {
+
+// ascii_field_matches() for a pattern field in DOS upper case already.
+bool upper_field_matches(std::string_view pattern_field, std::string_view name_field) {
+    for (std::size_t at = 0; at < pattern_field.size(); ++at) {
+        const char pattern = pattern_field[at];
+        if (pattern == '*') {
+            return true;
+        }
+        if (pattern != '?' && (at >= name_field.size() || pattern != dos_upper(name_field[at]))) {
+            return false;
+        }
     }
+    return pattern_field.size() >= name_field.size();  // no character of the name left over
+}
+
+}  // namespace
+
+bool WildcardPattern::matches(std::string_view name) const {
+    if (m_ascii) {
+        // Whether the name is ASCII, and where its last dot is, in one pass.
+        unsigned char bits = 0;
+        std::size_t dot = std::string_view::npos;
+        for (std::size_t at = 0; at < name.size(); ++at) {
+            bits |= static_cast<unsigned char>(name[at]);
+            dot = name[at] == '.' ? at : dot;
+        }
+        // A pattern and a name in ASCII have their fields in ASCII: no field needs a look.
+        if (bits < 0x80) {
+            const bool has_dot = dot != std::string_view::npos;
+            return upper_field_matches(m_upper_name, has_dot ? name.substr(0, dot) : name) &&
+                   upper_field_matches(m_upper_extension, has_dot ? name.substr(dot + 1) : std::string_view());
+        }
+    }
+    const Fields name_fields = split_fields(name);
     return field_matches(m_name, name_fields.name) && field_matches(m_extension, name_fields.extension);
 }
 

@@ -31,6 +31,9 @@ private:
     std::string_view m_name;
     std::string_view m_extension;
     bool m_ascii = true;
+    // An ASCII pattern's fields in DOS upper case, made once.
+    std::string m_upper_name;
+    std::string m_upper_extension;
 };
 
 // The name REN gives to `old_name` for the new name `new_pattern`, field by
