@@ -559,7 +559,11 @@ bool is_plain_name(std::string_view name) {
 
 PlainName::PlainName(std::string text) : m_text(std::move(text)), m_plain(is_plain_name(m_text)) {
     if (m_plain) {
-        m_folded = dos_upper(m_text);
+        // A plain name is ASCII: its upper case is made in place, a byte at a time.
+        m_folded = m_text;
+        for (char& c : m_folded) {
+            c = dos_upper(c);
+        }
         m_folded_hash = FoldedNames::hash_of_name(m_folded);
     }
 }
