@@ -40,7 +40,19 @@ public:
 
 private:
     // Puts the next data byte's bits above those still to come.
-    void take_next_byte();
+    void take_next_byte() {
+        std::uint32_t byte = m_source.next_byte();
+        ++m_byte_counter;
+        if (m_byte_counter == m_block_limit) {
+            // The sub-block is used up: this byte is the length of the next
+            // one, and its first data byte follows.
+            m_block_limit = static_cast<int>(byte) + 1;
+            byte = m_source.next_byte();
+            m_byte_counter = 1;
+        }
+        m_bits |= byte << m_bits_left;
+        m_bits_left += 8;
+    }
 
     MemoryByteSource& m_source;
     // The bits taken and not yet returned, the next one lowest: fewer than
