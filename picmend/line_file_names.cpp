@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "platform/core/cp437.h"
 
@@ -9,27 +10,35 @@ namespace picmend {
 
 using platform::same_dos_name;
 
-namespace {
-
-// `stem` + `line_index` in decimal + ".IMG", made in place: the names are
-// made some five thousand times a run.
-std::string name_with_number(std::string_view stem, int line_index) {
-    std::array<char, 12> digits{};  // an int in decimal, its sign included
-    char* digits_end = std::to_chars(digits.data(), digits.data() + digits.size(), line_index).ptr;
-    std::string name(stem);
-    name.append(digits.data(), static_cast<std::size_t>(digits_end - digits.data()));
-    name += ".IMG";
-    return name;
+std::size_t write_line_file_name(LineFileStem stem, int line_index, char* out) {
+    std::memcpy(out, stem == LineFileStem::line ? "LIGNE" : "KIGNE", 5);
+    char* at = out + 5;
+    if (line_index >= 0 && line_index < 1000) {
+        // Up to three digits, without leading zeros, written straight out.
+        const int hundreds = line_index / 100;
+        const int tens = line_index / 10 % 10;
+        if (hundreds != 0) {
+            *at++ = static_cast<char>('0' + hundreds);
+        }
+        if (hundreds != 0 || tens != 0) {
+            *at++ = static_cast<char>('0' + tens);
+        }
+        *at++ = static_cast<char>('0' + line_index % 10);
+    } else {
+        at = std::to_chars(at, out + k_longest_line_file_name_room - 4, line_index).ptr;
+    }
+    std::memcpy(at, ".IMG", 4);
+    return static_cast<std::size_t>(at + 4 - out);
 }
 
-}  // namespace
-
 std::string line_file_name(int line_index) {
-    return name_with_number("LIGNE", line_index);
+    std::array<char, k_longest_line_file_name_room> name;
+    return std::string(name.data(), write_line_file_name(LineFileStem::line, line_index, name.data()));
 }
 
 std::string moved_line_file_name(int line_index) {
-    return name_with_number("KIGNE", line_index);
+    std::array<char, k_longest_line_file_name_room> name;
+    return std::string(name.data(), write_line_file_name(LineFileStem::moved, line_index, name.data()));
 }
 
 bool has_img_extension(std::string_view name) {

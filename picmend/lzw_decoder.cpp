@@ -37,6 +37,14 @@ public:
     // Draws `colours` one after the other, as put() would draw each: the
     // points of each row on the screen in one go.
     void put_run(std::span<const std::uint8_t> colours) {
+        // Most strings lie on the screen inside one row, short of its right edge.
+        const long long run_end = static_cast<long long>(m_x) + static_cast<long long>(colours.size());
+        if (m_x >= 0 && run_end <= m_right && run_end <= platform::k_screen_width && m_y >= 0 &&
+            m_y < platform::k_screen_height) {
+            gather(m_x, colours);
+            m_x = static_cast<int>(run_end);
+            return;
+        }
         while (!colours.empty()) {
             // A row that begins beyond the right edge still takes its one pixel.
             const std::size_t row_room = m_x > m_right ? 1 : static_cast<std::size_t>(m_right - m_x) + 1;

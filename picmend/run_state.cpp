@@ -1,6 +1,7 @@
 #include "picmend/run_state.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -299,11 +300,11 @@ void RunState::read_line_file(int line_index, std::array<std::uint8_t, k_line_by
     file.read_at(0, bytes);
 }
 
-void RunState::run_checked(const std::string& command, std::string_view operation) {
+void RunState::run_checked(std::string_view command, std::string_view operation) {
     platform::CommandOutcome outcome = m_pieces.interpreter.run(command);
     if (!outcome.succeeded) {
         throw platform::DosError(dos_messages::k_path_file_access_error, std::string(operation),
-                                 "\"" + command + "\" had no effect in " +
+                                 "\"" + std::string(command) + "\" had no effect in " +
                                      m_pieces.file_system.current_directory().string() + ": " +
                                      outcome.why());
     }
@@ -333,13 +334,15 @@ void RunState::split_stage() {
 void RunState::renaming_stage() {
     for (int line = 0; line < k_line_count; ++line) {
         m_line_counter = static_cast<std::int16_t>(line);
-        std::string command;
-        command.reserve(32);
-        command += "REN ";
-        command += line_file(line).text();
-        command += ' ';
-        command += moved_line_file_name(m_permutation_table[line]);
-        run_checked(command, messages::k_renaming_line_file);
+        // "REN " + the line file + ' ' + its new name, made on the stack.
+        std::array<char, 4 + 2 * k_longest_line_file_name_room + 1> command;
+        std::memcpy(command.data(), "REN ", 4);
+        const std::size_t name_size =
+            write_line_file_name(LineFileStem::line, line, command.data() + 4);
+        command[4 + name_size] = ' ';
+        const std::size_t new_name_size =
+            write_line_file_name(LineFileStem::moved, m_permutation_table[line], command.data() + 5 + name_size);
+        run_checked(std::string_view(command.data(), 5 + name_size + new_name_size), messages::k_renaming_line_file);
         progress_display();
         if (line == 0 && m_pieces.on_stage) {
             m_pieces.on_stage(k_renaming_stage);

@@ -93,7 +93,7 @@ private:
     // Refuses an empty input picture ("Input past end of file"), and warns
     // that a short one comes out with black lines.
     void check_input_size(const platform::ResolvedPath& input) const;
-    void run_checked(const std::string& command, std::string_view operation);
+    void run_checked(std::string_view command, std::string_view operation);
 
     RunPieces m_pieces;
     std::filesystem::path m_start_directory;

@@ -1,5 +1,6 @@
 #include "picmend/work_directory.h"
 
+#include <array>
 #include <cerrno>
 #include <optional>
 #include <sys/stat.h>
@@ -91,10 +92,11 @@ std::string every_line_file_name() {
     constexpr std::size_t k_longest_name = 12;
     std::string names;
     names.reserve(2 * common::picture::k_line_count * (k_longest_name + 1));
+    std::array<char, k_longest_line_file_name_room> name;
     for (int line = 0; line < static_cast<int>(common::picture::k_line_count); ++line) {
-        names += line_file_name(line);
+        names.append(name.data(), write_line_file_name(LineFileStem::line, line, name.data()));
         names += '\0';
-        names += moved_line_file_name(line);
+        names.append(name.data(), write_line_file_name(LineFileStem::moved, line, name.data()));
         names += '\0';
     }
     return names;

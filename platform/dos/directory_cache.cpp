@@ -201,12 +201,52 @@ Result<bool> DirectoryCache::holds_other_folding_like(const fs::path& directory,
         }
         listing = *read;
     }
+    return other_folding_like(listing->names, like_name, like_hash, name);
+}
+
+bool DirectoryCache::other_folding_like(const FoldedNames& names, std::string_view like_name,
+                                        std::uint64_t like_hash, std::string_view name) {
     bool other = false;
-    listing->names.visit_folding_like(like_hash, like_name, [&](const Entry& entry) {
+    names.visit_folding_like(like_hash, like_name, [&](const Entry& entry) {
         other = entry.name != name;
         return !other;
     });
     return other;
+}
+
+Result<bool> DirectoryCache::held_holds_other_folding_like(const fs::path& directory, std::string_view like_name,
+                                                           std::uint64_t like_hash, std::string_view name) {
+    if (m_held_listing == nullptr) {
+        return holds_other_folding_like(directory, like_name, like_hash, name);
+    }
+    return other_folding_like(m_held_listing->names, like_name, like_hash, name);
+}
+
+void DirectoryCache::note_added_in_held(const fs::path& directory, const std::string& name, std::uint64_t name_hash) {
+    if (m_held_listing == nullptr) {
+        note_added(directory, name, name_hash);
+        return;
+    }
+    static_cast<void>(m_held_listing->names.add_unless_held(name_hash, Entry{name, false}));
+}
+
+void DirectoryCache::note_removed_in_held(const fs::path& directory, const std::string& name,
+                                          std::uint64_t name_hash) {
+    if (m_held_listing == nullptr) {
+        note_removed(directory, name, name_hash);
+        return;
+    }
+    static_cast<void>(m_held_listing->names.take(name_hash, name));
+}
+
+void DirectoryCache::note_renamed_in_held(const fs::path& directory, const std::string& old_name,
+                                          std::uint64_t old_hash, const std::string& new_name,
+                                          std::uint64_t new_hash) {
+    if (m_held_listing == nullptr) {
+        note_renamed(directory, old_name, old_hash, new_name, new_hash);
+        return;
+    }
+    m_held_listing->names.rename(old_hash, old_name, new_hash, new_name);
 }
 
 Result<DirectoryCache::Listing*> DirectoryCache::fresh_listing(const fs::path& directory) {

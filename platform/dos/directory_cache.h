@@ -98,6 +98,16 @@ public:
     void note_removed(const std::filesystem::path& directory, const std::string& name, std::uint64_t name_hash);
     void note_renamed(const std::filesystem::path& directory, const std::string& old_name, std::uint64_t old_hash,
                       const std::string& new_name, std::uint64_t new_hash);
+    // The same four for `directory` known to be the held one (its path
+    // compared already): its listing, when one is held, is read or changed
+    // with no search for it.
+    Result<bool> held_holds_other_folding_like(const std::filesystem::path& directory, std::string_view like_name,
+                                               std::uint64_t like_hash, std::string_view name);
+    void note_added_in_held(const std::filesystem::path& directory, const std::string& name, std::uint64_t name_hash);
+    void note_removed_in_held(const std::filesystem::path& directory, const std::string& name,
+                              std::uint64_t name_hash);
+    void note_renamed_in_held(const std::filesystem::path& directory, const std::string& old_name,
+                              std::uint64_t old_hash, const std::string& new_name, std::uint64_t new_hash);
     // Drops the listing of a directory that has gone.
     void forget(const std::filesystem::path& directory);
 
@@ -137,6 +147,11 @@ private:
     Listing* held_listing(const std::filesystem::path& directory);
     Listing* listing_to_update(const std::filesystem::path& directory);
     Result<Listing*> fresh_listing(const std::filesystem::path& directory);
+
+    // Whether `names` holds an entry folding like `like_name` that is not
+    // named `name`.
+    static bool other_folding_like(const FoldedNames& names, std::string_view like_name, std::uint64_t like_hash,
+                                   std::string_view name);
 
     std::unordered_map<std::string, Listing> m_listings;
     std::optional<std::string> m_held;  // the trusted directory

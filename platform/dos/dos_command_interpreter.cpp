@@ -8,6 +8,7 @@
 #include <span>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/core/cp437.h"
 #include "platform/core/dos_error.h"
@@ -94,18 +95,19 @@ Result<std::vector<NamedFile>> matching_files(DosFileSystem& file_system, const 
     struct Match {
         std::uint64_t first_bytes;
         std::string_view name;
+        std::uint64_t hash;  // the one the entry is filed under, carried to the change
     };
     std::vector<Match> matches;
     matches.reserve((*entries)->size());
     const WildcardPattern wildcard(pattern);
-    (*entries)->visit_all([&](const DirectoryEntry& entry) {
+    (*entries)->visit_all_with_hashes([&](const DirectoryEntry& entry, std::uint64_t hash) {
         if (!entry.is_directory && wildcard.matches(entry.name)) {
             std::uint64_t first_bytes = 0;
             for (std::size_t at = 0; at < 8; ++at) {
                 first_bytes = first_bytes << 8 |
                               (at < entry.name.size() ? static_cast<unsigned char>(entry.name[at]) : 0u);
             }
-            matches.push_back({first_bytes, entry.name});
+            matches.push_back({first_bytes, entry.name, hash});
         }
     });
     std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
@@ -114,7 +116,7 @@ Result<std::vector<NamedFile>> matching_files(DosFileSystem& file_system, const 
     std::vector<NamedFile> names;
     names.reserve(matches.size());
     for (const Match& match : matches) {
-        names.push_back({std::string(match.name), FoldedNames::hash_of_name(match.name)});
+        names.push_back({std::string(match.name), match.hash});
     }
     return names;
 }
@@ -221,6 +223,57 @@ CommandOutcome change_directory(DosFileSystem& file_system, Arguments arguments)
     return {};
 }
 
+// What REN says after its renames, the first refusal among them given.
+CommandOutcome rename_outcome(std::error_code first_error) {
+    if (!first_error) {
+        return {};
+    }
+    // A name in the way is what DOS says; any other refusal keeps its reason.
+    return first_error == std::errc::file_exists || first_error == std::errc::invalid_argument
+               ? failure(k_duplicate_or_not_found)
+               : host_failure(k_duplicate_or_not_found, first_error);
+}
+
+// REN of a plain name to a plain name in the held directory, as every line
+// file's is: the one file found by the name's hash alone, the new name its
+// text in upper case, with no list of matches and no pattern expanded. None
+// when the listing cannot answer it so plainly: the general way then
+// renames it, with the same outcome.
+std::optional<CommandOutcome> rename_plain_file(DosFileSystem& file_system, std::string_view old_argument,
+                                                std::string_view new_pattern) {
+    // A command line is short: both names fit on the stack.
+    constexpr std::size_t k_longest_name = 128;
+    if (old_argument.size() > k_longest_name || !is_plain_name(old_argument) || !is_plain_name(new_pattern)) {
+        return std::nullopt;
+    }
+    std::array<char, k_longest_name> folded;
+    std::transform(old_argument.begin(), old_argument.end(), folded.begin(), [](char c) { return dos_upper(c); });
+    // The hash of a name is that of its upper case.
+    const std::uint64_t hash = FoldedNames::hash_of_name(old_argument);
+    const DirectoryCache::HeldFind held =
+        file_system.held_lookup_in_current(hash, std::string_view(folded.data(), old_argument.size()), old_argument);
+    if (held.kind == DirectoryCache::HeldLookup::Kind::absent ||
+        (held.kind == DirectoryCache::HeldLookup::Kind::found && held.entry->is_directory)) {
+        return failure(k_duplicate_or_not_found);
+    }
+    if (held.kind != DirectoryCache::HeldLookup::Kind::found) {
+        return std::nullopt;
+    }
+    // The new name takes nothing of the old one: the pattern in upper case,
+    // but for the dot of an empty extension.
+    std::string new_name(new_pattern.ends_with('.') ? new_pattern.substr(0, new_pattern.size() - 1) : new_pattern);
+    for (char& c : new_name) {
+        c = dos_upper(c);
+    }
+    if (new_name.empty() || new_name == "." || new_name == "..") {
+        return rename_outcome(std::make_error_code(std::errc::invalid_argument));
+    }
+    // The entry folds to the old name: it is filed under the same hash. Its
+    // name is copied, as the rename changes the entry.
+    const std::string old_name = held.entry->name;
+    return rename_outcome(file_system.rename_file(file_system.current_directory(), old_name, hash, new_name));
+}
+
 CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
     if (auto refusal = check_count(arguments, 2)) {
         return *refusal;
@@ -232,6 +285,9 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
                    c == '<' || c == '>' || c == '|';
         })) {
         return failure(k_invalid_parameter, new_pattern);
+    }
+    if (std::optional<CommandOutcome> renamed = rename_plain_file(file_system, arguments[0], new_pattern)) {
+        return std::move(*renamed);
     }
     ArgumentDirectory directory;
     Result<std::vector<NamedFile>> old_names = files_named(file_system, arguments[0], directory);
@@ -247,10 +303,11 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     const std::string utf8_pattern = ascii ? std::string() : cp437_to_utf8(new_pattern);
     const std::string_view pattern = ascii ? new_pattern : std::string_view(utf8_pattern);
+    const RenamePattern rename_pattern(pattern);
     std::error_code first_error;
     for (const NamedFile& old_file : *old_names) {
         const std::string& old_name = old_file.name;
-        std::string new_name = expand_rename_pattern(old_name, pattern);
+        std::string new_name = rename_pattern.expand(old_name);
         std::error_code error = new_name.empty() || new_name == "." || new_name == ".."
                                     ? std::make_error_code(std::errc::invalid_argument)
                                     : file_system.rename_file(directory.path(), old_name, old_file.hash, new_name);
@@ -258,13 +315,7 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
             first_error = error;
         }
     }
-    if (!first_error) {
-        return {};
-    }
-    // A name in the way is what DOS says; any other refusal keeps its reason.
-    return first_error == std::errc::file_exists || first_error == std::errc::invalid_argument
-               ? failure(k_duplicate_or_not_found)
-               : host_failure(k_duplicate_or_not_found, first_error);
+    return rename_outcome(first_error);
 }
 
 CommandOutcome delete_files(DosFileSystem& file_system, Arguments arguments) {

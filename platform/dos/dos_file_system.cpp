@@ -350,7 +350,7 @@ ByteFile DosFileSystem::open_listed_plain_file(const PlainName& name, const Dire
     ByteFile file(location, name.text(), m_held_path, listed != nullptr, access, operation);
     if (file.created()) {
         // A name made in upper case is filed under the hash of its upper case, the one at hand.
-        m_cache.note_added(m_held->path(), location.name, name.folded_hash());
+        m_cache.note_added_in_held(m_held->path(), location.name, name.folded_hash());
     }
     return file;
 }
@@ -413,16 +413,17 @@ std::error_code DosFileSystem::rename_file(const fs::path& directory, const std:
     }
     // The new name's hash serves the look for a name in the way and the listing's update.
     const std::uint64_t new_hash = FoldedNames::hash_of_name(new_name);
-    Result<bool> in_the_way = m_cache.holds_other_folding_like(directory, new_name, new_hash, old_name);
+    // In the held directory, through its descriptor by the names alone (as
+    // location_of() would have them), with nothing made.
+    const bool held = m_held && directory.native() == m_held->path().native();
+    Result<bool> in_the_way = held ? m_cache.held_holds_other_folding_like(directory, new_name, new_hash, old_name)
+                                   : m_cache.holds_other_folding_like(directory, new_name, new_hash, old_name);
     if (!in_the_way) {
         return in_the_way.error();
     }
     if (*in_the_way) {
         return errno_code(EEXIST);
     }
-    // In the held directory, through its descriptor by the names alone (as
-    // location_of() would have them), with nothing made.
-    const bool held = m_held && directory.native() == m_held->path().native();
     FileLocation from = held ? FileLocation{m_held->fd(), {}, Links::never_followed} : location_of(directory, old_name);
     FileLocation to = held ? FileLocation{m_held->fd(), {}, Links::never_followed} : location_of(directory, new_name);
     const char* from_name = held ? old_name.c_str() : from.name.c_str();
@@ -441,7 +442,11 @@ std::error_code DosFileSystem::rename_file(const fs::path& directory, const std:
             return errno_code(errno);
         }
     }
-    m_cache.note_renamed(directory, old_name, old_hash, new_name, new_hash);
+    if (held) {
+        m_cache.note_renamed_in_held(directory, old_name, old_hash, new_name, new_hash);
+    } else {
+        m_cache.note_renamed(directory, old_name, old_hash, new_name, new_hash);
+    }
     return {};
 }
 
@@ -456,7 +461,11 @@ std::error_code DosFileSystem::remove_file(const fs::path& directory, const std:
     if (unlinkat(file.directory_fd, held ? name.c_str() : file.name.c_str(), 0) != 0) {
         return errno_code(errno);
     }
-    m_cache.note_removed(directory, name, name_hash);
+    if (held) {
+        m_cache.note_removed_in_held(directory, name, name_hash);
+    } else {
+        m_cache.note_removed(directory, name, name_hash);
+    }
     return {};
 }
 
@@ -550,7 +559,11 @@ bool is_plain_name(std::string_view name) {
 
 PlainName::PlainName(std::string text) : m_text(std::move(text)), m_plain(is_plain_name(m_text)) {
     if (m_plain) {
-        m_folded = dos_upper(m_text);
+        // A plain name is ASCII: its upper case is made in place, a byte at a time.
+        m_folded = m_text;
+        for (char& c : m_folded) {
+            c = dos_upper(c);
+        }
         m_folded_hash = FoldedNames::hash_of_name(m_folded);
     }
 }

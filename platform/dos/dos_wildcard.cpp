@@ -142,15 +142,47 @@ WildcardPattern::WildcardPattern(std::string_view pattern) : m_ascii(is_ascii(pa
     const Fields fields = split_fields(pattern);
     m_name = fields.name;
     m_extension = fields.extension;
+    if (m_ascii) {
+        m_upper_name = dos_upper(m_name);
+        m_upper_extension = dos_upper(m_extension);
+    }
 }
 
-bool WildcardPattern::matches(std::string_view name) const {
-    const Fields name_fields = split_fields(name);
-    // A pattern and a name in ASCII have their fields in ASCII: no field needs a look.
-    if (m_ascii && is_ascii(name)) {
-        return ascii_field_matches(m_name, name_fields.name) &&
-               ascii_field_matches(m_extension, name_fields.extension);
+namespace {
+
+// ascii_field_matches() for a pattern field in DOS upper case already.
+bool upper_field_matches(std::string_view pattern_field, std::string_view name_field) {
+    for (std::size_t at = 0; at < pattern_field.size(); ++at) {
+        const char pattern = pattern_field[at];
+        if (pattern == '*') {
+            return true;
+        }
+        if (pattern != '?' && (at >= name_field.size() || pattern != dos_upper(name_field[at]))) {
+            return false;
+        }
     }
+    return pattern_field.size() >= name_field.size();  // no character of the name left over
+}
+
+}  // namespace
+
+bool WildcardPattern::matches(std::string_view name) const {
+    if (m_ascii) {
+        // Whether the name is ASCII, and where its last dot is, in one pass.
+        unsigned char bits = 0;
+        std::size_t dot = std::string_view::npos;
+        for (std::size_t at = 0; at < name.size(); ++at) {
+            bits |= static_cast<unsigned char>(name[at]);
+            dot = name[at] == '.' ? at : dot;
+        }
+        // A pattern and a name in ASCII have their fields in ASCII: no field needs a look.
+        if (bits < 0x80) {
+            const bool has_dot = dot != std::string_view::npos;
+            return upper_field_matches(m_upper_name, has_dot ? name.substr(0, dot) : name) &&
+                   upper_field_matches(m_upper_extension, has_dot ? name.substr(dot + 1) : std::string_view());
+        }
+    }
+    const Fields name_fields = split_fields(name);
     return field_matches(m_name, name_fields.name) && field_matches(m_extension, name_fields.extension);
 }
 
@@ -159,10 +191,21 @@ bool wildcard_matches(std::string_view pattern, std::string_view name) {
 }
 
 std::string expand_rename_pattern(std::string_view old_name, std::string_view new_pattern) {
-    if (!has_wildcards(new_pattern)) {
+    return RenamePattern(new_pattern).expand(old_name);
+}
+
+RenamePattern::RenamePattern(std::string_view new_pattern)
+    : m_pattern(new_pattern), m_wildcards(has_wildcards(new_pattern)), m_ascii(is_ascii(new_pattern)) {
+    const Fields fields = split_fields(new_pattern);
+    m_name = fields.name;
+    m_extension = fields.extension;
+}
+
+std::string RenamePattern::expand(std::string_view old_name) const {
+    if (!m_wildcards) {
         // Nothing of the old name is taken: the pattern is the new name, but
         // for the dot of an empty extension.
-        std::string result(new_pattern);
+        std::string result(m_pattern);
         if (!result.empty() && result.back() == '.') {
             result.pop_back();
         }
@@ -172,26 +215,25 @@ std::string expand_rename_pattern(std::string_view old_name, std::string_view ne
         return result;
     }
     Fields old_fields = split_fields(old_name);
-    Fields pattern_fields = split_fields(new_pattern);
     std::string result;
     // Every field in ASCII, as nearly every name is: each character is put
     // in upper case as it is written into a buffer on the stack, and the
     // name made from it once.
     constexpr std::size_t k_buffer_bytes = 128;
-    if (old_name.size() + new_pattern.size() + 1 <= k_buffer_bytes && is_ascii(old_name) && is_ascii(new_pattern)) {
+    if (old_name.size() + m_pattern.size() + 1 <= k_buffer_bytes && m_ascii && is_ascii(old_name)) {
         std::array<char, k_buffer_bytes> buffer;
-        char* const name_end = expand_ascii_field(old_fields.name, pattern_fields.name, buffer.data());
+        char* const name_end = expand_ascii_field(old_fields.name, m_name, buffer.data());
         *name_end = '.';
-        char* end = expand_ascii_field(old_fields.extension, pattern_fields.extension, name_end + 1);
+        char* end = expand_ascii_field(old_fields.extension, m_extension, name_end + 1);
         if (end == name_end + 1) {
             end = name_end;  // no extension: no dot
         }
         return std::string(buffer.data(), end);
     }
-    expand_field(old_fields.name, pattern_fields.name, result);
+    expand_field(old_fields.name, m_name, result);
     const std::size_t name_end = result.size();
     result += '.';
-    expand_field(old_fields.extension, pattern_fields.extension, result);
+    expand_field(old_fields.extension, m_extension, result);
     if (result.size() == name_end + 1) {
         result.resize(name_end);  // no extension: no dot
     }

@@ -31,6 +31,9 @@ private:
     std::string_view m_name;
     std::string_view m_extension;
     bool m_ascii = true;
+    // An ASCII pattern's fields in DOS upper case, made once.
+    std::string m_upper_name;
+    std::string m_upper_extension;
 };
 
 // The name REN gives to `old_name` for the new name `new_pattern`, field by
@@ -38,5 +41,21 @@ private:
 // field, any other character is copied. The result is in DOS upper case;
 // "KIGNE517.IMG" with "lign*.IMG" becomes "LIGNE517.IMG".
 std::string expand_rename_pattern(std::string_view old_name, std::string_view new_pattern);
+
+// A new name pattern split into its fields once, for the names REN gives to
+// many old names, as expand_rename_pattern() gives each.
+class RenamePattern {
+public:
+    // `new_pattern` must outlive the value: its fields are views of it.
+    explicit RenamePattern(std::string_view new_pattern);
+    std::string expand(std::string_view old_name) const;
+
+private:
+    std::string_view m_pattern;
+    std::string_view m_name;
+    std::string_view m_extension;
+    bool m_wildcards = false;
+    bool m_ascii = true;
+};
 
 }  // namespace platform

@@ -231,13 +231,48 @@ void FoldedNames::rename(std::uint64_t old_hash, std::string_view old_name, std:
     const std::uint32_t number = m_numbers[static_cast<std::size_t>(old_at)];
     free_place(static_cast<std::size_t>(old_at));
     --m_size;
-    if (place_of_name(new_hash, new_name) >= 0) {
+    if (!place_unless_named(new_hash, number, new_name)) {
         m_entries[number] = DirectoryEntry{};
         m_free_numbers.push_back(number);
         return;
     }
     m_entries[number].name.assign(new_name);
-    place(new_hash, number);
+}
+
+bool FoldedNames::place_unless_named(std::uint64_t hash, std::uint32_t number, std::string_view name) {
+    if (2 * (m_used + 1) > m_hashes.size()) {
+        // The table grows first, which moves every place: the look, then the placing.
+        if (place_of_name(hash, name) >= 0) {
+            return false;
+        }
+        place(hash, number);
+        return true;
+    }
+    // One probe to the empty place that ends it both looks for the name
+    // and finds where place() would put the entry.
+    std::optional<std::size_t> removed;
+    bool alike_beyond_removed = false;
+    std::size_t at = hash & mask();
+    for (; m_hashes[at] != k_empty; at = (at + 1) & mask()) {
+        if (m_hashes[at] == k_removed) {
+            removed = removed ? removed : at;
+        } else if (m_hashes[at] == hash) {
+            const std::string_view held = entry_at(at).name;
+            if (held == name) {
+                return false;
+            }
+            alike_beyond_removed = alike_beyond_removed || (removed && fold_alike(held, name));
+        }
+    }
+    if (removed && !alike_beyond_removed) {
+        at = *removed;
+    } else {
+        ++m_used;
+    }
+    m_hashes[at] = hash;
+    m_numbers[at] = number;
+    ++m_size;
+    return true;
 }
 
 DirectoryEntry FoldedNames::take_at(std::size_t at) {

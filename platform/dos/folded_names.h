@@ -118,9 +118,15 @@ public:
     // Calls `visit(entry)` for every entry, in no particular order.
     template <typename Visit>
     void visit_all(Visit visit) const {
+        visit_all_with_hashes([&](const DirectoryEntry& entry, std::uint64_t) { visit(entry); });
+    }
+    // The same, calling `visit(entry, hash)` with the hash_of_name() of the
+    // entry's name, under which it is filed.
+    template <typename Visit>
+    void visit_all_with_hashes(Visit visit) const {
         for (std::size_t at = 0; at < m_hashes.size(); ++at) {
             if (m_hashes[at] != k_empty && m_hashes[at] != k_removed) {
-                visit(entry_at(at));
+                visit(entry_at(at), m_hashes[at]);
             }
         }
     }
@@ -171,6 +177,10 @@ private:
     // Files the entry numbered `number` under `hash`, in the place an added
     // entry takes.
     void place(std::uint64_t hash, std::uint32_t number);
+    // Places the entry numbered `number` under `hash`, where place() would,
+    // unless an entry named exactly `name` (that entry's name to be) is
+    // filed there already: false then, and nothing changes.
+    bool place_unless_named(std::uint64_t hash, std::uint32_t number, std::string_view name);
     // Takes the entry out of the place `at`.
     DirectoryEntry take_at(std::size_t at);
     // Marks the place `at` free again, once its entry is gone.

@@ -8,6 +8,13 @@ TEST(LineFileNames, AreDecimalWithoutBlankOrLeadingZeros) {
     EXPECT_EQ(picmend::line_file_name(0), "LIGNE0.IMG");
     EXPECT_EQ(picmend::line_file_name(767), "LIGNE767.IMG");
     EXPECT_EQ(picmend::moved_line_file_name(517), "KIGNE517.IMG");
+    // A zero inside the number or at its end is written; a leading one never.
+    EXPECT_EQ(picmend::line_file_name(105), "LIGNE105.IMG");
+    EXPECT_EQ(picmend::line_file_name(10), "LIGNE10.IMG");
+    EXPECT_EQ(picmend::moved_line_file_name(700), "KIGNE700.IMG");
+    EXPECT_EQ(picmend::moved_line_file_name(9), "KIGNE9.IMG");
+    EXPECT_EQ(picmend::line_file_name(1000), "LIGNE1000.IMG");
+    EXPECT_EQ(picmend::line_file_name(-1), "LIGNE-1.IMG");
 }
 
 TEST(LineFileNames, RecogniseOnlyTheRestorersOwnFiles) {

@@ -216,6 +216,12 @@ TEST(DosCommandInterpreter, RenAndDelFindNamesInAHeldDirectoryAsElsewhere) {
         {"REN Ab.img X.IMG", "", {"TMP/", "TMP/Ligne0.img", "TMP/SUB.IMG/", "TMP/X.IMG<TMP/Ab.img", "TMP/aB.img"}},
         {"REN SUB.IMG X.IMG", "Duplicate file name or file not found", before},      // a directory
         {"REN NONE.IMG X.IMG", "Duplicate file name or file not found", before},
+        // A new name's dot of an empty extension is dropped; a new name of
+        // dots alone is no name.
+        {"REN Ligne0.img x.", "", {"TMP/", "TMP/Ab.img", "TMP/SUB.IMG/", "TMP/X<TMP/Ligne0.img", "TMP/aB.img"}},
+        {"REN Ligne0.img ...", "Duplicate file name or file not found", before},
+        {"REN Ligne0.img Ligne0.img", "", {"TMP/", "TMP/Ab.img", "TMP/LIGNE0.IMG<TMP/Ligne0.img", "TMP/SUB.IMG/",
+                                           "TMP/aB.img"}},  // the new name is written in upper case
         {"DEL LIGNE0.IMG", "", {"TMP/", "TMP/Ab.img", "TMP/SUB.IMG/", "TMP/aB.img"}},
         {"DEL AB.IMG", "File not found", before},
         {"DEL NONE.IMG", "File not found", before},

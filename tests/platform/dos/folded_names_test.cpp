@@ -166,4 +166,39 @@ TEST(FoldedNames, ARenameMovesTheEntryToItsNewName) {
     }
 }
 
+// Renames through a table full of removed places, as the renaming of the
+// line files makes it, lose no entry, and a new spelling of a name comes
+// after those folding to it already, wherever the removed places lie.
+TEST(FoldedNames, RenamesThroughChurnKeepEveryEntryAndTheOrderOfSpellings) {
+    FoldedNames names;
+    const auto rename = [&](const std::string& from, const std::string& to) {
+        names.rename(FoldedNames::hash_of_name(from), from, FoldedNames::hash_of_name(to), to);
+    };
+    for (int line = 0; line < 768; ++line) {
+        const std::string name = "LIGNE" + std::to_string(line) + ".IMG";
+        names.add(name, {name, false});
+    }
+    names.add("X.IMG", {"x.img", false});
+    for (int line = 0; line < 768; ++line) {
+        rename("LIGNE" + std::to_string(line) + ".IMG", "KIGNE" + std::to_string((line * 5 + 3) % 768) + ".IMG");
+    }
+    rename("KIGNE3.IMG", "X.img");
+    EXPECT_EQ(names_folding_to(names, "X.IMG"), (std::vector<std::string>{"x.img", "X.img"}));
+    rename("KIGNE8.IMG", "x.img");  // that very name is in the way: the entry renamed goes
+    EXPECT_EQ(names_folding_to(names, "X.IMG"), (std::vector<std::string>{"x.img", "X.img"}));
+    ASSERT_TRUE(names.remove("X.IMG", "x.img"));
+    rename("KIGNE13.IMG", "x.IMG");
+    EXPECT_EQ(names_folding_to(names, "X.IMG"), (std::vector<std::string>{"X.img", "x.IMG"}));
+    for (int line = 0; line < 768; ++line) {
+        if (line != 3 && line != 8 && line != 13) {  // renamed away above
+            rename("KIGNE" + std::to_string(line) + ".IMG", "LIGNE" + std::to_string(line) + ".IMG");
+        }
+    }
+    EXPECT_EQ(names.size(), 768u - 3u + 2u);  // X.img and x.IMG
+    for (int line = 0; line < 768; ++line) {
+        const std::string name = "LIGNE" + std::to_string(line) + ".IMG";
+        EXPECT_EQ(names.find(name, name) != nullptr, line != 3 && line != 8 && line != 13) << name;
+    }
+}
+
 }  // namespace
