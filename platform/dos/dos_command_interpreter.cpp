@@ -243,15 +243,29 @@ std::optional<CommandOutcome> rename_plain_file(DosFileSystem& file_system, std:
                                                 std::string_view new_pattern) {
     // A command line is short: both names fit on the stack.
     constexpr std::size_t k_longest_name = 128;
-    if (old_argument.size() > k_longest_name || !is_plain_name(old_argument) || !is_plain_name(new_pattern)) {
+    if (old_argument.size() > k_longest_name || new_pattern.size() > k_longest_name) {
         return std::nullopt;
     }
+    const auto is_dots = [](std::string_view name) { return name == "." || name == ".."; };
+    // Each name is read once for whether it is plain, its upper case and its
+    // hash. The new name takes nothing of the old one: it is the pattern in
+    // upper case, but for the dot of an empty extension (a plain character,
+    // so the pattern is plain when the rest is).
     std::array<char, k_longest_name> folded;
-    std::transform(old_argument.begin(), old_argument.end(), folded.begin(), [](char c) { return dos_upper(c); });
-    // The hash of a name is that of its upper case.
-    const std::uint64_t hash = FoldedNames::hash_of_name(old_argument);
-    const DirectoryCache::HeldFind held =
-        file_system.held_lookup_in_current(hash, std::string_view(folded.data(), old_argument.size()), old_argument);
+    std::array<char, k_longest_name> new_folded;
+    const std::string_view new_text = new_pattern.ends_with('.') ? new_pattern.substr(0, new_pattern.size() - 1)
+                                                                 : new_pattern;
+    const std::optional<std::uint64_t> hash =
+        old_argument.empty() || is_dots(old_argument) ? std::nullopt : fold_plain_characters(old_argument, folded);
+    if (!hash || new_pattern.empty() || is_dots(new_pattern)) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint64_t> new_hash = fold_plain_characters(new_text, new_folded);
+    if (!new_hash) {
+        return std::nullopt;
+    }
+    const DirectoryCache::HeldFind held = file_system.held_lookup_in_current(
+        *hash, std::string_view(folded.data(), old_argument.size()), old_argument);
     if (held.kind == DirectoryCache::HeldLookup::Kind::absent ||
         (held.kind == DirectoryCache::HeldLookup::Kind::found && held.entry->is_directory)) {
         return failure(k_duplicate_or_not_found);
@@ -259,19 +273,15 @@ std::optional<CommandOutcome> rename_plain_file(DosFileSystem& file_system, std:
     if (held.kind != DirectoryCache::HeldLookup::Kind::found) {
         return std::nullopt;
     }
-    // The new name takes nothing of the old one: the pattern in upper case,
-    // but for the dot of an empty extension.
-    std::string new_name(new_pattern.ends_with('.') ? new_pattern.substr(0, new_pattern.size() - 1) : new_pattern);
-    for (char& c : new_name) {
-        c = dos_upper(c);
-    }
-    if (new_name.empty() || new_name == "." || new_name == "..") {
+    const std::string_view new_name(new_folded.data(), new_text.size());
+    if (new_name.empty() || is_dots(new_name)) {
         return rename_outcome(std::make_error_code(std::errc::invalid_argument));
     }
     // The entry folds to the old name: it is filed under the same hash. Its
     // name is copied, as the rename changes the entry.
     const std::string old_name = held.entry->name;
-    return rename_outcome(file_system.rename_file(file_system.current_directory(), old_name, hash, new_name));
+    return rename_outcome(
+        file_system.rename_file(file_system.current_directory(), old_name, *hash, std::string(new_name), *new_hash));
 }
 
 CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {

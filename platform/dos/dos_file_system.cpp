@@ -408,11 +408,16 @@ std::error_code DosFileSystem::rename_file(const fs::path& directory, const std:
 
 std::error_code DosFileSystem::rename_file(const fs::path& directory, const std::string& old_name,
                                            std::uint64_t old_hash, const std::string& new_name) {
+    // The new name's hash serves the look for a name in the way and the listing's update.
+    return rename_file(directory, old_name, old_hash, new_name, FoldedNames::hash_of_name(new_name));
+}
+
+std::error_code DosFileSystem::rename_file(const fs::path& directory, const std::string& old_name,
+                                           std::uint64_t old_hash, const std::string& new_name,
+                                           std::uint64_t new_hash) {
     if (new_name == old_name) {
         return errno_code(EEXIST);  // DOS refuses a file's very own name as a duplicate
     }
-    // The new name's hash serves the look for a name in the way and the listing's update.
-    const std::uint64_t new_hash = FoldedNames::hash_of_name(new_name);
     // In the held directory, through its descriptor by the names alone (as
     // location_of() would have them), with nothing made.
     const bool held = m_held && directory.native() == m_held->path().native();
@@ -543,7 +548,30 @@ constexpr std::array<bool, 0x100> k_plain_characters = [] {
     return plain;
 }();
 
+// The DOS upper case of each character a plain name holds, by its code; 0
+// for any other (no plain character is 0).
+constexpr std::array<char, 0x100> k_plain_upper = [] {
+    std::array<char, 0x100> upper{};
+    for (int c = 0; c < 0x100; ++c) {
+        upper[c] = k_plain_characters[c] ? dos_upper(static_cast<char>(c)) : '\0';
+    }
+    return upper;
+}();
+
 }  // namespace
+
+std::optional<std::uint64_t> fold_plain_characters(std::string_view name, std::span<char> folded) {
+    std::uint64_t hash = FoldedNames::k_hash_start;
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        const char upper = k_plain_upper[static_cast<unsigned char>(name[at])];
+        if (upper == '\0') {
+            return std::nullopt;
+        }
+        folded[at] = upper;
+        hash = FoldedNames::hash_step(hash, static_cast<unsigned char>(upper));
+    }
+    return FoldedNames::hash_end(hash);
+}
 
 bool is_plain_name(std::string_view name) {
     if (name.empty() || name == "." || name == "..") {
@@ -557,14 +585,17 @@ bool is_plain_name(std::string_view name) {
     return true;
 }
 
-PlainName::PlainName(std::string text) : m_text(std::move(text)), m_plain(is_plain_name(m_text)) {
-    if (m_plain) {
-        // A plain name is ASCII: its upper case is made in place, a byte at a time.
-        m_folded = m_text;
-        for (char& c : m_folded) {
-            c = dos_upper(c);
-        }
-        m_folded_hash = FoldedNames::hash_of_name(m_folded);
+PlainName::PlainName(std::string text) : m_text(std::move(text)) {
+    if (m_text.empty() || m_text == "." || m_text == "..") {
+        return;
+    }
+    // A plain name's upper case is made in place of a copy, its hash along.
+    m_folded = m_text;
+    if (const std::optional<std::uint64_t> hash = fold_plain_characters(m_folded, m_folded)) {
+        m_plain = true;
+        m_folded_hash = *hash;
+    } else {
+        m_folded.clear();
     }
 }
 

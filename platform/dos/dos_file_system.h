@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -22,6 +23,13 @@ namespace platform {
 // digits and the marks . _ - $ ~, neither "." nor "..". The DOS rules take
 // such a name as it is, a name alone, its host spelling its text.
 bool is_plain_name(std::string_view name);
+
+// When every character of `name` is one a plain name holds: its DOS upper
+// case written to `folded` (which has room for the whole name) and the hash
+// the listings file that under (FoldedNames::hash_of_name()), both made in
+// one pass over the name; nothing otherwise. The name may still be "." or
+// "..", which is_plain_name() refuses.
+std::optional<std::uint64_t> fold_plain_characters(std::string_view name, std::span<char> folded);
 
 // A name made ready once for the many times it is opened: its text, and when
 // it is a plain name, its DOS upper case and the hash the listings file
@@ -145,6 +153,10 @@ public:
     // (FoldedNames::hash_of_name) is worked out already.
     [[nodiscard]] std::error_code rename_file(const std::filesystem::path& directory, const std::string& old_name,
                                               std::uint64_t old_hash, const std::string& new_name);
+    // The same, the new name's hash worked out already too.
+    [[nodiscard]] std::error_code rename_file(const std::filesystem::path& directory, const std::string& old_name,
+                                              std::uint64_t old_hash, const std::string& new_name,
+                                              std::uint64_t new_hash);
     [[nodiscard]] std::error_code remove_file(const std::filesystem::path& directory, const std::string& name,
                                               std::uint64_t name_hash);
 

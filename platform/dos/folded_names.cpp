@@ -22,37 +22,31 @@ constexpr std::array<std::uint8_t, 0x100> k_upper_bytes = [] {
 }  // namespace
 
 std::uint64_t FoldedNames::hash_of(std::string_view folded) {
-    // FNV-1a, then a multiply to spread it over the low bits the table uses.
-    std::uint64_t hash = 14695981039346656037ULL;
+    // FNV-1a, then the end's multiply.
+    std::uint64_t hash = k_hash_start;
     for (char c : folded) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        hash = hash_step(hash, static_cast<unsigned char>(c));
     }
-    hash ^= hash >> 29;
-    hash *= 0xBF58476D1CE4E5B9ULL;
-    hash ^= hash >> 32;
-    return hash < 2 ? hash + 2 : hash;  // clear of the two marks
+    return hash_end(hash);
 }
 
 std::uint64_t FoldedNames::hash_of_name(std::string_view name) {
     // As hash_of(), each character taken in DOS upper case, looked up; four
     // at a time, so that the loop's own work is done once for four.
-    std::uint64_t hash = 14695981039346656037ULL;
+    std::uint64_t hash = k_hash_start;
     const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
     const std::size_t size = name.size();
     std::size_t at = 0;
     for (; at + 4 <= size; at += 4) {
-        hash = (hash ^ k_upper_bytes[bytes[at]]) * 1099511628211ULL;
-        hash = (hash ^ k_upper_bytes[bytes[at + 1]]) * 1099511628211ULL;
-        hash = (hash ^ k_upper_bytes[bytes[at + 2]]) * 1099511628211ULL;
-        hash = (hash ^ k_upper_bytes[bytes[at + 3]]) * 1099511628211ULL;
+        hash = hash_step(hash, k_upper_bytes[bytes[at]]);
+        hash = hash_step(hash, k_upper_bytes[bytes[at + 1]]);
+        hash = hash_step(hash, k_upper_bytes[bytes[at + 2]]);
+        hash = hash_step(hash, k_upper_bytes[bytes[at + 3]]);
     }
     for (; at < size; ++at) {
-        hash = (hash ^ k_upper_bytes[bytes[at]]) * 1099511628211ULL;
+        hash = hash_step(hash, k_upper_bytes[bytes[at]]);
     }
-    hash ^= hash >> 29;
-    hash *= 0xBF58476D1CE4E5B9ULL;
-    hash ^= hash >> 32;
-    return hash < 2 ? hash + 2 : hash;
+    return hash_end(hash);
 }
 
 void FoldedNames::grow_for_one_more() {

@@ -64,6 +64,20 @@ public:
     // the same for a name and its upper case): worked out once, it is handed
     // to the lookups and changes that take one.
     static std::uint64_t hash_of_name(std::string_view name);
+    // The steps of that hash, for a caller that reads a name's bytes for
+    // more than the hash: the start, one byte of the upper case taken, and
+    // the end, which gives the hash.
+    static constexpr std::uint64_t k_hash_start = 14695981039346656037ULL;
+    static constexpr std::uint64_t hash_step(std::uint64_t hash, unsigned char folded_byte) {
+        return (hash ^ folded_byte) * 1099511628211ULL;
+    }
+    static constexpr std::uint64_t hash_end(std::uint64_t hash) {
+        // A multiply spreads it over the low bits the table uses.
+        hash ^= hash >> 29;
+        hash *= 0xBF58476D1CE4E5B9ULL;
+        hash ^= hash >> 32;
+        return hash < 2 ? hash + 2 : hash;  // clear of the two marks
+    }
     void clear();
     std::size_t size() const { return m_size; }
 
