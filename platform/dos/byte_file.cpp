@@ -26,20 +26,25 @@ ByteFile::ByteFile(const ResolvedPath& path, ByteAccess access, std::string oper
 
 ByteFile::ByteFile(const FileLocation& location, const ResolvedPath& path, ByteAccess access, std::string operation)
     : m_dos(path.dos), m_host(path.host.native()), m_operation(std::move(operation)) {
-    open(location, path.exists, access, path.note);
+    open(location.directory_fd, location.name.c_str(), location.links, path.exists, access, path.note);
 }
 
 ByteFile::ByteFile(const FileLocation& location, std::string dos, std::string host, bool exists, ByteAccess access,
                    std::string operation)
     : m_dos(std::move(dos)), m_host(std::move(host)), m_operation(std::move(operation)) {
-    open(location, exists, access, PathNote());
+    open(location.directory_fd, location.name.c_str(), location.links, exists, access, PathNote());
 }
 
-ByteFile::ByteFile(const FileLocation& location, std::string dos, std::shared_ptr<const std::string> directory,
+ByteFile::ByteFile(FileLocation&& location, std::string_view dos, std::shared_ptr<const std::string> directory,
                    bool exists, ByteAccess access, FixedText operation)
-    : m_dos(std::move(dos)), m_host_directory(std::move(directory)), m_name(location.name),
+    : m_host_directory(std::move(directory)), m_name(std::move(location.name)),
       m_operation(std::in_place_type<std::string_view>, operation.text) {
-    open(location, exists, access, PathNote());
+    // A line file's DOS name is its host name, as a rule: one text serves both.
+    m_dos_is_name = dos == m_name;
+    if (!m_dos_is_name) {
+        m_dos = dos;
+    }
+    open(location.directory_fd, m_name.c_str(), location.links, exists, access, PathNote());
 }
 
 std::string ByteFile::description() const {
@@ -51,25 +56,25 @@ std::string ByteFile::description() const {
         host += '/';
     }
     host += m_name;
-    return describe_path(m_dos, host);
+    return describe_path(m_dos_is_name ? m_name : m_dos, host);
 }
 
 std::string ByteFile::operation() const {
     return std::visit([](const auto& text) { return std::string(text); }, m_operation);
 }
 
-void ByteFile::open(const FileLocation& location, bool exists, ByteAccess access, const PathNote& note) {
-    const char* name = location.name.c_str();
+void ByteFile::open(int directory_fd, const char* name, Links links, bool exists, ByteAccess access,
+                    const PathNote& note) {
     // O_NONBLOCK keeps a FIFO in the way from stalling the open; reading or
     // writing it at an offset then fails.
-    const int flags = O_CLOEXEC | O_NONBLOCK | (location.links == Links::followed ? 0 : O_NOFOLLOW);
+    const int flags = O_CLOEXEC | O_NONBLOCK | (links == Links::followed ? 0 : O_NOFOLLOW);
     int first_error = 0;
     bool needs_look = access == ByteAccess::read_existing;
     if (access == ByteAccess::read_write_create) {
         // A name that was not there is created as a file of our own, which
         // needs no further look.
         if (!exists) {
-            m_fd = FileDescriptor(openat(location.directory_fd, name, O_RDWR | O_CREAT | O_EXCL | flags, 0666));
+            m_fd = FileDescriptor(openat(directory_fd, name, O_RDWR | O_CREAT | O_EXCL | flags, 0666));
             m_created = m_fd.is_open();
         }
         // DOS opens binary files for reading and writing; where that is
@@ -79,7 +84,7 @@ void ByteFile::open(const FileLocation& location, bool exists, ByteAccess access
             if (m_fd.is_open()) {
                 break;
             }
-            m_fd = FileDescriptor(openat(location.directory_fd, name, mode | flags, 0666));
+            m_fd = FileDescriptor(openat(directory_fd, name, mode | flags, 0666));
             if (m_fd.is_open()) {
                 break;
             }
@@ -92,7 +97,7 @@ void ByteFile::open(const FileLocation& location, bool exists, ByteAccess access
             }
         }
     } else {
-        m_fd = FileDescriptor(openat(location.directory_fd, name, O_RDONLY | flags));
+        m_fd = FileDescriptor(openat(directory_fd, name, O_RDONLY | flags));
         first_error = m_fd.is_open() ? 0 : errno;
     }
     if (!m_fd.is_open()) {

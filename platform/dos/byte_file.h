@@ -56,8 +56,10 @@ public:
              std::string operation);
     // The same for a file named `location.name` in the host directory
     // `directory` (shared, not copied), opened for `operation`: what each of
-    // the work directory's many line file opens needs, with nothing made.
-    ByteFile(const FileLocation& location, std::string dos, std::shared_ptr<const std::string> directory,
+    // the work directory's many line file opens needs, with nothing made. The
+    // file keeps the name it is given; the DOS path only when it is another
+    // text.
+    ByteFile(FileLocation&& location, std::string_view dos, std::shared_ptr<const std::string> directory,
              bool exists, ByteAccess access, FixedText operation);
 
     // Whether the open created the file.
@@ -79,7 +81,7 @@ public:
     void close();
 
 private:
-    void open(const FileLocation& location, bool exists, ByteAccess access, const PathNote& note);
+    void open(int directory_fd, const char* name, Links links, bool exists, ByteAccess access, const PathNote& note);
     // The DOS path and the host path, for error details.
     std::string description() const;
 
@@ -89,7 +91,8 @@ private:
     FileDescriptor m_fd;
     std::uint64_t m_position = 0;
     bool m_created = false;
-    std::string m_dos;
+    std::string m_dos;  // unless it is the host name `m_name` in the shared directory
+    bool m_dos_is_name = false;
     // The host path, or its directory and the name in it.
     std::string m_host;
     std::shared_ptr<const std::string> m_host_directory;

@@ -345,12 +345,13 @@ ByteFile DosFileSystem::open_plain_file_named(const PlainName& name, NewNameCase
 ByteFile DosFileSystem::open_listed_plain_file(const PlainName& name, const DirectoryEntry* listed,
                                                NewNameCase new_name_case, ByteAccess access, FixedText operation) {
     const bool upper = listed == nullptr && new_name_case == NewNameCase::upper;
-    FileLocation location{m_held->fd(), listed != nullptr ? listed->name : upper ? name.folded() : name.text(),
-                          Links::never_followed};
-    ByteFile file(location, name.text(), m_held_path, listed != nullptr, access, operation);
+    // A name is copied once, into the file; a file it creates is not listed yet.
+    const std::string& host_name = listed != nullptr ? listed->name : upper ? name.folded() : name.text();
+    ByteFile file(FileLocation{m_held->fd(), host_name, Links::never_followed}, name.text(), m_held_path,
+                  listed != nullptr, access, operation);
     if (file.created()) {
         // A name made in upper case is filed under the hash of its upper case, the one at hand.
-        m_cache.note_added_in_held(m_held->path(), location.name, name.folded_hash());
+        m_cache.note_added_in_held(m_held->path(), host_name, name.folded_hash());
     }
     return file;
 }
