@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <sys/stat.h>
@@ -77,6 +79,65 @@ struct NamedFile {
     std::uint64_t hash = 0;
 };
 
+// A file that a pattern matches, as it is sorted: a name's first eight bytes
+// as one number, the first one the most significant and none past the end
+// (no name holds a zero byte), order names as their bytes do; only names that
+// share them are compared on.
+struct Match {
+    std::uint64_t first_bytes;
+    std::string_view name;
+    std::uint64_t hash;  // the one the entry is filed under, carried to the change
+};
+
+// The first eight bytes of `name` as Match::first_bytes holds them: read as
+// one word, the first byte made the most significant.
+std::uint64_t first_bytes_of(std::string_view name) {
+    std::uint64_t word = 0;
+    if (name.size() >= sizeof word) {
+        std::memcpy(&word, name.data(), sizeof word);
+    } else {
+        std::memcpy(&word, name.data(), name.size());
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+        word = (word & 0xFF) << 56 | (word & 0xFF00) << 40 | (word & 0xFF0000) << 24 | (word & 0xFF000000) << 8 |
+               (word >> 8 & 0xFF000000) | (word >> 24 & 0xFF0000) | (word >> 40 & 0xFF00) | word >> 56;
+    }
+    return word;
+}
+
+// Sorts `matches` by their first bytes, stably: a counting sort by each byte,
+// the last one first, only where the matches differ in it (the work
+// directory's names share their first five). A few passes over the matches,
+// and no comparison of names.
+void sort_by_first_bytes(std::vector<Match>& matches) {
+    if (matches.size() < 2) {
+        return;
+    }
+    std::uint64_t differing = 0;
+    for (const Match& match : matches) {
+        differing |= match.first_bytes ^ matches.front().first_bytes;
+    }
+    std::vector<Match> sorted(matches.size());
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+        if ((differing >> shift & 0xFF) == 0) {
+            continue;  // every match holds the same byte there
+        }
+        std::array<std::uint32_t, 0x100> places{};
+        for (const Match& match : matches) {
+            ++places[match.first_bytes >> shift & 0xFF];
+        }
+        // Each count becomes the place where the matches of that byte begin.
+        std::uint32_t start = 0;
+        for (std::uint32_t& place : places) {
+            start += std::exchange(place, start);
+        }
+        for (const Match& match : matches) {
+            sorted[places[match.first_bytes >> shift & 0xFF]++] = match;
+        }
+        matches.swap(sorted);
+    }
+}
+
 // The files (not directories) in `directory` that match `pattern`, in name
 // order, read once before anything is changed; the error when the directory
 // could not be read.
@@ -89,30 +150,24 @@ Result<std::vector<NamedFile>> matching_files(DosFileSystem& file_system, const 
         return entries.error();
     }
     // Sorted as views of the entries, which stay put, and only then copied.
-    // A name's first eight bytes as one number, the first one the most
-    // significant and none past the end (no name holds a zero byte), order
-    // names as their bytes do; only names that share them are compared on.
-    struct Match {
-        std::uint64_t first_bytes;
-        std::string_view name;
-        std::uint64_t hash;  // the one the entry is filed under, carried to the change
-    };
     std::vector<Match> matches;
     matches.reserve((*entries)->size());
     const WildcardPattern wildcard(pattern);
     (*entries)->visit_all_with_hashes([&](const DirectoryEntry& entry, std::uint64_t hash) {
         if (!entry.is_directory && wildcard.matches(entry.name)) {
-            std::uint64_t first_bytes = 0;
-            for (std::size_t at = 0; at < 8; ++at) {
-                first_bytes = first_bytes << 8 |
-                              (at < entry.name.size() ? static_cast<unsigned char>(entry.name[at]) : 0u);
-            }
-            matches.push_back({first_bytes, entry.name, hash});
+            matches.push_back({first_bytes_of(entry.name), entry.name, hash});
         }
     });
-    std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
-        return a.first_bytes != b.first_bytes ? a.first_bytes < b.first_bytes : a.name < b.name;
-    });
+    sort_by_first_bytes(matches);
+    // Names that share their first eight bytes go on by the rest.
+    for (auto run = matches.begin(); run != matches.end();) {
+        auto run_end = std::find_if(run + 1, matches.end(),
+                                    [&](const Match& match) { return match.first_bytes != run->first_bytes; });
+        if (run_end - run > 1) {
+            std::sort(run, run_end, [](const Match& a, const Match& b) { return a.name < b.name; });
+        }
+        run = run_end;
+    }
     std::vector<NamedFile> names;
     names.reserve(matches.size());
     for (const Match& match : matches) {

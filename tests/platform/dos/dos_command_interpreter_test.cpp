@@ -127,6 +127,16 @@ TEST(DosCommandInterpreter, CommandsHaveTheirEffectsAndSayWhatFailed) {
          {"A.BAK<A.TXT", "B.BAK<B.TXT", "C.DOC"}, ""},
         {"ren of many onto one name renames the first only", {"A.TXT", "B.TXT"}, "", "ren *.TXT C.TXT", false,
          "Duplicate file name or file not found", {"B.TXT", "C.TXT<A.TXT"}, ""},
+        // Name order by the bytes: "KIGNE1.I" before "KIGNE100", names that
+        // share eight bytes by what follows, a short name before its longer ones.
+        {"ren of many onto one name renames the first in name order",
+         {"KIGNE12.IMG", "KIGNE100.IMX", "KIGNE120.IMG", "KIGNE100.IMG", "KIGNE1.IMG", "KIGNE.IMG", "KIGNE10.IMG"},
+         "", "ren kigne1*.* C.IMG", false, "Duplicate file name or file not found",
+         {"C.IMG<KIGNE1.IMG", "KIGNE.IMG", "KIGNE10.IMG", "KIGNE100.IMG", "KIGNE100.IMX", "KIGNE12.IMG",
+          "KIGNE120.IMG"}, ""},
+        {"ren of many onto one name renames the first that shares eight bytes",
+         {"KIGNE100.IMX", "KIGNE100.IMG", "KIGNE100.IM"}, "", "ren kigne100.* C.IMG", false,
+         "Duplicate file name or file not found", {"C.IMG<KIGNE100.IM", "KIGNE100.IMG", "KIGNE100.IMX"}, ""},
         {"ren of wildcards that match nothing", {"A.TXT"}, "", "ren *.img *.bak", false,
          "Duplicate file name or file not found", {"A.TXT"}, ""},
         // DEL
