@@ -59,7 +59,7 @@ void FoldedNames::grow_for_one_more() {
         capacity *= 2;
     }
     std::vector<std::uint64_t> hashes(capacity, k_empty);
-    std::vector<std::uint32_t> numbers(capacity);
+    auto numbers = std::make_unique_for_overwrite<std::uint32_t[]>(capacity);
     // In place order, so that entries folding to one name keep their order.
     for (std::size_t from = 0; from < m_hashes.size(); ++from) {
         if (m_hashes[from] == k_empty || m_hashes[from] == k_removed) {
@@ -299,7 +299,7 @@ void FoldedNames::free_place(std::size_t at) {
 
 void FoldedNames::clear() {
     m_hashes.clear();
-    m_numbers.clear();
+    m_numbers.reset();
     m_entries.clear();
     m_free_numbers.clear();
     m_size = 0;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -202,7 +203,9 @@ private:
     void grow_for_one_more();
 
     std::vector<std::uint64_t> m_hashes;
-    std::vector<std::uint32_t> m_numbers;  // in each taken place, the number of its entry
+    // In each taken place, the number of its entry; the other places are
+    // never read, and are left as they were made.
+    std::unique_ptr<std::uint32_t[]> m_numbers;
     std::vector<DirectoryEntry> m_entries;
     std::vector<std::uint32_t> m_free_numbers;  // of entries taken out, to be used again
     std::size_t m_size = 0;  // entries held
