@@ -334,11 +334,13 @@ void RunState::split_stage() {
 void RunState::renaming_stage() {
     for (int line = 0; line < k_line_count; ++line) {
         m_line_counter = static_cast<std::int16_t>(line);
-        // "REN " + the line file + ' ' + its new name, made on the stack.
+        // "REN " + the line file + ' ' + its new name, made on the stack; the
+        // line file's name is the one made for its opens.
         std::array<char, 4 + 2 * k_longest_line_file_name_room + 1> command;
         std::memcpy(command.data(), "REN ", 4);
-        const std::size_t name_size =
-            write_line_file_name(LineFileStem::line, line, command.data() + 4);
+        const std::string& name = line_file(line).text();
+        const std::size_t name_size = name.size();
+        std::memcpy(command.data() + 4, name.data(), name_size);
         command[4 + name_size] = ' ';
         const std::size_t new_name_size =
             write_line_file_name(LineFileStem::moved, m_permutation_table[line], command.data() + 5 + name_size);
