@@ -178,6 +178,9 @@ TEST(PicmendScreen, WithoutTheTerminfoLibraryOnlyALookAtTheTerminalFails) {
     options.working_directory = fixture.work();
     test_support::PtyProcess run(test_support::program_path("picmend"), options);
     ASSERT_TRUE(run.read_until("Hit any key to return to system")) << run.output();
+    // A key typed before the wait sets raw keys would be flushed with the
+    // line discipline's input.
+    ASSERT_TRUE(run.wait_for_raw_mode()) << run.output();
     run.type("x");
     test_support::ProcessResult looked = run.wait();
     EXPECT_EQ(looked.exit_status, 255);
