@@ -219,7 +219,6 @@ LzwEnd LzwDecoder::decode(MemoryByteSource& source, PixelSink& pixels, KeySource
             code_size = initial_code_size;
             code_limit = k_code_limit_table[code_size - 2];
             next_free_code = first_free_code;
-            ++generation;
             // The code after a clear code is drawn as a pixel and makes no
             // entry, even when it is the end code.
             code = read_code(bits, code_size);

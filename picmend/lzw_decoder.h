@@ -132,9 +132,10 @@ private:
     // drawing order. An entry whose string stands in the run, unchanged
     // since, is copied from there instead of walked along its prefixes: it
     // starts at m_start and is m_length long, when m_known is the run's
-    // current generation. A clear code, or the run starting again, makes a
-    // new generation, and every entry then goes back to being walked until
-    // it is made again.
+    // current generation. The run starting again makes a new generation,
+    // and every entry then goes back to being walked until it is made
+    // again. (After a clear code no entry is looked up before it is made
+    // again.)
     std::vector<std::uint8_t> m_run;
     std::array<std::uint32_t, k_table_entries> m_start{};
     std::array<std::uint16_t, k_table_entries> m_length{};
