@@ -137,9 +137,9 @@ private:
     // again. (After a clear code no entry is looked up before it is made
     // again.)
     std::vector<std::uint8_t> m_run;
-    std::array<std::uint32_t, k_table_entries> m_start{};
-    std::array<std::uint16_t, k_table_entries> m_length{};
-    std::array<std::uint32_t, k_table_entries> m_known{};
+    std::array<std::uint32_t, k_table_entries> m_start;
+    std::array<std::uint16_t, k_table_entries> m_length;
+    std::array<std::uint32_t, k_table_entries> m_known;  // cleared by decode()
 };
 
 }  // namespace picmend
