@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "picmend/byte_source.h"
 
@@ -92,7 +93,8 @@ enum class LzwEnd {
 };
 
 // The splash picture's LZW decoder: reads codes of 3 to 12 bits through the
-// bit reader, draws every string as soon as it is decoded, row by row from
+// bit reader, draws every string as soon as it is decoded (without a
+// keyboard, once the decoding ends: nothing can see it before), row by row from
 // the image's left and top, wrapping at the image's own right edge with no
 // bottom edge, and polls the keyboard after every code (when there is one).
 //
@@ -116,6 +118,9 @@ public:
     static constexpr int k_table_entries = 4097;  // codes 0 to 4096
     static constexpr int k_stack_entries = 1025;
 
+    // Pixels decoded into the run before it starts again at its beginning.
+    static constexpr std::size_t k_run_pixels = 65536;
+
 private:
     LzwSetup m_setup;
     std::array<std::int16_t, k_table_entries> m_prefix{};
@@ -123,6 +128,18 @@ private:
     // A decoded string, built from its end backwards: its last pixel at the
     // top of the stack, its first one where the building stopped.
     std::array<std::uint8_t, k_stack_entries> m_stack{};
+    // Every string decoded, one after the other: the run of pixels in
+    // drawing order. An entry whose string stands in the run, unchanged
+    // since, is copied from there instead of walked along its prefixes: it
+    // starts at m_start and is m_length long, when m_known is the run's
+    // current generation. The run starting again makes a new generation,
+    // and every entry then goes back to being walked until it is made
+    // again. (After a clear code no entry is looked up before it is made
+    // again.)
+    std::vector<std::uint8_t> m_run;
+    std::array<std::uint32_t, k_table_entries> m_start;
+    std::array<std::uint16_t, k_table_entries> m_length;
+    std::array<std::uint32_t, k_table_entries> m_known;  // cleared by decode()
 };
 
 }  // namespace picmend

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,188 @@ TEST(LzwDecoder, WithoutAKeyboardTheSamePointsAreDrawnAndNothingIsPolled) {
         EXPECT_FALSE(polled.pixels.empty());
         EXPECT_EQ(unpolled.pixels, polled.pixels);
         EXPECT_EQ(unpolled.polls, 0);
+    }
+}
+
+// The decoder as the table alone gives it: every string walked along its
+// prefixes onto a 1025-entry stack, from its last pixel to its first. Takes
+// the codes themselves and returns the pixels in drawing order and why the
+// decoding ended.
+struct Walked {
+    std::vector<int> pixels;
+    LzwEnd end = LzwEnd::end_code;
+};
+
+Walked walk_the_table(const LzwSetup& s, const std::vector<Code>& codes) {
+    const int clear_code = 1 << s.minimum_code_size;
+    const int pixel_mask = (1 << s.colour_table_bits) - 1;
+    std::vector<int> prefix(4097, 0);
+    std::vector<int> suffix(4097, 0);
+    int next_free = clear_code + 2;
+    int old_code = 0;
+    int first_pixel = 0;
+    Walked walked;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const int code = codes[i].value;
+        if (code == clear_code) {
+            next_free = clear_code + 2;
+            old_code = codes[++i].value;
+            first_pixel = old_code & pixel_mask;
+            walked.pixels.push_back(first_pixel);
+            // Drawn, and still the end code.
+            if (old_code == clear_code + 1) {
+                return walked;
+            }
+            continue;
+        }
+        if (code == clear_code + 1) {
+            return walked;
+        }
+        std::vector<int> reversed;
+        int working = code;
+        if (code >= next_free) {
+            working = old_code;
+            reversed.push_back(first_pixel);
+        }
+        for (; working > pixel_mask; working = prefix[static_cast<std::size_t>(working)]) {
+            if (reversed.size() == 1025) {
+                walked.end = LzwEnd::string_too_long;
+                return walked;
+            }
+            reversed.push_back(suffix[static_cast<std::size_t>(working)]);
+        }
+        if (reversed.size() == 1025) {
+            walked.end = LzwEnd::string_too_long;
+            return walked;
+        }
+        first_pixel = working & pixel_mask;
+        reversed.push_back(first_pixel);
+        walked.pixels.insert(walked.pixels.end(), reversed.rbegin(), reversed.rend());
+        if (next_free < 4097) {
+            prefix[static_cast<std::size_t>(next_free)] = old_code;
+            suffix[static_cast<std::size_t>(next_free)] = first_pixel;
+            ++next_free;
+        }
+        old_code = code;
+    }
+    walked.end = LzwEnd::data_exhausted;
+    return walked;
+}
+
+// The points on the screen that pixels drawn in order from the image's top
+// left reach, each row wrapping at the image's right edge.
+std::vector<Pixel> placed(const LzwSetup& s, const std::vector<int>& pixels) {
+    std::vector<Pixel> points;
+    long long x = s.image_left;
+    long long y = s.image_top;
+    for (int colour : pixels) {
+        if (x >= 0 && x < 320 && y >= 0 && y < 200) {
+            points.push_back({static_cast<int>(x), static_cast<int>(y), colour});
+        }
+        if (++x > s.image_right) {
+            x = s.image_left;
+            ++y;
+        }
+    }
+    return points;
+}
+
+// A stream of `count` codes (then the end code) of every kind the decoder
+// meets: pixels, table codes old and new, the next free code, codes beyond
+// it, codes between the pixel mask and the clear code, clear codes followed
+// by any code. Each code has the width the decoder reads it at.
+std::vector<Code> mixed_stream(const LzwSetup& s, int count, double clear_chance, double beyond_chance,
+                               std::mt19937& random) {
+    const int clear_code = 1 << s.minimum_code_size;
+    const int first_free = clear_code + 2;
+    const int pixel_mask = (1 << s.colour_table_bits) - 1;
+    std::uniform_real_distribution<double> chance(0, 1);
+    const auto in = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    int size = s.minimum_code_size + 1;
+    int next_free = first_free;
+    const auto pixel = [&](int bits) { return in(0, std::min(pixel_mask, (1 << bits) - 1)); };
+    std::vector<Code> codes{{clear_code, size}, {pixel(size) % clear_code, size}};
+    for (int i = 0; i < count; ++i) {
+        const double roll = chance(random);
+        const int widest = (1 << size) - 1;
+        int code;
+        if (roll < clear_chance) {
+            codes.push_back({clear_code, size});
+            size = s.minimum_code_size + 1;
+            next_free = first_free;
+            // Mostly a pixel after the clear code, now and then any code at all.
+            // (Not the end code, which would end the stream there.)
+            int after_clear = chance(random) < 0.8 ? pixel(size) : in(0, (1 << size) - 1);
+            codes.push_back({after_clear == clear_code + 1 ? 0 : after_clear, size});
+            continue;
+        } else if (roll < 0.04 && next_free <= widest) {
+            code = next_free;
+        } else if (roll < 0.04 + beyond_chance && next_free < widest) {
+            code = in(next_free + 1, widest);
+        } else if (roll < 0.06 + beyond_chance && pixel_mask + 1 < clear_code) {
+            code = in(pixel_mask + 1, clear_code - 1);
+        } else if (roll < 0.35 || next_free == first_free) {
+            code = pixel(size);
+        } else {
+            // Table codes, the newer ones more often: longer strings. (A
+            // full table ends at entry 4096, which no code can name.)
+            const int newest = std::min(next_free - 1, widest);
+            code = chance(random) < 0.9 ? in(first_free, newest) : in(std::max(first_free, newest - 20), newest);
+        }
+        if (code == clear_code || code == clear_code + 1) {
+            code = 0;
+        }
+        codes.push_back({code, size});
+        if (next_free < 4097) {
+            ++next_free;
+        }
+        if (next_free >= (1 << size) && size < 12) {
+            ++size;
+        }
+    }
+    codes.push_back({clear_code + 1, size});
+    return codes;
+}
+
+// Strings copied from what was decoded before must be what walking the
+// table gives, whatever codes come: the same points on the screen, and the
+// same end, with and without a keyboard.
+TEST(LzwDecoder, DrawsWhatWalkingTheTableGivesForStreamsOfEveryKindOfCode) {
+    struct Case {
+        const char* what;
+        LzwSetup setup;
+        int codes;
+        double clear_chance;
+        double beyond_chance;  // of a code beyond the next free code
+    };
+    const Case cases[] = {
+        {"256 colours, minimum code size 8", setup(8, 8), 6000, 0.01, 0.003},
+        {"16 colours, minimum code size 8: codes between the pixel mask and the clear code", setup(8, 4), 6000, 0.01, 0.003},
+        {"256 colours, minimum code size 2: codes above the clear code are pixels", setup(2, 8), 3000, 0.01, 0.003},
+        {"4 colours, minimum code size 2, a narrow image off the screen's corner", setup(2, 2, -3, -2, 7), 3000, 0.02, 0.01},
+        {"8 colours, minimum code size 3, wider than the screen", setup(3, 3, 100, 50, 400), 3000, 0.01, 0.003},
+        // More than twice the pixels the decoder keeps before starting its
+        // run again, so that it starts again while a row is on the screen,
+        // and then writes over where that row stood.
+        {"a long stream, rarely cleared, through a full table", setup(8, 8, 0, -100, 320), 45000, 0.0005, 0},
+        {"a long stream of 4 colours, rarely cleared", setup(2, 2, 0, -100, 320), 50000, 0.0002, 0},
+    };
+    std::mt19937 random(20240611);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(round);
+            const std::vector<Code> codes = mixed_stream(c.setup, c.codes, c.clear_chance, c.beyond_chance, random);
+            const Walked walked = walk_the_table(c.setup, codes);
+            const std::vector<Pixel> expected = placed(c.setup, walked.pixels);
+            const ImageData image = in_sub_blocks(pack(codes), {255});
+            Recorder polled;
+            Recorder unpolled(0, Recorder::Keyboard::absent);
+            EXPECT_EQ(decode(c.setup, image, polled), walked.end);
+            EXPECT_EQ(decode(c.setup, image, unpolled), walked.end);
+            EXPECT_TRUE(polled.pixels == expected);
+            EXPECT_TRUE(unpolled.pixels == expected);
+        }
     }
 }
 
