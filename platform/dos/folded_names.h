@@ -93,17 +93,8 @@ public:
     // The same, `hash` being hash_of_name(folded), worked out before.
     template <typename Visit>
     void visit_folding_to(std::uint64_t hash, std::string_view folded, Visit visit) const {
-        if (m_hashes.empty()) {
-            return;
-        }
-        for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
-            if (m_hashes[at] == k_empty) {
-                return;
-            }
-            if (m_hashes[at] == hash && folds_to(entry_at(at).name, folded) && !visit(entry_at(at))) {
-                return;
-            }
-        }
+        visit_filed_under(
+            hash, [&](const DirectoryEntry& entry) { return folds_to(entry.name, folded); }, visit);
     }
 
     // The same for every entry whose name is `name` in DOS upper case, the
@@ -117,17 +108,8 @@ public:
     // The same, `hash` being hash_of_name(name), worked out before.
     template <typename Visit>
     void visit_folding_like(std::uint64_t hash, std::string_view name, Visit visit) const {
-        if (m_hashes.empty()) {
-            return;
-        }
-        for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
-            if (m_hashes[at] == k_empty) {
-                return;
-            }
-            if (m_hashes[at] == hash && fold_alike(entry_at(at).name, name) && !visit(entry_at(at))) {
-                return;
-            }
-        }
+        visit_filed_under(
+            hash, [&](const DirectoryEntry& entry) { return fold_alike(entry.name, name); }, visit);
     }
 
     // Calls `visit(entry)` for every entry, in no particular order.
@@ -147,6 +129,22 @@ public:
     }
 
 private:
+    // Calls `visit(entry)` for every entry filed under `hash` that `matches`,
+    // in the order they were added, until it returns false.
+    template <typename Matches, typename Visit>
+    void visit_filed_under(std::uint64_t hash, Matches matches, Visit visit) const {
+        if (m_hashes.empty()) {
+            return;
+        }
+        for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+            if (m_hashes[at] == k_empty) {
+                return;
+            }
+            if (m_hashes[at] == hash && matches(entry_at(at)) && !visit(entry_at(at))) {
+                return;
+            }
+        }
+    }
     // Whether `a` and `b` are the same in DOS upper case.
     static bool fold_alike(std::string_view a, std::string_view b) {
         if (a.size() != b.size()) {
