@@ -206,9 +206,9 @@ void append_chunk(std::vector<std::uint8_t>& file, const char (&type)[5], WriteD
 // The tools write their PNG files themselves: every row filtered by Sub
 // (each byte less the same colour's byte to its left), then deflated as
 // literals and runs of the byte before (deflate_runs()). libpng's default
-// (zlib level 6, all five filters tried on every row) takes five to
-// twenty times as long for files of about the same size (a shuffled
-// picture, a received one) to 11% smaller (a clean photograph);
+// (zlib level 6, all five filters tried on every row) takes eight to
+// twenty-five times as long, for files of about the same size (a shuffled
+// picture, a received one) or up to 11% smaller (a clean photograph);
 // bench/png_settings measures the choices. `filter_row(y, out)` writes row
 // y's 3 x width filtered bytes.
 template <typename FilterRow>
