@@ -6,6 +6,10 @@
 # file system the ratio of picmend's CPU time to the floor's (median; bound
 # 1.1) and of its user time (mean, with its standard error; bound 2), each
 # with PASS or FAIL, and the wall times; the exit status is 1 when one fails.
+# Beside them runs a replay of picmend's own system calls, recorded by strace
+# and made again by a C program with nothing between them
+# (bench/system_call_replay.py): what picmend's file work costs the kernel,
+# so that what it spends beyond the replay is its own work.
 # The display backends beside headless: bench/backends.sh. Results also go to
 # build/bench/restore-floor-*.json.
 #   RUNS (default 200) runs of each. The kernel tells a run's user time from
@@ -44,7 +48,7 @@ failed=0
 ratios() {
   /usr/bin/python3 - "$1" <<'EOF2'
 import json, sys
-picmend, floor = json.load(open(sys.argv[1]))
+picmend, floor, replay = json.load(open(sys.argv[1]))
 cpu_ratio = picmend["cpu_ms"] / floor["cpu_ms"]
 user_ratio = picmend["user_ms"] / floor["user_ms"]
 # The ratio's standard error, from the two means' (relative errors added in
@@ -56,6 +60,8 @@ print("  CPU time: picmend %.1f ms, the floor %.1f ms: %.3f x (bound 1.1) %s" %
 print("  user time: picmend %.2f ± %.2f ms, the floor %.2f ± %.2f ms: %.2f ± %.2f x (bound 2) %s" %
       (picmend["user_ms"], picmend["user_se_ms"], floor["user_ms"], floor["user_se_ms"], user_ratio, user_error,
        "PASS" if user_ratio <= 2 else "FAIL"))
+print("  picmend's system calls replayed alone: %.1f ms, %.3f x the floor; picmend beyond them: %.1f ms" %
+      (replay["cpu_ms"], replay["cpu_ms"] / floor["cpu_ms"], picmend["cpu_ms"] - replay["cpu_ms"]))
 print("  wall time: picmend %.1f ms, the floor %.1f ms: %.3f x" %
       (picmend["wall_ms"], floor["wall_ms"], picmend["wall_ms"] / floor["wall_ms"]))
 sys.exit(0 if cpu_ratio <= 1.1 and user_ratio <= 2 else 1)
@@ -71,8 +77,12 @@ beside_the_floor() {
     echo "== picmend beside the bare file work, on $name ($(stat -f -c %T .))"
     echo "system calls: picmend $(PICMEND_VIDEO=headless system_calls "$bin/picmend")," \
       "restore_floor $(system_calls "$out/restore_floor")"
+    PICMEND_VIDEO=headless strace -f -o "$work/picmend-$name.trace" "$bin/picmend" >/dev/null
+    /usr/bin/python3 "$top/bench/system_call_replay.py" "$work/picmend-$name.trace" "$work/replay-$name.c"
+    "${CC:-cc}" -O2 -o "$work/replay-$name" "$work/replay-$name.c"
     PICMEND_VIDEO=headless /usr/bin/python3 "$top/bench/cpu_time.py" --warmup 5 --runs "$runs" \
-      --json "$out/restore-floor-$name.json" picmend "$bin/picmend" "file work only" "$out/restore_floor"
+      --json "$out/restore-floor-$name.json" picmend "$bin/picmend" "file work only" "$out/restore_floor" \
+      "picmend's system calls alone" "$work/replay-$name"
     ratios "$out/restore-floor-$name.json"
   )
 }
