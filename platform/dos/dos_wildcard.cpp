@@ -145,6 +145,8 @@ WildcardPattern::WildcardPattern(std::string_view pattern) : m_ascii(is_ascii(pa
     if (m_ascii) {
         m_upper_name = dos_upper(m_name);
         m_upper_extension = dos_upper(m_extension);
+        m_name_has_any_character = m_name.find('?') != std::string_view::npos;
+        m_extension_has_any_character = m_extension.find('?') != std::string_view::npos;
     }
 }
 
@@ -168,18 +170,20 @@ bool upper_field_matches(std::string_view pattern_field, std::string_view name_f
 
 bool WildcardPattern::matches(std::string_view name) const {
     if (m_ascii) {
-        // Whether the name is ASCII, and where its last dot is, in one pass.
-        unsigned char bits = 0;
-        std::size_t dot = std::string_view::npos;
-        for (std::size_t at = 0; at < name.size(); ++at) {
-            bits |= static_cast<unsigned char>(name[at]);
-            dot = name[at] == '.' ? at : dot;
+        // The last dot, looked for from the end: an extension is short.
+        std::size_t after_dot = name.size();
+        while (after_dot > 0 && name[after_dot - 1] != '.') {
+            --after_dot;
         }
-        // A pattern and a name in ASCII have their fields in ASCII: no field needs a look.
-        if (bits < 0x80) {
-            const bool has_dot = dot != std::string_view::npos;
-            return upper_field_matches(m_upper_name, has_dot ? name.substr(0, dot) : name) &&
-                   upper_field_matches(m_upper_extension, has_dot ? name.substr(dot + 1) : std::string_view());
+        const std::string_view name_field = after_dot > 0 ? name.substr(0, after_dot - 1) : name;
+        const std::string_view extension = after_dot > 0 ? name.substr(after_dot) : std::string_view();
+        // Against an ASCII pattern field a name's field is matched byte by
+        // byte as it is character by character, unless the pattern field
+        // holds a `?`, which stands for a whole character: a character of
+        // several bytes differs from the pattern's character either way.
+        if ((!m_name_has_any_character || is_ascii(name_field)) &&
+            (!m_extension_has_any_character || is_ascii(extension))) {
+            return upper_field_matches(m_upper_name, name_field) && upper_field_matches(m_upper_extension, extension);
         }
     }
     const Fields name_fields = split_fields(name);

@@ -34,6 +34,9 @@ private:
     // An ASCII pattern's fields in DOS upper case, made once.
     std::string m_upper_name;
     std::string m_upper_extension;
+    // Whether each field of an ASCII pattern holds a `?`.
+    bool m_name_has_any_character = false;
+    bool m_extension_has_any_character = false;
 };
 
 // The name REN gives to `old_name` for the new name `new_pattern`, field by

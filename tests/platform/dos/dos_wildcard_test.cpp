@@ -39,6 +39,14 @@ TEST(DosWildcard, MatchesTheNameAndTheExtensionFieldApart) {
         {"*.gz", "archive.tar.gz", true},
         {"caf?.txt", "caf\xC3\xA9.txt", true},  // one character, two bytes of UTF-8
         {"caf?.txt", "caf\xC3\xA9\xC3\xA9.txt", false},
+        {"caf*.txt", "caf\xC3\xA9.txt", true},
+        {"cafe.txt", "caf\xC3\xA9.txt", false},
+        {"?.txt", "\xC3\xA9.txt", true},            // a `?` on a two-byte name: one character
+        {"??.txt", "\xC3\xA9.txt", true},
+        {"*.t?t", "\xC3\xA9.txt", true},            // the `?` is in the extension, an ASCII one
+        {"*.t?t", "a.t\xC3\xA9t", true},
+        {"*.t?", "a.t\xC3\xA9t", false},
+        {"*.img", "\xC3\xA9.img", true},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(test.pattern) + " on " + std::string(test.name));
