@@ -431,20 +431,48 @@ CommandOutcome remove_directory(DosFileSystem& file_system, Arguments arguments)
 
 using Handler = CommandOutcome (*)(DosFileSystem&, Arguments);
 
+// The longest word word_key() takes; no command word is longer.
+constexpr std::size_t k_longest_keyed_word = 7;
+
+// A word of at most seven characters in DOS upper case as one number: its
+// bytes from the lowest up, and its length in the top byte.
+constexpr std::uint64_t word_key(std::string_view word) {
+    std::uint64_t key = std::uint64_t{word.size()} << 56;
+    for (std::size_t at = 0; at < word.size(); ++at) {
+        key |= std::uint64_t{static_cast<unsigned char>(dos_upper(word[at]))} << (8 * at);
+    }
+    return key;
+}
+
 struct Command {
-    std::string_view name;
-    std::string_view long_name;
+    std::uint64_t name;       // word_key() of the short name and the long one
+    std::uint64_t long_name;
     Handler handler;
     std::string_view failure;  // what the command says when a name is no good
 };
 
 constexpr Command k_commands[] = {
-    {"MD", "MKDIR", &make_directory, k_unable_to_create_directory},
-    {"CD", "CHDIR", &change_directory, k_invalid_directory},
-    {"REN", "RENAME", &rename_files, k_duplicate_or_not_found},
-    {"DEL", "ERASE", &delete_files, k_file_not_found},
-    {"RD", "RMDIR", &remove_directory, k_cannot_remove_directory},
+    {word_key("MD"), word_key("MKDIR"), &make_directory, k_unable_to_create_directory},
+    {word_key("CD"), word_key("CHDIR"), &change_directory, k_invalid_directory},
+    {word_key("REN"), word_key("RENAME"), &rename_files, k_duplicate_or_not_found},
+    {word_key("DEL"), word_key("ERASE"), &delete_files, k_file_not_found},
+    {word_key("RD"), word_key("RMDIR"), &remove_directory, k_cannot_remove_directory},
 };
+
+// The command that `word` names in any case, found by one number per
+// table row; none for any other word.
+const Command* command_named(std::string_view word) {
+    if (word.size() > k_longest_keyed_word) {
+        return nullptr;
+    }
+    const std::uint64_t key = word_key(word);
+    for (const Command& command : k_commands) {
+        if (key == command.name || key == command.long_name) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -532,17 +560,14 @@ CommandOutcome DosCommandInterpreter::run(std::string_view command_line) {
     if (word.empty()) {
         return {};
     }
-    for (const Command& command : k_commands) {
-        if (!same_dos_name(word, command.name) && !same_dos_name(word, command.long_name)) {
-            continue;
-        }
+    if (const Command* command = command_named(word)) {
         try {
-            return command.handler(m_file_system, m_arguments);
+            return command->handler(m_file_system, m_arguments);
         } catch (const DosError& error) {
             if (error.message_text() == messages::k_device_unavailable) {
                 return failure(k_invalid_drive);
             }
-            return failure(command.failure);
+            return failure(command->failure);
         }
     }
     return failure(k_bad_command);
