@@ -236,7 +236,7 @@ void DirectoryCache::note_removed_in_held(const fs::path& directory, const std::
         note_removed(directory, name, name_hash);
         return;
     }
-    static_cast<void>(m_held_listing->names.take(name_hash, name));
+    static_cast<void>(m_held_listing->names.remove_named(name_hash, name));
 }
 
 void DirectoryCache::note_renamed_in_held(const fs::path& directory, const std::string& old_name,
@@ -354,7 +354,7 @@ void DirectoryCache::note_removed(const fs::path& directory, const std::string& 
 
 void DirectoryCache::note_removed(const fs::path& directory, const std::string& name, std::uint64_t name_hash) {
     if (Listing* listing = listing_to_update(directory)) {
-        static_cast<void>(listing->names.take(name_hash, name));
+        static_cast<void>(listing->names.remove_named(name_hash, name));
     }
 }
 

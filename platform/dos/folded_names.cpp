@@ -211,6 +211,21 @@ std::optional<DirectoryEntry> FoldedNames::take(std::uint64_t hash, std::string_
     return take_at(static_cast<std::size_t>(at));
 }
 
+bool FoldedNames::remove_named(std::uint64_t hash, std::string_view name) {
+    const std::ptrdiff_t at = place_of_name(hash, name);
+    if (at < 0) {
+        return false;
+    }
+    const std::uint32_t number = m_numbers[static_cast<std::size_t>(at)];
+    // The name's memory is kept for the next entry that takes the number.
+    m_entries[number].name.clear();
+    m_entries[number].is_directory = false;
+    m_free_numbers.push_back(number);
+    free_place(static_cast<std::size_t>(at));
+    --m_size;
+    return true;
+}
+
 void FoldedNames::rename(std::uint64_t old_hash, std::string_view old_name, std::uint64_t new_hash,
                          std::string_view new_name) {
     const std::ptrdiff_t old_at = place_of_name(old_hash, old_name);

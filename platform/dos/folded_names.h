@@ -53,6 +53,9 @@ public:
     // out before.
     bool add_unless_held(std::uint64_t hash, DirectoryEntry entry);
     std::optional<DirectoryEntry> take(std::uint64_t hash, std::string_view name);
+    // take(hash, name) for a caller that has no use for the entry: it is
+    // dropped where it lies; false when there is none.
+    bool remove_named(std::uint64_t hash, std::string_view name);
 
     // The entry named `old_name` takes the name `new_name`, as take(old_hash,
     // old_name) and then add_unless_held(new_hash, the entry renamed) would

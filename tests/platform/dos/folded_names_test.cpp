@@ -52,6 +52,22 @@ TEST(FoldedNames, ARemovalTakesTheOneSpellingAndKeepsTheRest) {
     EXPECT_EQ(names.size(), 3u);
 }
 
+TEST(FoldedNames, ARemovalByTheExactNameDropsThatSpellingAlone) {
+    FoldedNames names;
+    names.add("A.IMG", {"a.img", false});
+    names.add("A.IMG", {"A.IMG", false});
+    names.add("B.IMG", {"B.IMG", false});
+    EXPECT_TRUE(names.remove_named(FoldedNames::hash_of_name("a.img"), "a.img"));
+    EXPECT_FALSE(names.remove_named(FoldedNames::hash_of_name("a.img"), "a.img")) << "gone already";
+    EXPECT_EQ(names_folding_to(names, "A.IMG"), (std::vector<std::string>{"A.IMG"}));
+    EXPECT_EQ(names.size(), 2u);
+    // The number it freed is taken again by a new entry, which has only its own name.
+    names.add("C.IMG", {"C.IMG", true});
+    EXPECT_EQ(names_folding_to(names, "C.IMG"), (std::vector<std::string>{"C.IMG"}));
+    EXPECT_TRUE(names.find("C.IMG", "C.IMG")->is_directory);
+    EXPECT_EQ(names.size(), 3u);
+}
+
 TEST(FoldedNames, RemovalsAtTheEndAndInTheMiddleOfARunKeepTheOrderOfWhatIsAdded) {
     // Four spellings of one name lie in one run of places; the last one
     // removed frees its place, the first one leaves a gap that a probe
