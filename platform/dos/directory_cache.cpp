@@ -249,6 +249,19 @@ void DirectoryCache::note_renamed_in_held(const fs::path& directory, const std::
     m_held_listing->names.rename(old_hash, old_name, new_hash, new_name);
 }
 
+void DirectoryCache::note_entry_renamed_in_held(const Entry& entry, std::uint64_t hash, std::string_view new_name,
+                                                std::uint64_t new_hash) {
+    if (m_held_listing != nullptr) {
+        m_held_listing->names.rename_entry(entry, hash, new_hash, new_name);
+    }
+}
+
+void DirectoryCache::note_entry_removed_in_held(const Entry& entry, std::uint64_t hash) {
+    if (m_held_listing != nullptr) {
+        m_held_listing->names.remove_entry(entry, hash);
+    }
+}
+
 Result<DirectoryCache::Listing*> DirectoryCache::fresh_listing(const fs::path& directory) {
     if (held_entries_folding_to(directory, {})) {
         return &m_listings.find(directory.native())->second;

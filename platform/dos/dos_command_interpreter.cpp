@@ -73,10 +73,16 @@ fs::path directory_of(DosFileSystem& file_system, const DosPath& directory_part)
 }
 
 // A file an argument stands for: its host name, and the hash under which
-// the listings file it, worked out once for the lookup and the change.
+// the listings file it, worked out once for the lookup and the change. In the
+// held directory, the current one, the file is its entry in the listing
+// (which nothing but the change of the file itself changes), its name not
+// copied.
 struct NamedFile {
     std::string name;
     std::uint64_t hash = 0;
+    const DirectoryEntry* listed = nullptr;
+
+    const std::string& host_name() const { return listed != nullptr ? listed->name : name; }
 };
 
 // A file that a pattern matches, as it is sorted: a name's first eight bytes
@@ -87,6 +93,7 @@ struct Match {
     std::uint64_t first_bytes;
     std::string_view name;
     std::uint64_t hash;  // the one the entry is filed under, carried to the change
+    const DirectoryEntry* entry;
 };
 
 // The first eight bytes of `name` as Match::first_bytes holds them: read as
@@ -155,7 +162,7 @@ Result<std::vector<NamedFile>> matching_files(DosFileSystem& file_system, const 
     const WildcardPattern wildcard(pattern);
     (*entries)->visit_all_with_hashes([&](const DirectoryEntry& entry, std::uint64_t hash) {
         if (!entry.is_directory && wildcard.matches(entry.name)) {
-            matches.push_back({first_bytes_of(entry.name), entry.name, hash});
+            matches.push_back({first_bytes_of(entry.name), entry.name, hash, &entry});
         }
     });
     sort_by_first_bytes(matches);
@@ -168,10 +175,14 @@ Result<std::vector<NamedFile>> matching_files(DosFileSystem& file_system, const 
         }
         run = run_end;
     }
+    // The held directory's entries stay put while its files are changed one
+    // by one, each change touching its own entry alone: they are carried as
+    // they are. Any other listing may be read again on the way: its names are copied.
+    const bool held = *entries == file_system.held_entries_in_current();
     std::vector<NamedFile> names;
     names.reserve(matches.size());
     for (const Match& match : matches) {
-        names.push_back({std::string(match.name), match.hash});
+        names.push_back(held ? NamedFile{{}, match.hash, match.entry} : NamedFile{std::string(match.name), match.hash});
     }
     return names;
 }
@@ -211,7 +222,7 @@ Result<std::vector<NamedFile>> files_named(DosFileSystem& file_system, std::stri
         if (held.kind == DirectoryCache::HeldLookup::Kind::found) {
             directory.set_current(file_system.current_directory());
             // The entry folds to the name: it is filed under the same hash.
-            return std::vector<NamedFile>{{held.entry->name, hash}};
+            return std::vector<NamedFile>{{{}, hash, held.entry}};
         }
     }
     const DosPath path = parse_dos_path(argument, PathText::cp437, LastName::pattern);
@@ -332,11 +343,8 @@ std::optional<CommandOutcome> rename_plain_file(DosFileSystem& file_system, std:
     if (new_name.empty() || is_dots(new_name)) {
         return rename_outcome(std::make_error_code(std::errc::invalid_argument));
     }
-    // The entry folds to the old name: it is filed under the same hash. Its
-    // name is copied, as the rename changes the entry.
-    const std::string old_name = held.entry->name;
-    return rename_outcome(
-        file_system.rename_file(file_system.current_directory(), old_name, *hash, std::string(new_name), *new_hash));
+    // The entry folds to the old name: it is filed under the same hash.
+    return rename_outcome(file_system.rename_listed_file(*held.entry, *hash, std::string(new_name), *new_hash));
 }
 
 CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
@@ -371,11 +379,17 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
     const RenamePattern rename_pattern(pattern);
     std::error_code first_error;
     for (const NamedFile& old_file : *old_names) {
-        const std::string& old_name = old_file.name;
+        const std::string& old_name = old_file.host_name();
         std::string new_name = rename_pattern.expand(old_name);
-        std::error_code error = new_name.empty() || new_name == "." || new_name == ".."
-                                    ? std::make_error_code(std::errc::invalid_argument)
-                                    : file_system.rename_file(directory.path(), old_name, old_file.hash, new_name);
+        std::error_code error;
+        if (new_name.empty() || new_name == "." || new_name == "..") {
+            error = std::make_error_code(std::errc::invalid_argument);
+        } else if (old_file.listed != nullptr) {
+            error = file_system.rename_listed_file(*old_file.listed, old_file.hash, new_name,
+                                                   FoldedNames::hash_of_name(new_name));
+        } else {
+            error = file_system.rename_file(directory.path(), old_name, old_file.hash, new_name);
+        }
         if (!first_error) {
             first_error = error;
         }
@@ -398,9 +412,11 @@ CommandOutcome delete_files(DosFileSystem& file_system, Arguments arguments) {
     std::error_code first_error;
     std::vector<std::string> left;
     for (const NamedFile& file : *names) {
-        if (std::error_code error = file_system.remove_file(directory.path(), file.name, file.hash)) {
+        std::error_code error = file.listed != nullptr ? file_system.remove_listed_file(*file.listed, file.hash)
+                                                       : file_system.remove_file(directory.path(), file.name, file.hash);
+        if (error) {
             first_error = first_error ? first_error : error;
-            left.push_back(file.name);
+            left.push_back(file.host_name());
         }
     }
     if (!first_error) {
