@@ -378,9 +378,13 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
     const std::string_view pattern = ascii ? new_pattern : std::string_view(utf8_pattern);
     const RenamePattern rename_pattern(pattern);
     std::error_code first_error;
+    std::array<char, 2 * k_longest_command_line + 1> expanded;
     for (const NamedFile& old_file : *old_names) {
         const std::string& old_name = old_file.host_name();
-        std::string new_name = rename_pattern.expand(old_name);
+        // Made on the stack when it can be, as every line file's is.
+        const std::optional<std::size_t> expanded_size = rename_pattern.expand_into(old_name, expanded);
+        const std::string new_name = expanded_size ? std::string(expanded.data(), *expanded_size)
+                                                   : rename_pattern.expand(old_name);
         std::error_code error;
         if (new_name.empty() || new_name == "." || new_name == "..") {
             error = std::make_error_code(std::errc::invalid_argument);
