@@ -72,29 +72,36 @@ fs::path directory_of(DosFileSystem& file_system, const DosPath& directory_part)
     return directory.host;
 }
 
-// A file an argument stands for: its host name, and the hash under which
-// the listings file it, worked out once for the lookup and the change. In the
-// held directory, the current one, the file is its entry in the listing
-// (which nothing but the change of the file itself changes), its name not
-// copied.
-struct NamedFile {
-    std::string name;
-    std::uint64_t hash = 0;
-    const DirectoryEntry* listed = nullptr;
-
-    const std::string& host_name() const { return listed != nullptr ? listed->name : name; }
-};
-
 // A file that a pattern matches, as it is sorted: a name's first eight bytes
 // as one number, the first one the most significant and none past the end
 // (no name holds a zero byte), order names as their bytes do; only names that
 // share them are compared on.
 struct Match {
     std::uint64_t first_bytes;
-    std::string_view name;
-    std::uint64_t hash;  // the one the entry is filed under, carried to the change
     const DirectoryEntry* entry;
+    std::uint64_t hash;  // the one the entry is filed under, carried to the change
 };
+
+// The files an argument of REN or DEL stands for, in name order, each as its
+// entry and the hash the listings file it under, worked out once for the
+// lookup and the change. In the held directory, the current one, the entries
+// are those of its listing (`listed`), which nothing but the change of each
+// file itself changes; elsewhere they are copies, as any other listing may be
+// read again on the way.
+struct NamedFiles {
+    std::vector<Match> files;
+    std::vector<DirectoryEntry> copies;
+    bool listed = false;
+};
+
+// The one file `entry` of a directory other than the held one.
+NamedFiles one_copied_file(DirectoryEntry entry) {
+    NamedFiles named;
+    const std::uint64_t hash = FoldedNames::hash_of_name(entry.name);
+    named.copies.push_back(std::move(entry));
+    named.files.push_back({0, &named.copies.front(), hash});
+    return named;
+}
 
 // The first eight bytes of `name` as Match::first_bytes holds them: read as
 // one word, the first byte made the most significant.
@@ -148,8 +155,7 @@ void sort_by_first_bytes(std::vector<Match>& matches) {
 // The files (not directories) in `directory` that match `pattern`, in name
 // order, read once before anything is changed; the error when the directory
 // could not be read.
-Result<std::vector<NamedFile>> matching_files(DosFileSystem& file_system, const fs::path& directory,
-                                                std::string_view pattern) {
+Result<NamedFiles> matching_files(DosFileSystem& file_system, const fs::path& directory, std::string_view pattern) {
     // Visited where the listing holds them: nothing changes the directory
     // before the matches are copied.
     Result<const FoldedNames*> entries = file_system.listed_entries(directory);
@@ -157,12 +163,13 @@ Result<std::vector<NamedFile>> matching_files(DosFileSystem& file_system, const 
         return entries.error();
     }
     // Sorted as views of the entries, which stay put, and only then copied.
-    std::vector<Match> matches;
+    NamedFiles named;
+    std::vector<Match>& matches = named.files;
     matches.reserve((*entries)->size());
     const WildcardPattern wildcard(pattern);
     (*entries)->visit_all_with_hashes([&](const DirectoryEntry& entry, std::uint64_t hash) {
         if (!entry.is_directory && wildcard.matches(entry.name)) {
-            matches.push_back({first_bytes_of(entry.name), entry.name, hash, &entry});
+            matches.push_back({first_bytes_of(entry.name), &entry, hash});
         }
     });
     sort_by_first_bytes(matches);
@@ -171,20 +178,19 @@ Result<std::vector<NamedFile>> matching_files(DosFileSystem& file_system, const 
         auto run_end = std::find_if(run + 1, matches.end(),
                                     [&](const Match& match) { return match.first_bytes != run->first_bytes; });
         if (run_end - run > 1) {
-            std::sort(run, run_end, [](const Match& a, const Match& b) { return a.name < b.name; });
+            std::sort(run, run_end, [](const Match& a, const Match& b) { return a.entry->name < b.entry->name; });
         }
         run = run_end;
     }
-    // The held directory's entries stay put while its files are changed one
-    // by one, each change touching its own entry alone: they are carried as
-    // they are. Any other listing may be read again on the way: its names are copied.
-    const bool held = *entries == file_system.held_entries_in_current();
-    std::vector<NamedFile> names;
-    names.reserve(matches.size());
-    for (const Match& match : matches) {
-        names.push_back(held ? NamedFile{{}, match.hash, match.entry} : NamedFile{std::string(match.name), match.hash});
+    named.listed = *entries == file_system.held_entries_in_current();
+    if (!named.listed) {
+        named.copies.reserve(matches.size());
+        for (Match& match : matches) {
+            named.copies.push_back(*match.entry);
+            match.entry = &named.copies.back();
+        }
     }
-    return names;
+    return named;
 }
 
 // The host directory that an argument of REN or DEL names: the current
@@ -207,8 +213,7 @@ private:
 // The files one argument of REN or DEL stands for, in the host directory
 // `directory` it names: the one file it names, or every file its wildcards
 // match; the error when the directory could not be read.
-Result<std::vector<NamedFile>> files_named(DosFileSystem& file_system, std::string_view argument,
-                                           ArgumentDirectory& directory) {
+Result<NamedFiles> files_named(DosFileSystem& file_system, std::string_view argument, ArgumentDirectory& directory) {
     // A plain name in the held directory is looked up as it stands, with no
     // path made of it, when the listing answers it plainly.
     if (is_plain_name(argument)) {
@@ -217,12 +222,15 @@ Result<std::vector<NamedFile>> files_named(DosFileSystem& file_system, std::stri
         const DirectoryCache::HeldFind held = file_system.held_lookup_in_current(hash, folded, argument);
         if (held.kind == DirectoryCache::HeldLookup::Kind::absent ||
             (held.kind == DirectoryCache::HeldLookup::Kind::found && held.entry->is_directory)) {
-            return std::vector<NamedFile>{};
+            return NamedFiles{};
         }
         if (held.kind == DirectoryCache::HeldLookup::Kind::found) {
             directory.set_current(file_system.current_directory());
             // The entry folds to the name: it is filed under the same hash.
-            return std::vector<NamedFile>{{{}, hash, held.entry}};
+            NamedFiles named;
+            named.files.push_back({0, held.entry, hash});
+            named.listed = true;
+            return named;
         }
     }
     const DosPath path = parse_dos_path(argument, PathText::cp437, LastName::pattern);
@@ -233,20 +241,17 @@ Result<std::vector<NamedFile>> files_named(DosFileSystem& file_system, std::stri
     if (path.is_name_alone()) {
         std::optional<DirectoryEntry> entry = file_system.entry_named(path);
         if (!entry || entry->is_directory) {
-            return std::vector<NamedFile>{};
+            return NamedFiles{};
         }
         directory.set_current(file_system.current_directory());
-        const std::uint64_t hash = FoldedNames::hash_of_name(entry->name);
-        return std::vector<NamedFile>{{std::move(entry->name), hash}};
+        return one_copied_file(std::move(*entry));
     }
     ResolvedPath resolved = file_system.resolve(path, NewNameCase::as_given);
     if (!resolved.exists || resolved.is_directory) {
-        return std::vector<NamedFile>{};
+        return NamedFiles{};
     }
     directory.set(resolved.host.parent_path());
-    std::string name = resolved.host.filename().string();
-    const std::uint64_t hash = FoldedNames::hash_of_name(name);
-    return std::vector<NamedFile>{{std::move(name), hash}};
+    return one_copied_file(DirectoryEntry{resolved.host.filename().string(), false});
 }
 
 std::optional<CommandOutcome> check_count(Arguments arguments, std::size_t count) {
@@ -351,23 +356,24 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
     if (auto refusal = check_count(arguments, 2)) {
         return *refusal;
     }
-    // The new name is a name only: the files stay in their directory.
     const std::string_view new_pattern = arguments[1];
+    // A plain new name holds none of the characters refused below.
+    if (std::optional<CommandOutcome> renamed = rename_plain_file(file_system, arguments[0], new_pattern)) {
+        return std::move(*renamed);
+    }
+    // The new name is a name only: the files stay in their directory.
     if (std::any_of(new_pattern.begin(), new_pattern.end(), [](char c) {
             return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '\\' || c == ':' || c == '"' ||
                    c == '<' || c == '>' || c == '|';
         })) {
         return failure(k_invalid_parameter, new_pattern);
     }
-    if (std::optional<CommandOutcome> renamed = rename_plain_file(file_system, arguments[0], new_pattern)) {
-        return std::move(*renamed);
-    }
     ArgumentDirectory directory;
-    Result<std::vector<NamedFile>> old_names = files_named(file_system, arguments[0], directory);
+    Result<NamedFiles> old_names = files_named(file_system, arguments[0], directory);
     if (!old_names) {
         return host_failure(k_duplicate_or_not_found, old_names.error());
     }
-    if (old_names->empty()) {
+    if (old_names->files.empty()) {
         return failure(k_duplicate_or_not_found);
     }
     // The matches were collected first: a renamed file is not matched again.
@@ -379,8 +385,8 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
     const RenamePattern rename_pattern(pattern);
     std::error_code first_error;
     std::array<char, 2 * k_longest_command_line + 1> expanded;
-    for (const NamedFile& old_file : *old_names) {
-        const std::string& old_name = old_file.host_name();
+    for (const Match& old_file : old_names->files) {
+        const std::string& old_name = old_file.entry->name;
         // Made on the stack when it can be, as every line file's is.
         const std::optional<std::size_t> expanded_size = rename_pattern.expand_into(old_name, expanded);
         const std::string new_name = expanded_size ? std::string(expanded.data(), *expanded_size)
@@ -388,8 +394,8 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
         std::error_code error;
         if (new_name.empty() || new_name == "." || new_name == "..") {
             error = std::make_error_code(std::errc::invalid_argument);
-        } else if (old_file.listed != nullptr) {
-            error = file_system.rename_listed_file(*old_file.listed, old_file.hash, new_name,
+        } else if (old_names->listed) {
+            error = file_system.rename_listed_file(*old_file.entry, old_file.hash, new_name,
                                                    FoldedNames::hash_of_name(new_name));
         } else {
             error = file_system.rename_file(directory.path(), old_name, old_file.hash, new_name);
@@ -406,21 +412,21 @@ CommandOutcome delete_files(DosFileSystem& file_system, Arguments arguments) {
         return *refusal;
     }
     ArgumentDirectory directory;
-    Result<std::vector<NamedFile>> names = files_named(file_system, arguments[0], directory);
+    Result<NamedFiles> names = files_named(file_system, arguments[0], directory);
     if (!names) {
         return host_failure(k_file_not_found, names.error());
     }
-    if (names->empty()) {
+    if (names->files.empty()) {
         return failure(k_file_not_found);
     }
     std::error_code first_error;
     std::vector<std::string> left;
-    for (const NamedFile& file : *names) {
-        std::error_code error = file.listed != nullptr ? file_system.remove_listed_file(*file.listed, file.hash)
-                                                       : file_system.remove_file(directory.path(), file.name, file.hash);
+    for (const Match& file : names->files) {
+        std::error_code error = names->listed ? file_system.remove_listed_file(*file.entry, file.hash)
+                                              : file_system.remove_file(directory.path(), file.entry->name, file.hash);
         if (error) {
             first_error = first_error ? first_error : error;
-            left.push_back(file.host_name());
+            left.push_back(file.entry->name);
         }
     }
     if (!first_error) {
