@@ -305,17 +305,25 @@ CommandOutcome rename_outcome(std::error_code first_error) {
                : host_failure(k_duplicate_or_not_found, first_error);
 }
 
+// What a REN of a plain name came to: left to the general way, no such
+// file, or the rename tried, with its error if any.
+struct PlainRename {
+    enum class Kind { not_plain, not_found, tried };
+    Kind kind = Kind::not_plain;
+    std::error_code error;
+};
+
 // REN of a plain name to a plain name in the held directory, as every line
 // file's is: the one file found by the name's hash alone, the new name its
-// text in upper case, with no list of matches and no pattern expanded. None
-// when the listing cannot answer it so plainly: the general way then
-// renames it, with the same outcome.
-std::optional<CommandOutcome> rename_plain_file(DosFileSystem& file_system, std::string_view old_argument,
-                                                std::string_view new_pattern) {
+// text in upper case, with no list of matches and no pattern expanded.
+// not_plain when the listing cannot answer it so plainly: the general way
+// then renames it, with the same outcome.
+PlainRename rename_plain_file(DosFileSystem& file_system, std::string_view old_argument,
+                              std::string_view new_pattern) {
     // A command line is short: both names fit on the stack.
     constexpr std::size_t k_longest_name = 128;
     if (old_argument.size() > k_longest_name || new_pattern.size() > k_longest_name) {
-        return std::nullopt;
+        return {};
     }
     const auto is_dots = [](std::string_view name) { return name == "." || name == ".."; };
     // Each name is read once for whether it is plain, its upper case and its
@@ -329,27 +337,28 @@ std::optional<CommandOutcome> rename_plain_file(DosFileSystem& file_system, std:
     const std::optional<std::uint64_t> hash =
         old_argument.empty() || is_dots(old_argument) ? std::nullopt : fold_plain_characters(old_argument, folded);
     if (!hash || new_pattern.empty() || is_dots(new_pattern)) {
-        return std::nullopt;
+        return {};
     }
     const std::optional<std::uint64_t> new_hash = fold_plain_characters(new_text, new_folded);
     if (!new_hash) {
-        return std::nullopt;
+        return {};
     }
     const DirectoryCache::HeldFind held = file_system.held_lookup_in_current(
         *hash, std::string_view(folded.data(), old_argument.size()), old_argument);
     if (held.kind == DirectoryCache::HeldLookup::Kind::absent ||
         (held.kind == DirectoryCache::HeldLookup::Kind::found && held.entry->is_directory)) {
-        return failure(k_duplicate_or_not_found);
+        return {PlainRename::Kind::not_found, {}};
     }
     if (held.kind != DirectoryCache::HeldLookup::Kind::found) {
-        return std::nullopt;
+        return {};
     }
     const std::string_view new_name(new_folded.data(), new_text.size());
     if (new_name.empty() || is_dots(new_name)) {
-        return rename_outcome(std::make_error_code(std::errc::invalid_argument));
+        return {PlainRename::Kind::tried, std::make_error_code(std::errc::invalid_argument)};
     }
     // The entry folds to the old name: it is filed under the same hash.
-    return rename_outcome(file_system.rename_listed_file(*held.entry, *hash, std::string(new_name), *new_hash));
+    return {PlainRename::Kind::tried,
+            file_system.rename_listed_file(*held.entry, *hash, std::string(new_name), *new_hash)};
 }
 
 CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
@@ -358,8 +367,12 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
     }
     const std::string_view new_pattern = arguments[1];
     // A plain new name holds none of the characters refused below.
-    if (std::optional<CommandOutcome> renamed = rename_plain_file(file_system, arguments[0], new_pattern)) {
-        return std::move(*renamed);
+    const PlainRename plain = rename_plain_file(file_system, arguments[0], new_pattern);
+    if (plain.kind == PlainRename::Kind::not_found) {
+        return failure(k_duplicate_or_not_found);
+    }
+    if (plain.kind == PlainRename::Kind::tried) {
+        return rename_outcome(plain.error);
     }
     // The new name is a name only: the files stay in their directory.
     if (std::any_of(new_pattern.begin(), new_pattern.end(), [](char c) {
