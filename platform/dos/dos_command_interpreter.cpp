@@ -89,6 +89,13 @@ struct Match {
 // file itself changes; elsewhere they are copies, as any other listing may be
 // read again on the way.
 struct NamedFiles {
+    NamedFiles() = default;
+    // Moved, never copied: the copies' places, which `files` point to, move along.
+    NamedFiles(NamedFiles&&) = default;
+    NamedFiles& operator=(NamedFiles&&) = default;
+    NamedFiles(const NamedFiles&) = delete;
+    NamedFiles& operator=(const NamedFiles&) = delete;
+
     std::vector<Match> files;
     std::vector<DirectoryEntry> copies;
     bool listed = false;
@@ -162,7 +169,8 @@ Result<NamedFiles> matching_files(DosFileSystem& file_system, const fs::path& di
     if (!entries) {
         return entries.error();
     }
-    // Sorted as views of the entries, which stay put, and only then copied.
+    // Sorted as views of the entries, which stay put, and only then copied
+    // (outside the held directory).
     NamedFiles named;
     std::vector<Match>& matches = named.files;
     matches.reserve((*entries)->size());
