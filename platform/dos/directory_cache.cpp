@@ -236,7 +236,7 @@ void DirectoryCache::note_removed_in_held(const fs::path& directory, const std::
         note_removed(directory, name, name_hash);
         return;
     }
-    static_cast<void>(m_held_listing->names.take(name_hash, name));
+    static_cast<void>(m_held_listing->names.remove_named(name_hash, name));
 }
 
 void DirectoryCache::note_renamed_in_held(const fs::path& directory, const std::string& old_name,
@@ -247,6 +247,19 @@ void DirectoryCache::note_renamed_in_held(const fs::path& directory, const std::
         return;
     }
     m_held_listing->names.rename(old_hash, old_name, new_hash, new_name);
+}
+
+void DirectoryCache::note_entry_renamed_in_held(const Entry& entry, std::uint64_t hash, std::string_view new_name,
+                                                std::uint64_t new_hash) {
+    if (m_held_listing != nullptr) {
+        m_held_listing->names.rename_entry(entry, hash, new_hash, new_name);
+    }
+}
+
+void DirectoryCache::note_entry_removed_in_held(const Entry& entry, std::uint64_t hash) {
+    if (m_held_listing != nullptr) {
+        m_held_listing->names.remove_entry(entry, hash);
+    }
 }
 
 Result<DirectoryCache::Listing*> DirectoryCache::fresh_listing(const fs::path& directory) {
@@ -354,7 +367,7 @@ void DirectoryCache::note_removed(const fs::path& directory, const std::string& 
 
 void DirectoryCache::note_removed(const fs::path& directory, const std::string& name, std::uint64_t name_hash) {
     if (Listing* listing = listing_to_update(directory)) {
-        static_cast<void>(listing->names.take(name_hash, name));
+        static_cast<void>(listing->names.remove_named(name_hash, name));
     }
 }
 

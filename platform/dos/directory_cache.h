@@ -108,6 +108,14 @@ public:
                               std::uint64_t name_hash);
     void note_renamed_in_held(const std::filesystem::path& directory, const std::string& old_name,
                               std::uint64_t old_hash, const std::string& new_name, std::uint64_t new_hash);
+    // The listing of the held directory, when one is held; none otherwise.
+    const FoldedNames* held_names() const { return m_held_listing != nullptr ? &m_held_listing->names : nullptr; }
+    // note_renamed_in_held() and note_removed_in_held() for `entry`, an
+    // entry of held_names() (see FoldedNames::rename_entry), `hash` being
+    // the hash of its name; the held listing is changed by the entry's number.
+    void note_entry_renamed_in_held(const Entry& entry, std::uint64_t hash, std::string_view new_name,
+                                    std::uint64_t new_hash);
+    void note_entry_removed_in_held(const Entry& entry, std::uint64_t hash);
     // Drops the listing of a directory that has gone.
     void forget(const std::filesystem::path& directory);
 

@@ -72,22 +72,43 @@ fs::path directory_of(DosFileSystem& file_system, const DosPath& directory_part)
     return directory.host;
 }
 
-// A file an argument stands for: its host name, and the hash under which
-// the listings file it, worked out once for the lookup and the change.
-struct NamedFile {
-    std::string name;
-    std::uint64_t hash = 0;
-};
-
 // A file that a pattern matches, as it is sorted: a name's first eight bytes
 // as one number, the first one the most significant and none past the end
 // (no name holds a zero byte), order names as their bytes do; only names that
 // share them are compared on.
 struct Match {
     std::uint64_t first_bytes;
-    std::string_view name;
+    const DirectoryEntry* entry;
     std::uint64_t hash;  // the one the entry is filed under, carried to the change
 };
+
+// The files an argument of REN or DEL stands for, in name order, each as its
+// entry and the hash the listings file it under, worked out once for the
+// lookup and the change. In the held directory, the current one, the entries
+// are those of its listing (`listed`), which nothing but the change of each
+// file itself changes; elsewhere they are copies, as any other listing may be
+// read again on the way.
+struct NamedFiles {
+    NamedFiles() = default;
+    // Moved, never copied: the copies' places, which `files` point to, move along.
+    NamedFiles(NamedFiles&&) = default;
+    NamedFiles& operator=(NamedFiles&&) = default;
+    NamedFiles(const NamedFiles&) = delete;
+    NamedFiles& operator=(const NamedFiles&) = delete;
+
+    std::vector<Match> files;
+    std::vector<DirectoryEntry> copies;
+    bool listed = false;
+};
+
+// The one file `entry` of a directory other than the held one.
+NamedFiles one_copied_file(DirectoryEntry entry) {
+    NamedFiles named;
+    const std::uint64_t hash = FoldedNames::hash_of_name(entry.name);
+    named.copies.push_back(std::move(entry));
+    named.files.push_back({0, &named.copies.front(), hash});
+    return named;
+}
 
 // The first eight bytes of `name` as Match::first_bytes holds them: read as
 // one word, the first byte made the most significant.
@@ -141,21 +162,22 @@ void sort_by_first_bytes(std::vector<Match>& matches) {
 // The files (not directories) in `directory` that match `pattern`, in name
 // order, read once before anything is changed; the error when the directory
 // could not be read.
-Result<std::vector<NamedFile>> matching_files(DosFileSystem& file_system, const fs::path& directory,
-                                                std::string_view pattern) {
+Result<NamedFiles> matching_files(DosFileSystem& file_system, const fs::path& directory, std::string_view pattern) {
     // Visited where the listing holds them: nothing changes the directory
     // before the matches are copied.
     Result<const FoldedNames*> entries = file_system.listed_entries(directory);
     if (!entries) {
         return entries.error();
     }
-    // Sorted as views of the entries, which stay put, and only then copied.
-    std::vector<Match> matches;
+    // Sorted as views of the entries, which stay put, and only then copied
+    // (outside the held directory).
+    NamedFiles named;
+    std::vector<Match>& matches = named.files;
     matches.reserve((*entries)->size());
     const WildcardPattern wildcard(pattern);
     (*entries)->visit_all_with_hashes([&](const DirectoryEntry& entry, std::uint64_t hash) {
         if (!entry.is_directory && wildcard.matches(entry.name)) {
-            matches.push_back({first_bytes_of(entry.name), entry.name, hash});
+            matches.push_back({first_bytes_of(entry.name), &entry, hash});
         }
     });
     sort_by_first_bytes(matches);
@@ -164,16 +186,19 @@ Result<std::vector<NamedFile>> matching_files(DosFileSystem& file_system, const 
         auto run_end = std::find_if(run + 1, matches.end(),
                                     [&](const Match& match) { return match.first_bytes != run->first_bytes; });
         if (run_end - run > 1) {
-            std::sort(run, run_end, [](const Match& a, const Match& b) { return a.name < b.name; });
+            std::sort(run, run_end, [](const Match& a, const Match& b) { return a.entry->name < b.entry->name; });
         }
         run = run_end;
     }
-    std::vector<NamedFile> names;
-    names.reserve(matches.size());
-    for (const Match& match : matches) {
-        names.push_back({std::string(match.name), match.hash});
+    named.listed = *entries == file_system.held_entries_in_current();
+    if (!named.listed) {
+        named.copies.reserve(matches.size());
+        for (Match& match : matches) {
+            named.copies.push_back(*match.entry);
+            match.entry = &named.copies.back();
+        }
     }
-    return names;
+    return named;
 }
 
 // The host directory that an argument of REN or DEL names: the current
@@ -196,8 +221,7 @@ private:
 // The files one argument of REN or DEL stands for, in the host directory
 // `directory` it names: the one file it names, or every file its wildcards
 // match; the error when the directory could not be read.
-Result<std::vector<NamedFile>> files_named(DosFileSystem& file_system, std::string_view argument,
-                                           ArgumentDirectory& directory) {
+Result<NamedFiles> files_named(DosFileSystem& file_system, std::string_view argument, ArgumentDirectory& directory) {
     // A plain name in the held directory is looked up as it stands, with no
     // path made of it, when the listing answers it plainly.
     if (is_plain_name(argument)) {
@@ -206,12 +230,15 @@ Result<std::vector<NamedFile>> files_named(DosFileSystem& file_system, std::stri
         const DirectoryCache::HeldFind held = file_system.held_lookup_in_current(hash, folded, argument);
         if (held.kind == DirectoryCache::HeldLookup::Kind::absent ||
             (held.kind == DirectoryCache::HeldLookup::Kind::found && held.entry->is_directory)) {
-            return std::vector<NamedFile>{};
+            return NamedFiles{};
         }
         if (held.kind == DirectoryCache::HeldLookup::Kind::found) {
             directory.set_current(file_system.current_directory());
             // The entry folds to the name: it is filed under the same hash.
-            return std::vector<NamedFile>{{held.entry->name, hash}};
+            NamedFiles named;
+            named.files.push_back({0, held.entry, hash});
+            named.listed = true;
+            return named;
         }
     }
     const DosPath path = parse_dos_path(argument, PathText::cp437, LastName::pattern);
@@ -222,20 +249,17 @@ Result<std::vector<NamedFile>> files_named(DosFileSystem& file_system, std::stri
     if (path.is_name_alone()) {
         std::optional<DirectoryEntry> entry = file_system.entry_named(path);
         if (!entry || entry->is_directory) {
-            return std::vector<NamedFile>{};
+            return NamedFiles{};
         }
         directory.set_current(file_system.current_directory());
-        const std::uint64_t hash = FoldedNames::hash_of_name(entry->name);
-        return std::vector<NamedFile>{{std::move(entry->name), hash}};
+        return one_copied_file(std::move(*entry));
     }
     ResolvedPath resolved = file_system.resolve(path, NewNameCase::as_given);
     if (!resolved.exists || resolved.is_directory) {
-        return std::vector<NamedFile>{};
+        return NamedFiles{};
     }
     directory.set(resolved.host.parent_path());
-    std::string name = resolved.host.filename().string();
-    const std::uint64_t hash = FoldedNames::hash_of_name(name);
-    return std::vector<NamedFile>{{std::move(name), hash}};
+    return one_copied_file(DirectoryEntry{resolved.host.filename().string(), false});
 }
 
 std::optional<CommandOutcome> check_count(Arguments arguments, std::size_t count) {
@@ -289,17 +313,25 @@ CommandOutcome rename_outcome(std::error_code first_error) {
                : host_failure(k_duplicate_or_not_found, first_error);
 }
 
+// What a REN of a plain name came to: left to the general way, no such
+// file, or the rename tried, with its error if any.
+struct PlainRename {
+    enum class Kind { not_plain, not_found, tried };
+    Kind kind = Kind::not_plain;
+    std::error_code error;
+};
+
 // REN of a plain name to a plain name in the held directory, as every line
 // file's is: the one file found by the name's hash alone, the new name its
-// text in upper case, with no list of matches and no pattern expanded. None
-// when the listing cannot answer it so plainly: the general way then
-// renames it, with the same outcome.
-std::optional<CommandOutcome> rename_plain_file(DosFileSystem& file_system, std::string_view old_argument,
-                                                std::string_view new_pattern) {
+// text in upper case, with no list of matches and no pattern expanded.
+// not_plain when the listing cannot answer it so plainly: the general way
+// then renames it, with the same outcome.
+PlainRename rename_plain_file(DosFileSystem& file_system, std::string_view old_argument,
+                              std::string_view new_pattern) {
     // A command line is short: both names fit on the stack.
     constexpr std::size_t k_longest_name = 128;
     if (old_argument.size() > k_longest_name || new_pattern.size() > k_longest_name) {
-        return std::nullopt;
+        return {};
     }
     const auto is_dots = [](std::string_view name) { return name == "." || name == ".."; };
     // Each name is read once for whether it is plain, its upper case and its
@@ -313,53 +345,56 @@ std::optional<CommandOutcome> rename_plain_file(DosFileSystem& file_system, std:
     const std::optional<std::uint64_t> hash =
         old_argument.empty() || is_dots(old_argument) ? std::nullopt : fold_plain_characters(old_argument, folded);
     if (!hash || new_pattern.empty() || is_dots(new_pattern)) {
-        return std::nullopt;
+        return {};
     }
     const std::optional<std::uint64_t> new_hash = fold_plain_characters(new_text, new_folded);
     if (!new_hash) {
-        return std::nullopt;
+        return {};
     }
     const DirectoryCache::HeldFind held = file_system.held_lookup_in_current(
         *hash, std::string_view(folded.data(), old_argument.size()), old_argument);
     if (held.kind == DirectoryCache::HeldLookup::Kind::absent ||
         (held.kind == DirectoryCache::HeldLookup::Kind::found && held.entry->is_directory)) {
-        return failure(k_duplicate_or_not_found);
+        return {PlainRename::Kind::not_found, {}};
     }
     if (held.kind != DirectoryCache::HeldLookup::Kind::found) {
-        return std::nullopt;
+        return {};
     }
     const std::string_view new_name(new_folded.data(), new_text.size());
     if (new_name.empty() || is_dots(new_name)) {
-        return rename_outcome(std::make_error_code(std::errc::invalid_argument));
+        return {PlainRename::Kind::tried, std::make_error_code(std::errc::invalid_argument)};
     }
-    // The entry folds to the old name: it is filed under the same hash. Its
-    // name is copied, as the rename changes the entry.
-    const std::string old_name = held.entry->name;
-    return rename_outcome(
-        file_system.rename_file(file_system.current_directory(), old_name, *hash, std::string(new_name), *new_hash));
+    // The entry folds to the old name: it is filed under the same hash.
+    return {PlainRename::Kind::tried,
+            file_system.rename_listed_file(*held.entry, *hash, std::string(new_name), *new_hash)};
 }
 
 CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
     if (auto refusal = check_count(arguments, 2)) {
         return *refusal;
     }
-    // The new name is a name only: the files stay in their directory.
     const std::string_view new_pattern = arguments[1];
+    // A plain new name holds none of the characters refused below.
+    const PlainRename plain = rename_plain_file(file_system, arguments[0], new_pattern);
+    if (plain.kind == PlainRename::Kind::not_found) {
+        return failure(k_duplicate_or_not_found);
+    }
+    if (plain.kind == PlainRename::Kind::tried) {
+        return rename_outcome(plain.error);
+    }
+    // The new name is a name only: the files stay in their directory.
     if (std::any_of(new_pattern.begin(), new_pattern.end(), [](char c) {
             return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '\\' || c == ':' || c == '"' ||
                    c == '<' || c == '>' || c == '|';
         })) {
         return failure(k_invalid_parameter, new_pattern);
     }
-    if (std::optional<CommandOutcome> renamed = rename_plain_file(file_system, arguments[0], new_pattern)) {
-        return std::move(*renamed);
-    }
     ArgumentDirectory directory;
-    Result<std::vector<NamedFile>> old_names = files_named(file_system, arguments[0], directory);
+    Result<NamedFiles> old_names = files_named(file_system, arguments[0], directory);
     if (!old_names) {
         return host_failure(k_duplicate_or_not_found, old_names.error());
     }
-    if (old_names->empty()) {
+    if (old_names->files.empty()) {
         return failure(k_duplicate_or_not_found);
     }
     // The matches were collected first: a renamed file is not matched again.
@@ -370,12 +405,22 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
     const std::string_view pattern = ascii ? new_pattern : std::string_view(utf8_pattern);
     const RenamePattern rename_pattern(pattern);
     std::error_code first_error;
-    for (const NamedFile& old_file : *old_names) {
-        const std::string& old_name = old_file.name;
-        std::string new_name = rename_pattern.expand(old_name);
-        std::error_code error = new_name.empty() || new_name == "." || new_name == ".."
-                                    ? std::make_error_code(std::errc::invalid_argument)
-                                    : file_system.rename_file(directory.path(), old_name, old_file.hash, new_name);
+    std::array<char, 2 * k_longest_command_line + 1> expanded;
+    for (const Match& old_file : old_names->files) {
+        const std::string& old_name = old_file.entry->name;
+        // Made on the stack when it can be, as every line file's is.
+        const std::optional<std::size_t> expanded_size = rename_pattern.expand_into(old_name, expanded);
+        const std::string new_name = expanded_size ? std::string(expanded.data(), *expanded_size)
+                                                   : rename_pattern.expand(old_name);
+        std::error_code error;
+        if (new_name.empty() || new_name == "." || new_name == "..") {
+            error = std::make_error_code(std::errc::invalid_argument);
+        } else if (old_names->listed) {
+            error = file_system.rename_listed_file(*old_file.entry, old_file.hash, new_name,
+                                                   FoldedNames::hash_of_name(new_name));
+        } else {
+            error = file_system.rename_file(directory.path(), old_name, old_file.hash, new_name);
+        }
         if (!first_error) {
             first_error = error;
         }
@@ -388,19 +433,21 @@ CommandOutcome delete_files(DosFileSystem& file_system, Arguments arguments) {
         return *refusal;
     }
     ArgumentDirectory directory;
-    Result<std::vector<NamedFile>> names = files_named(file_system, arguments[0], directory);
+    Result<NamedFiles> names = files_named(file_system, arguments[0], directory);
     if (!names) {
         return host_failure(k_file_not_found, names.error());
     }
-    if (names->empty()) {
+    if (names->files.empty()) {
         return failure(k_file_not_found);
     }
     std::error_code first_error;
     std::vector<std::string> left;
-    for (const NamedFile& file : *names) {
-        if (std::error_code error = file_system.remove_file(directory.path(), file.name, file.hash)) {
+    for (const Match& file : names->files) {
+        std::error_code error = names->listed ? file_system.remove_listed_file(*file.entry, file.hash)
+                                              : file_system.remove_file(directory.path(), file.entry->name, file.hash);
+        if (error) {
             first_error = first_error ? first_error : error;
-            left.push_back(file.name);
+            left.push_back(file.entry->name);
         }
     }
     if (!first_error) {
@@ -431,20 +478,48 @@ CommandOutcome remove_directory(DosFileSystem& file_system, Arguments arguments)
 
 using Handler = CommandOutcome (*)(DosFileSystem&, Arguments);
 
+// The longest word word_key() takes; no command word is longer.
+constexpr std::size_t k_longest_keyed_word = 7;
+
+// A word of at most seven characters in DOS upper case as one number: its
+// bytes from the lowest up, and its length in the top byte.
+constexpr std::uint64_t word_key(std::string_view word) {
+    std::uint64_t key = std::uint64_t{word.size()} << 56;
+    for (std::size_t at = 0; at < word.size(); ++at) {
+        key |= std::uint64_t{static_cast<unsigned char>(dos_upper(word[at]))} << (8 * at);
+    }
+    return key;
+}
+
 struct Command {
-    std::string_view name;
-    std::string_view long_name;
+    std::uint64_t name;       // word_key() of the short name and the long one
+    std::uint64_t long_name;
     Handler handler;
     std::string_view failure;  // what the command says when a name is no good
 };
 
 constexpr Command k_commands[] = {
-    {"MD", "MKDIR", &make_directory, k_unable_to_create_directory},
-    {"CD", "CHDIR", &change_directory, k_invalid_directory},
-    {"REN", "RENAME", &rename_files, k_duplicate_or_not_found},
-    {"DEL", "ERASE", &delete_files, k_file_not_found},
-    {"RD", "RMDIR", &remove_directory, k_cannot_remove_directory},
+    {word_key("MD"), word_key("MKDIR"), &make_directory, k_unable_to_create_directory},
+    {word_key("CD"), word_key("CHDIR"), &change_directory, k_invalid_directory},
+    {word_key("REN"), word_key("RENAME"), &rename_files, k_duplicate_or_not_found},
+    {word_key("DEL"), word_key("ERASE"), &delete_files, k_file_not_found},
+    {word_key("RD"), word_key("RMDIR"), &remove_directory, k_cannot_remove_directory},
 };
+
+// The command that `word` names in any case, found by one number per
+// table row; none for any other word.
+const Command* command_named(std::string_view word) {
+    if (word.size() > k_longest_keyed_word) {
+        return nullptr;
+    }
+    const std::uint64_t key = word_key(word);
+    for (const Command& command : k_commands) {
+        if (key == command.name || key == command.long_name) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -532,17 +607,14 @@ CommandOutcome DosCommandInterpreter::run(std::string_view command_line) {
     if (word.empty()) {
         return {};
     }
-    for (const Command& command : k_commands) {
-        if (!same_dos_name(word, command.name) && !same_dos_name(word, command.long_name)) {
-            continue;
-        }
+    if (const Command* command = command_named(word)) {
         try {
-            return command.handler(m_file_system, m_arguments);
+            return command->handler(m_file_system, m_arguments);
         } catch (const DosError& error) {
             if (error.message_text() == messages::k_device_unavailable) {
                 return failure(k_invalid_drive);
             }
-            return failure(command.failure);
+            return failure(command->failure);
         }
     }
     return failure(k_bad_command);

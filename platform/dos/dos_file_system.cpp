@@ -402,6 +402,62 @@ ByteFile DosFileSystem::open_byte_file_named(const DosPath& dos_name, NewNameCas
     return file;
 }
 
+namespace {
+
+// Renames `from_name` in the directory `from_fd` to `to_name` in `to_fd`,
+// never replacing a file of the new name; the error, if any.
+std::error_code rename_never_replacing(int from_fd, const char* from_name, int to_fd, const char* to_name) {
+    // The kernel refuses to replace a file that appeared since the look.
+    if (renameat2(from_fd, from_name, to_fd, to_name, RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS) {
+            return errno_code(errno);
+        }
+        // A file system without RENAME_NOREPLACE: look, then rename.
+        struct stat status {};
+        if (fstatat(to_fd, to_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            return errno_code(EEXIST);
+        }
+        if (renameat(from_fd, from_name, to_fd, to_name) != 0) {
+            return errno_code(errno);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+const FoldedNames* DosFileSystem::held_entries_in_current() const {
+    return m_current_is_held ? m_cache.held_names() : nullptr;
+}
+
+std::error_code DosFileSystem::rename_listed_file(const DirectoryEntry& entry, std::uint64_t hash,
+                                                  const std::string& new_name, std::uint64_t new_hash) {
+    if (new_name == entry.name) {
+        return errno_code(EEXIST);  // DOS refuses a file's very own name as a duplicate
+    }
+    Result<bool> in_the_way = m_cache.held_holds_other_folding_like(m_held->path(), new_name, new_hash, entry.name);
+    if (!in_the_way) {
+        return in_the_way.error();
+    }
+    if (*in_the_way) {
+        return errno_code(EEXIST);
+    }
+    if (std::error_code error =
+            rename_never_replacing(m_held->fd(), entry.name.c_str(), m_held->fd(), new_name.c_str())) {
+        return error;
+    }
+    m_cache.note_entry_renamed_in_held(entry, hash, new_name, new_hash);
+    return {};
+}
+
+std::error_code DosFileSystem::remove_listed_file(const DirectoryEntry& entry, std::uint64_t hash) {
+    if (unlinkat(m_held->fd(), entry.name.c_str(), 0) != 0) {
+        return errno_code(errno);
+    }
+    m_cache.note_entry_removed_in_held(entry, hash);
+    return {};
+}
+
 std::error_code DosFileSystem::rename_file(const fs::path& directory, const std::string& old_name,
                                            const std::string& new_name) {
     return rename_file(directory, old_name, FoldedNames::hash_of_name(old_name), new_name);
@@ -434,19 +490,8 @@ std::error_code DosFileSystem::rename_file(const fs::path& directory, const std:
     FileLocation to = held ? FileLocation{m_held->fd(), {}, Links::never_followed} : location_of(directory, new_name);
     const char* from_name = held ? old_name.c_str() : from.name.c_str();
     const char* to_name = held ? new_name.c_str() : to.name.c_str();
-    // The kernel refuses to replace a file that appeared since the look.
-    if (renameat2(from.directory_fd, from_name, to.directory_fd, to_name, RENAME_NOREPLACE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS) {
-            return errno_code(errno);
-        }
-        // A file system without RENAME_NOREPLACE: look, then rename.
-        struct stat status {};
-        if (fstatat(to.directory_fd, to_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-            return errno_code(EEXIST);
-        }
-        if (renameat(from.directory_fd, from_name, to.directory_fd, to_name) != 0) {
-            return errno_code(errno);
-        }
+    if (std::error_code error = rename_never_replacing(from.directory_fd, from_name, to.directory_fd, to_name)) {
+        return error;
     }
     if (held) {
         m_cache.note_renamed_in_held(directory, old_name, old_hash, new_name, new_hash);

@@ -160,6 +160,19 @@ public:
     [[nodiscard]] std::error_code remove_file(const std::filesystem::path& directory, const std::string& name,
                                               std::uint64_t name_hash);
 
+    // The listing of the current directory when it is the held one, to be
+    // visited without a copy (valid until the next change); none otherwise.
+    const FoldedNames* held_entries_in_current() const;
+    // rename_file() and remove_file() in the held directory, the current
+    // one, for `entry`, an entry of its listing as held_lookup_in_current()
+    // or held_entries_in_current() gave it, `hash` being the hash of its
+    // name: the file is reached through the held descriptor by the entry's
+    // name, and the listing changed by the entry, with no path compared and
+    // no name looked up. The entry takes the new name.
+    [[nodiscard]] std::error_code rename_listed_file(const DirectoryEntry& entry, std::uint64_t hash,
+                                                     const std::string& new_name, std::uint64_t new_hash);
+    [[nodiscard]] std::error_code remove_listed_file(const DirectoryEntry& entry, std::uint64_t hash);
+
     // Makes the directory `path` (which must not exist yet); the error, if any.
     [[nodiscard]] std::error_code make_directory(const ResolvedPath& path);
 

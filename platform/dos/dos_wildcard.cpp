@@ -80,9 +80,9 @@ bool field_matches(std::string_view pattern_field, std::string_view name_field) 
     return in_name == name_field.size();  // no character of the name left over
 }
 
-// Writes at `out` the field that `pattern_field` makes of `old_field`, both
-// in ASCII, in DOS upper case; returns where it ends. Writes at most the
-// pattern's length and the old field's.
+// Writes at `out` the field that `pattern_field`, in DOS upper case already,
+// makes of `old_field`, both in ASCII, in DOS upper case; returns where it
+// ends. Writes at most the pattern's length and the old field's.
 char* expand_ascii_field(std::string_view old_field, std::string_view pattern_field, char* out) {
     for (std::size_t at = 0; at < pattern_field.size(); ++at) {
         const char pattern = pattern_field[at];
@@ -93,7 +93,7 @@ char* expand_ascii_field(std::string_view old_field, std::string_view pattern_fi
             return out;
         }
         if (pattern != '?') {
-            *out++ = dos_upper(pattern);
+            *out++ = pattern;
         } else if (at < old_field.size()) {
             *out++ = dos_upper(old_field[at]);
         }
@@ -145,6 +145,8 @@ WildcardPattern::WildcardPattern(std::string_view pattern) : m_ascii(is_ascii(pa
     if (m_ascii) {
         m_upper_name = dos_upper(m_name);
         m_upper_extension = dos_upper(m_extension);
+        m_name_has_any_character = m_name.find('?') != std::string_view::npos;
+        m_extension_has_any_character = m_extension.find('?') != std::string_view::npos;
     }
 }
 
@@ -168,18 +170,20 @@ bool upper_field_matches(std::string_view pattern_field, std::string_view name_f
 
 bool WildcardPattern::matches(std::string_view name) const {
     if (m_ascii) {
-        // Whether the name is ASCII, and where its last dot is, in one pass.
-        unsigned char bits = 0;
-        std::size_t dot = std::string_view::npos;
-        for (std::size_t at = 0; at < name.size(); ++at) {
-            bits |= static_cast<unsigned char>(name[at]);
-            dot = name[at] == '.' ? at : dot;
+        // The last dot, looked for from the end: an extension is short.
+        std::size_t after_dot = name.size();
+        while (after_dot > 0 && name[after_dot - 1] != '.') {
+            --after_dot;
         }
-        // A pattern and a name in ASCII have their fields in ASCII: no field needs a look.
-        if (bits < 0x80) {
-            const bool has_dot = dot != std::string_view::npos;
-            return upper_field_matches(m_upper_name, has_dot ? name.substr(0, dot) : name) &&
-                   upper_field_matches(m_upper_extension, has_dot ? name.substr(dot + 1) : std::string_view());
+        const std::string_view name_field = after_dot > 0 ? name.substr(0, after_dot - 1) : name;
+        const std::string_view extension = after_dot > 0 ? name.substr(after_dot) : std::string_view();
+        // Against an ASCII pattern field a name's field is matched byte by
+        // byte as it is character by character, unless the pattern field
+        // holds a `?`, which stands for a whole character: a character of
+        // several bytes differs from the pattern's character either way.
+        if ((!m_name_has_any_character || is_ascii(name_field)) &&
+            (!m_extension_has_any_character || is_ascii(extension))) {
+            return upper_field_matches(m_upper_name, name_field) && upper_field_matches(m_upper_extension, extension);
         }
     }
     const Fields name_fields = split_fields(name);
@@ -199,9 +203,41 @@ RenamePattern::RenamePattern(std::string_view new_pattern)
     const Fields fields = split_fields(new_pattern);
     m_name = fields.name;
     m_extension = fields.extension;
+    if (m_ascii) {
+        m_upper_name = dos_upper(m_name);
+        m_upper_extension = dos_upper(m_extension);
+    }
+}
+
+std::optional<std::size_t> RenamePattern::expand_into(std::string_view old_name, std::span<char> out) const {
+    // A pattern without wildcards takes nothing of the old name.
+    if (!m_ascii || old_name.size() + m_pattern.size() + 1 > out.size() || (m_wildcards && !is_ascii(old_name))) {
+        return std::nullopt;
+    }
+    // The old name's last dot, looked for from the end: an extension is short.
+    std::size_t after_dot = old_name.size();
+    while (after_dot > 0 && old_name[after_dot - 1] != '.') {
+        --after_dot;
+    }
+    const std::string_view old_field = after_dot > 0 ? old_name.substr(0, after_dot - 1) : old_name;
+    const std::string_view old_extension = after_dot > 0 ? old_name.substr(after_dot) : std::string_view();
+    // Each character is taken in upper case as it is written: the name is
+    // made in one pass.
+    char* const name_end = expand_ascii_field(old_field, m_upper_name, out.data());
+    *name_end = '.';
+    char* end = expand_ascii_field(old_extension, m_upper_extension, name_end + 1);
+    if (end == name_end + 1) {
+        end = name_end;  // no extension: no dot
+    }
+    return static_cast<std::size_t>(end - out.data());
 }
 
 std::string RenamePattern::expand(std::string_view old_name) const {
+    constexpr std::size_t k_buffer_bytes = 128;
+    std::array<char, k_buffer_bytes> buffer;
+    if (const std::optional<std::size_t> size = expand_into(old_name, buffer)) {
+        return std::string(buffer.data(), *size);
+    }
     if (!m_wildcards) {
         // Nothing of the old name is taken: the pattern is the new name, but
         // for the dot of an empty extension.
@@ -216,20 +252,6 @@ std::string RenamePattern::expand(std::string_view old_name) const {
     }
     Fields old_fields = split_fields(old_name);
     std::string result;
-    // Every field in ASCII, as nearly every name is: each character is put
-    // in upper case as it is written into a buffer on the stack, and the
-    // name made from it once.
-    constexpr std::size_t k_buffer_bytes = 128;
-    if (old_name.size() + m_pattern.size() + 1 <= k_buffer_bytes && m_ascii && is_ascii(old_name)) {
-        std::array<char, k_buffer_bytes> buffer;
-        char* const name_end = expand_ascii_field(old_fields.name, m_name, buffer.data());
-        *name_end = '.';
-        char* end = expand_ascii_field(old_fields.extension, m_extension, name_end + 1);
-        if (end == name_end + 1) {
-            end = name_end;  // no extension: no dot
-        }
-        return std::string(buffer.data(), end);
-    }
     expand_field(old_fields.name, m_name, result);
     const std::size_t name_end = result.size();
     result += '.';

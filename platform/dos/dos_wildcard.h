@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,6 +37,9 @@ private:
     // An ASCII pattern's fields in DOS upper case, made once.
     std::string m_upper_name;
     std::string m_upper_extension;
+    // Whether each field of an ASCII pattern holds a `?`.
+    bool m_name_has_any_character = false;
+    bool m_extension_has_any_character = false;
 };
 
 // The name REN gives to `old_name` for the new name `new_pattern`, field by
@@ -49,6 +55,11 @@ public:
     // `new_pattern` must outlive the value: its fields are views of it.
     explicit RenamePattern(std::string_view new_pattern);
     std::string expand(std::string_view old_name) const;
+    // The same name written into `out`, with no text made, and its length,
+    // when the pattern and the old name are ASCII, as nearly every one is,
+    // and `out` has room for both and one more byte; none otherwise, and
+    // expand() makes it.
+    std::optional<std::size_t> expand_into(std::string_view old_name, std::span<char> out) const;
 
 private:
     std::string_view m_pattern;
@@ -56,6 +67,9 @@ private:
     std::string_view m_extension;
     bool m_wildcards = false;
     bool m_ascii = true;
+    // An ASCII pattern's fields in DOS upper case, made once.
+    std::string m_upper_name;
+    std::string m_upper_extension;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/dos/folded_names.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -211,6 +212,48 @@ std::optional<DirectoryEntry> FoldedNames::take(std::uint64_t hash, std::string_
     return take_at(static_cast<std::size_t>(at));
 }
 
+bool FoldedNames::remove_named(std::uint64_t hash, std::string_view name) {
+    const std::ptrdiff_t at = place_of_name(hash, name);
+    if (at < 0) {
+        return false;
+    }
+    remove_at(static_cast<std::size_t>(at));
+    return true;
+}
+
+void FoldedNames::remove_entry(const DirectoryEntry& entry, std::uint64_t hash) {
+    const std::ptrdiff_t at = place_of_entry(hash, entry);
+    if (at >= 0) {
+        remove_at(static_cast<std::size_t>(at));
+    }
+}
+
+void FoldedNames::remove_at(std::size_t at) {
+    const std::uint32_t number = m_numbers[at];
+    // The name's memory is kept for the next entry that takes the number.
+    m_entries[number].name.clear();
+    m_entries[number].is_directory = false;
+    m_free_numbers.push_back(number);
+    free_place(at);
+    --m_size;
+}
+
+std::ptrdiff_t FoldedNames::place_of_entry(std::uint64_t hash, const DirectoryEntry& entry) const {
+    const DirectoryEntry* const first = m_entries.data();
+    if (m_hashes.empty() || std::less<>{}(&entry, first) || !std::less<>{}(&entry, first + m_entries.size())) {
+        return -1;
+    }
+    const auto number = static_cast<std::uint32_t>(&entry - m_entries.data());
+    for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+        if (m_hashes[at] == k_empty) {
+            return -1;
+        }
+        if (m_hashes[at] == hash && m_numbers[at] == number) {
+            return static_cast<std::ptrdiff_t>(at);
+        }
+    }
+}
+
 void FoldedNames::rename(std::uint64_t old_hash, std::string_view old_name, std::uint64_t new_hash,
                          std::string_view new_name) {
     const std::ptrdiff_t old_at = place_of_name(old_hash, old_name);
@@ -220,10 +263,22 @@ void FoldedNames::rename(std::uint64_t old_hash, std::string_view old_name, std:
         }
         return;
     }
+    rename_at(static_cast<std::size_t>(old_at), new_hash, new_name);
+}
+
+void FoldedNames::rename_entry(const DirectoryEntry& entry, std::uint64_t hash, std::uint64_t new_hash,
+                               std::string_view new_name) {
+    const std::ptrdiff_t at = place_of_entry(hash, entry);
+    if (at >= 0) {
+        rename_at(static_cast<std::size_t>(at), new_hash, new_name);
+    }
+}
+
+void FoldedNames::rename_at(std::size_t at, std::uint64_t new_hash, std::string_view new_name) {
     // The entry stays where it lies among the entries, its name overwritten
     // there: only its number moves to the place of its new name.
-    const std::uint32_t number = m_numbers[static_cast<std::size_t>(old_at)];
-    free_place(static_cast<std::size_t>(old_at));
+    const std::uint32_t number = m_numbers[at];
+    free_place(at);
     --m_size;
     if (!place_unless_named(new_hash, number, new_name)) {
         m_entries[number] = DirectoryEntry{};

@@ -53,6 +53,9 @@ public:
     // out before.
     bool add_unless_held(std::uint64_t hash, DirectoryEntry entry);
     std::optional<DirectoryEntry> take(std::uint64_t hash, std::string_view name);
+    // take(hash, name) for a caller that has no use for the entry: it is
+    // dropped where it lies; false when there is none.
+    bool remove_named(std::uint64_t hash, std::string_view name);
 
     // The entry named `old_name` takes the name `new_name`, as take(old_hash,
     // old_name) and then add_unless_held(new_hash, the entry renamed) would
@@ -60,6 +63,14 @@ public:
     // added); a new entry of the new name, no directory, when there was none
     // of the old name.
     void rename(std::uint64_t old_hash, std::string_view old_name, std::uint64_t new_hash, std::string_view new_name);
+
+    // rename() and remove_named() for `entry`, an entry of this table as a
+    // lookup or a visit gave it, not taken or renamed since, `hash` being
+    // hash_of_name() of its name: its place is found by its number, with no
+    // name compared. No entry is added: the other entries stay where they are.
+    void rename_entry(const DirectoryEntry& entry, std::uint64_t hash, std::uint64_t new_hash,
+                      std::string_view new_name);
+    void remove_entry(const DirectoryEntry& entry, std::uint64_t hash);
 
     // The hash under which a name is filed, that of its DOS upper case (so
     // the same for a name and its upper case): worked out once, it is handed
@@ -194,6 +205,13 @@ private:
     // unless an entry named exactly `name` (that entry's name to be) is
     // filed there already: false then, and nothing changes.
     bool place_unless_named(std::uint64_t hash, std::uint32_t number, std::string_view name);
+    // The place of the entry `entry` of this table, filed under `hash`, or none.
+    std::ptrdiff_t place_of_entry(std::uint64_t hash, const DirectoryEntry& entry) const;
+    // Moves the entry at the place `at` to its new name's place, or drops it
+    // when an entry of that exact name is there already.
+    void rename_at(std::size_t at, std::uint64_t new_hash, std::string_view new_name);
+    // Drops the entry at the place `at`, its number kept for the next one added.
+    void remove_at(std::size_t at);
     // Takes the entry out of the place `at`.
     DirectoryEntry take_at(std::size_t at);
     // Marks the place `at` free again, once its entry is gone.

@@ -235,6 +235,14 @@ TEST(DosCommandInterpreter, RenAndDelFindNamesInAHeldDirectoryAsElsewhere) {
         {"DEL LIGNE0.IMG", "", {"TMP/", "TMP/Ab.img", "TMP/SUB.IMG/", "TMP/aB.img"}},
         {"DEL AB.IMG", "File not found", before},
         {"DEL NONE.IMG", "File not found", before},
+        // Wildcards: every file matched is renamed or removed in name order,
+        // one refused on the way (a name in the way) stopping none of the rest.
+        {"REN *.img ?X.*", "Duplicate file name or file not found",
+         {"TMP/", "TMP/AX.IMG<TMP/Ab.img", "TMP/LX.IMG<TMP/Ligne0.img", "TMP/SUB.IMG/", "TMP/aB.img"}},
+        {"REN a?.img Q*.TXT", "Duplicate file name or file not found",
+         {"TMP/", "TMP/Ligne0.img", "TMP/QB.TXT<TMP/Ab.img", "TMP/SUB.IMG/", "TMP/aB.img"}},
+        {"DEL *.IMG", "", {"TMP/", "TMP/SUB.IMG/"}},
+        {"DEL l*.img", "", {"TMP/", "TMP/Ab.img", "TMP/SUB.IMG/", "TMP/aB.img"}},
     };
     for (bool held : {false, true}) {
         for (const Case& test : cases) {
@@ -255,6 +263,40 @@ TEST(DosCommandInterpreter, RenAndDelFindNamesInAHeldDirectoryAsElsewhere) {
             EXPECT_EQ(listing(drive.c), test.after);
         }
     }
+}
+
+// Each REN and DEL in the held directory leaves its listing as the directory
+// is: the next command finds the new names and not the old ones.
+TEST(DosCommandInterpreter, RenAndDelInAHeldDirectoryLeaveItsListingAsTheDirectoryIs) {
+    struct Step {
+        const char* command;
+        const char* message;  // empty on success
+    };
+    const Step steps[] = {
+        {"REN Ab.img C.IMG", ""},
+        {"REN c.img D.IMG", ""},
+        {"REN Ab.img E.IMG", ""},  // the one name left that folds like it, aB.img
+        {"REN ab.img F.IMG", "Duplicate file name or file not found"},
+        {"REN *.img ?1.*", ""},
+        {"DEL d1.img", ""},
+        {"DEL d1.img", "File not found"},
+        {"REN l1.img e1.img", "Duplicate file name or file not found"},
+        {"DEL *.img", ""},
+        {"DEL *.img", "File not found"},
+    };
+    Drive drive;
+    create(drive.c, {"TMP/", "TMP/SUB.IMG/"});
+    for (const char* name : {"TMP/Ab.img", "TMP/Ligne0.img", "TMP/aB.img"}) {
+        write_file(drive.c / name, name);
+    }
+    ScopedCurrentDirectory current(drive.c);
+    ASSERT_TRUE(drive.interpreter.run("CD TMP").succeeded);
+    ASSERT_NE(drive.file_system.hold_current_directory("holding"), nullptr);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        EXPECT_EQ(drive.interpreter.run(step.command).message, step.message);
+    }
+    EXPECT_EQ(listing(drive.c), (std::vector<std::string>{"TMP/", "TMP/SUB.IMG/"}));
 }
 
 TEST(DosCommandInterpreter, CommandLinesAreAtMost124Characters) {

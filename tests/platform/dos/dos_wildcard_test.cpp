@@ -2,7 +2,9 @@
 // expansion of a new name.
 #include "platform/dos/dos_wildcard.h"
 
+#include <array>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -39,6 +41,14 @@ TEST(DosWildcard, MatchesTheNameAndTheExtensionFieldApart) {
         {"*.gz", "archive.tar.gz", true},
         {"caf?.txt", "caf\xC3\xA9.txt", true},  // one character, two bytes of UTF-8
         {"caf?.txt", "caf\xC3\xA9\xC3\xA9.txt", false},
+        {"caf*.txt", "caf\xC3\xA9.txt", true},
+        {"cafe.txt", "caf\xC3\xA9.txt", false},
+        {"?.txt", "\xC3\xA9.txt", true},            // a `?` on a two-byte name: one character
+        {"??.txt", "\xC3\xA9.txt", true},
+        {"*.t?t", "\xC3\xA9.txt", true},            // the `?` is in the extension, an ASCII one
+        {"*.t?t", "a.t\xC3\xA9t", true},
+        {"*.t?", "a.t\xC3\xA9t", false},
+        {"*.img", "\xC3\xA9.img", true},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(test.pattern) + " on " + std::string(test.name));
@@ -78,6 +88,16 @@ TEST(DosWildcard, RenameExpandsPositionally) {
         SCOPED_TRACE(std::string(test.old_name) + " to " + std::string(test.pattern));
         EXPECT_EQ(platform::expand_rename_pattern(test.old_name, test.pattern), test.expected);
     }
+}
+
+TEST(DosWildcard, ARenameIsWrittenIntoABufferOnlyWhenItSurelyFits) {
+    const platform::RenamePattern pattern("lign*.IMG");
+    std::array<char, 22> room{};  // the old name, the pattern and one more byte
+    ASSERT_EQ(pattern.expand_into("KIGNE517.IMG", room), std::optional<std::size_t>(12));
+    EXPECT_EQ(std::string_view(room.data(), 12), "LIGNE517.IMG");
+    std::array<char, 21> short_room{};
+    EXPECT_EQ(pattern.expand_into("KIGNE517.IMG", short_room), std::nullopt);
+    EXPECT_EQ(pattern.expand_into("KIGN\xC3\xA9.IMG", room), std::nullopt) << "not ASCII";
 }
 
 TEST(DosWildcard, KnowsWildcards) {

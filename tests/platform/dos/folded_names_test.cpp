@@ -52,6 +52,41 @@ TEST(FoldedNames, ARemovalTakesTheOneSpellingAndKeepsTheRest) {
     EXPECT_EQ(names.size(), 3u);
 }
 
+TEST(FoldedNames, ARemovalByTheExactNameDropsThatSpellingAlone) {
+    FoldedNames names;
+    names.add("A.IMG", {"a.img", false});
+    names.add("A.IMG", {"A.IMG", false});
+    names.add("B.IMG", {"B.IMG", false});
+    EXPECT_TRUE(names.remove_named(FoldedNames::hash_of_name("a.img"), "a.img"));
+    EXPECT_FALSE(names.remove_named(FoldedNames::hash_of_name("a.img"), "a.img")) << "gone already";
+    EXPECT_EQ(names_folding_to(names, "A.IMG"), (std::vector<std::string>{"A.IMG"}));
+    EXPECT_EQ(names.size(), 2u);
+    // The number it freed is taken again by a new entry, which has only its own name.
+    names.add("C.IMG", {"C.IMG", true});
+    EXPECT_EQ(names_folding_to(names, "C.IMG"), (std::vector<std::string>{"C.IMG"}));
+    EXPECT_TRUE(names.find("C.IMG", "C.IMG")->is_directory);
+    EXPECT_EQ(names.size(), 3u);
+}
+
+TEST(FoldedNames, AnEntryFoundIsRenamedOrRemovedByItselfAlone) {
+    FoldedNames names;
+    names.add("A.IMG", {"a.img", false});
+    names.add("A.IMG", {"A.IMG", false});
+    const std::uint64_t a_hash = FoldedNames::hash_of_name("a.img");
+    names.rename_entry(*names.find("A.IMG", "A.IMG"), a_hash, FoldedNames::hash_of_name("B.IMG"), "B.IMG");
+    EXPECT_EQ(names_folding_to(names, "A.IMG"), (std::vector<std::string>{"a.img"}));
+    EXPECT_EQ(names_folding_to(names, "B.IMG"), (std::vector<std::string>{"B.IMG"}));
+    names.remove_entry(*names.find("A.IMG", "a.img"), a_hash);
+    EXPECT_TRUE(names_folding_to(names, "A.IMG").empty());
+    EXPECT_EQ(names.size(), 1u);
+    // An entry of another table is none of this one's: nothing changes.
+    const DirectoryEntry elsewhere{"B.IMG", false};
+    names.remove_entry(elsewhere, FoldedNames::hash_of_name("B.IMG"));
+    names.rename_entry(elsewhere, FoldedNames::hash_of_name("B.IMG"), a_hash, "A.IMG");
+    EXPECT_EQ(names_folding_to(names, "B.IMG"), (std::vector<std::string>{"B.IMG"}));
+    EXPECT_TRUE(names_folding_to(names, "A.IMG").empty());
+}
+
 TEST(FoldedNames, RemovalsAtTheEndAndInTheMiddleOfARunKeepTheOrderOfWhatIsAdded) {
     // Four spellings of one name lie in one run of places; the last one
     // removed frees its place, the first one leaves a gap that a probe
