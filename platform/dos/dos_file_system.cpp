@@ -345,10 +345,12 @@ ByteFile DosFileSystem::open_plain_file_named(const PlainName& name, NewNameCase
 ByteFile DosFileSystem::open_listed_plain_file(const PlainName& name, const DirectoryEntry* listed,
                                                NewNameCase new_name_case, ByteAccess access, FixedText operation) {
     const bool upper = listed == nullptr && new_name_case == NewNameCase::upper;
-    // A name is copied once, into the file; a file it creates is not listed yet.
     const std::string& host_name = listed != nullptr ? listed->name : upper ? name.folded() : name.text();
-    ByteFile file(FileLocation{m_held->fd(), host_name, Links::never_followed}, name.text(), m_held_path,
-                  listed != nullptr, access, operation);
+    // The name's own texts stay while the file is open; a listed spelling
+    // of another case may be renamed before it closes, and is copied.
+    const bool kept = listed == nullptr || host_name == name.text() || host_name == name.folded();
+    ByteFile file(m_held->fd(), FixedText{m_held_paths.back()}, host_name, name.text(),
+                  kept ? NameLife::outlives_file : NameLife::may_change, listed != nullptr, access, operation);
     if (file.created()) {
         // A name made in upper case is filed under the hash of its upper case, the one at hand.
         m_cache.note_added_in_held(m_held->path(), host_name, name.folded_hash());
@@ -371,7 +373,7 @@ ByteFile DosFileSystem::open_held_file(const DosPath& dos_name, NewNameCase new_
     std::optional<DirectoryEntry> found = entry_named(dos_name);
     const DosPath::Name& given = dos_name.names().front();
     const std::string& name = found ? found->name : new_name_case == NewNameCase::upper ? given.folded : given.host;
-    ByteFile file(FileLocation{m_held->fd(), name, Links::never_followed}, dos_name.text(), m_held_path,
+    ByteFile file(m_held->fd(), FixedText{m_held_paths.back()}, name, dos_name.text(), NameLife::may_change,
                   found.has_value(), access, operation);
     if (file.created()) {
         m_cache.note_added(m_held->path(), name);
@@ -525,7 +527,7 @@ LockedDirectory* DosFileSystem::hold_current_directory(std::string operation) {
                        held->path().string() + " could not be read: " + reason_for_errno(error.value()));
     }
     m_held = std::move(held);
-    m_held_path = std::make_shared<const std::string>(m_held->path().native());
+    m_held_paths.push_back(m_held->path().native());
     m_current_is_held = m_current->native() == m_held->path().native();
     return m_held.get();
 }
@@ -534,7 +536,6 @@ void DosFileSystem::release_held_directory() {
     m_cache.release_held();
     m_current_is_held = false;
     m_held.reset();
-    m_held_path.reset();
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -124,7 +125,9 @@ public:
     // Opens the file that `name` stands for, as open_byte_file_named(
     // parse_dos_path(name.text()), ...) would. In the held directory, the
     // current one, as the work directory's line files are, a plain name is
-    // found in the listing as it stands, with no path parsed or made for it.
+    // found in the listing as it stands, with no path parsed or made for it,
+    // and the file keeps `name`'s texts, copying none: `name` must outlive
+    // it, and the file must not outlive the file system.
     ByteFile open_plain_file_named(const PlainName& name, NewNameCase new_name_case, ByteAccess access,
                                    FixedText operation);
 
@@ -202,8 +205,10 @@ private:
     // Whether the current directory is the held one.
     bool m_current_is_held = false;
     std::unique_ptr<LockedDirectory> m_held;
-    // The held directory's host path, shared with the files opened in it.
-    std::shared_ptr<const std::string> m_held_path;
+    // The host paths of the directories held so far, the last one the held
+    // one's: kept while the file system lives, so that the files opened in
+    // them name them in their messages without a copy. A run holds one.
+    std::deque<std::string> m_held_paths;
 };
 
 }  // namespace platform
