@@ -587,18 +587,31 @@ bool is_plain_name(std::string_view name) {
     return true;
 }
 
+const std::string PlainName::k_not_plain;
+
 PlainName::PlainName(std::string text) : m_text(std::move(text)) {
     if (m_text.empty() || m_text == "." || m_text == "..") {
         return;
     }
-    // A plain name's upper case is made in place of a copy, its hash along.
-    m_folded = m_text;
-    if (const std::optional<std::uint64_t> hash = fold_plain_characters(m_folded, m_folded)) {
-        m_plain = true;
-        m_folded_hash = *hash;
-    } else {
-        m_folded.clear();
+    // One pass tells whether the name is plain and in upper case already,
+    // and gives its hash; only a name in another case is folded into a text
+    // of its own.
+    std::uint64_t hash = FoldedNames::k_hash_start;
+    bool upper_already = true;
+    for (const char c : m_text) {
+        const char upper = k_plain_upper[static_cast<unsigned char>(c)];
+        if (upper == '\0') {
+            return;
+        }
+        upper_already = upper_already && upper == c;
+        hash = FoldedNames::hash_step(hash, static_cast<unsigned char>(upper));
     }
+    if (!upper_already) {
+        std::string folded(m_text.size(), '\0');
+        static_cast<void>(fold_plain_characters(m_text, folded));
+        m_other_folded = std::make_unique<const std::string>(std::move(folded));
+    }
+    m_folded_hash = FoldedNames::hash_end(hash);
 }
 
 }  // namespace platform

@@ -34,21 +34,28 @@ std::optional<std::uint64_t> fold_plain_characters(std::string_view name, std::s
 
 // A name made ready once for the many times it is opened: its text, and when
 // it is a plain name, its DOS upper case and the hash the listings file
-// that under.
+// that under. The upper case of a name that is in upper case already, as
+// every line file's is, is its text, not a copy of it.
 class PlainName {
 public:
     PlainName() = default;
     explicit PlainName(std::string text);
 
     const std::string& text() const { return m_text; }
-    bool is_plain() const { return m_plain; }
-    const std::string& folded() const { return m_folded; }
+    bool is_plain() const { return m_folded_hash != 0; }
+    // Empty for a name that is not plain.
+    const std::string& folded() const {
+        return m_other_folded ? *m_other_folded : is_plain() ? m_text : k_not_plain;
+    }
     std::uint64_t folded_hash() const { return m_folded_hash; }
 
 private:
+    static const std::string k_not_plain;
+
     std::string m_text;
-    bool m_plain = false;
-    std::string m_folded;
+    // The upper case when it is another text than the name.
+    std::unique_ptr<const std::string> m_other_folded;
+    // None (0, which no listing's hash is) for a name that is not plain.
     std::uint64_t m_folded_hash = 0;
 };
 
