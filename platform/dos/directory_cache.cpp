@@ -146,21 +146,15 @@ std::optional<std::vector<DirectoryCache::Entry>> DirectoryCache::held_entries_f
 
 DirectoryCache::HeldFind DirectoryCache::find_in(const Listing& listing, std::uint64_t folded_hash,
                                                  std::string_view folded_name, std::string_view exact_name) {
-    // `folded_name` is `exact_name` in DOS upper case: the exact spelling is
-    // looked for by its hash alone.
-    if (const Entry* exact = listing.names.find_named(folded_hash, exact_name)) {
-        return {HeldLookup::Kind::found, exact};
+    const FoldedNames::NameLookup found = listing.names.look_up(folded_hash, folded_name, exact_name);
+    if (found.exact != nullptr) {
+        return {HeldLookup::Kind::found, found.exact};
     }
-    const Entry* only = nullptr;
-    std::size_t count = 0;
-    listing.names.visit_folding_to(folded_hash, folded_name, [&](const Entry& entry) {
-        only = &entry;
-        return ++count < 2;
-    });
-    if (count == 0) {
+    if (found.first_alike == nullptr) {
         return {HeldLookup::Kind::absent, nullptr};
     }
-    return count == 1 ? HeldFind{HeldLookup::Kind::found, only} : HeldFind{HeldLookup::Kind::ambiguous, nullptr};
+    return found.several_alike ? HeldFind{HeldLookup::Kind::ambiguous, nullptr}
+                               : HeldFind{HeldLookup::Kind::found, found.first_alike};
 }
 
 DirectoryCache::HeldLookup DirectoryCache::held_lookup(const fs::path& directory, std::string_view folded_name,

@@ -35,6 +35,16 @@ public:
     // The entry named exactly `name`, `hash` being hash_of_name(name): find()
     // for a name whose DOS upper case is known to be the one it is filed under.
     const DirectoryEntry* find_named(std::uint64_t hash, std::string_view name) const;
+    // What one probe of the table finds for `name`, whose DOS upper case is
+    // `folded` and `hash` hash_of_name(folded): the entry named exactly so,
+    // else the first entry folding to `folded` (in the order they were added)
+    // and whether another does too. Valid until the next change.
+    struct NameLookup {
+        const DirectoryEntry* exact = nullptr;
+        const DirectoryEntry* first_alike = nullptr;  // when none is named exactly so
+        bool several_alike = false;
+    };
+    NameLookup look_up(std::uint64_t hash, std::string_view folded, std::string_view name) const;
     // Adds `entry`, as add() does, unless an entry of its exact name folds
     // to `folded` already; false then, and nothing changes.
     bool add_unless_held(std::string_view folded, DirectoryEntry entry);
@@ -187,6 +197,9 @@ private:
     std::ptrdiff_t place_of_name(std::uint64_t hash, std::string_view name) const;
     // Adds `entry`, whose DOS upper case hashes to `hash`.
     void add(std::uint64_t hash, DirectoryEntry entry);
+    // Puts `entry` among the entries, in the room of one taken out if there
+    // is one: its number.
+    std::uint32_t store(DirectoryEntry entry);
     // Files the entry numbered `number` under `hash`, in the place an added
     // entry takes.
     void place(std::uint64_t hash, std::uint32_t number);
