@@ -148,13 +148,13 @@ DirectoryCache::HeldFind DirectoryCache::find_in(const Listing& listing, std::ui
                                                  std::string_view folded_name, std::string_view exact_name) {
     const FoldedNames::NameLookup found = listing.names.look_up(folded_hash, folded_name, exact_name);
     if (found.exact != nullptr) {
-        return {HeldLookup::Kind::found, found.exact};
+        return {HeldLookup::Kind::found, true, found.exact};
     }
     if (found.first_alike == nullptr) {
-        return {HeldLookup::Kind::absent, nullptr};
+        return {HeldLookup::Kind::absent, false, nullptr};
     }
-    return found.several_alike ? HeldFind{HeldLookup::Kind::ambiguous, nullptr}
-                               : HeldFind{HeldLookup::Kind::found, found.first_alike};
+    return found.several_alike ? HeldFind{HeldLookup::Kind::ambiguous, false, nullptr}
+                               : HeldFind{HeldLookup::Kind::found, false, found.first_alike};
 }
 
 DirectoryCache::HeldLookup DirectoryCache::held_lookup(const fs::path& directory, std::string_view folded_name,

@@ -64,6 +64,9 @@ public:
     // no_listing when no directory is held.
     struct HeldFind {
         HeldLookup::Kind kind = HeldLookup::Kind::no_listing;
+        // Whether the entry found is spelt exactly as the name asked for
+        // (beside the kind, so that the answer fits two registers).
+        bool exact = false;
         const Entry* entry = nullptr;
     };
     HeldFind find_in_held(std::string_view folded_name, std::string_view exact_name) const;

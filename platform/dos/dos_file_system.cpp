@@ -336,19 +336,20 @@ ByteFile DosFileSystem::open_plain_file_named(const PlainName& name, NewNameCase
         const DirectoryCache::HeldFind found = m_cache.find_in_held(name.folded_hash(), name.folded(), name.text());
         // Two spellings of the name are reported as a path's lookup reports them.
         if (found.kind != DirectoryCache::HeldLookup::Kind::ambiguous) {
-            return open_listed_plain_file(name, found.entry, new_name_case, access, operation);
+            return open_listed_plain_file(name, found, new_name_case, access, operation);
         }
     }
     return open_byte_file_named(parse_dos_path(name.text()), new_name_case, access, operation);
 }
 
-ByteFile DosFileSystem::open_listed_plain_file(const PlainName& name, const DirectoryEntry* listed,
+ByteFile DosFileSystem::open_listed_plain_file(const PlainName& name, const DirectoryCache::HeldFind& found,
                                                NewNameCase new_name_case, ByteAccess access, FixedText operation) {
+    const DirectoryEntry* listed = found.entry;
     const bool upper = listed == nullptr && new_name_case == NewNameCase::upper;
     const std::string& host_name = listed != nullptr ? listed->name : upper ? name.folded() : name.text();
     // The name's own texts stay while the file is open; a listed spelling
     // of another case may be renamed before it closes, and is copied.
-    const bool kept = listed == nullptr || host_name == name.text() || host_name == name.folded();
+    const bool kept = listed == nullptr || found.exact || host_name == name.folded();
     ByteFile file(m_held->fd(), FixedText{m_held_paths.back()}, host_name, name.text(),
                   kept ? NameLife::outlives_file : NameLife::may_change, listed != nullptr, access, operation);
     if (file.created()) {
@@ -595,17 +596,21 @@ PlainName::PlainName(std::string text) : m_text(std::move(text)) {
     }
     // One pass tells whether the name is plain and in upper case already,
     // and gives its hash; only a name in another case is folded into a text
-    // of its own.
+    // of its own. The pass tests nothing on the way: a character that is not
+    // plain has no upper case in the table.
     std::uint64_t hash = FoldedNames::k_hash_start;
-    bool upper_already = true;
+    bool any_not_plain = false;
+    unsigned char changed_bits = 0;
     for (const char c : m_text) {
-        const char upper = k_plain_upper[static_cast<unsigned char>(c)];
-        if (upper == '\0') {
-            return;
-        }
-        upper_already = upper_already && upper == c;
-        hash = FoldedNames::hash_step(hash, static_cast<unsigned char>(upper));
+        const auto upper = static_cast<unsigned char>(k_plain_upper[static_cast<unsigned char>(c)]);
+        any_not_plain |= upper == 0;
+        changed_bits |= upper ^ static_cast<unsigned char>(c);
+        hash = FoldedNames::hash_step(hash, upper);
     }
+    if (any_not_plain) {
+        return;
+    }
+    const bool upper_already = changed_bits == 0;
     if (!upper_already) {
         std::string folded(m_text.size(), '\0');
         static_cast<void>(fold_plain_characters(m_text, folded));

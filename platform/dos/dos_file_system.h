@@ -196,8 +196,8 @@ private:
     FileLocation location_of(const std::filesystem::path& directory, const std::string& name) const;
     // open_plain_file_named() for a plain name in the held directory, the
     // current one, that the listing holds once or not at all.
-    ByteFile open_listed_plain_file(const PlainName& name, const DirectoryEntry* listed, NewNameCase new_name_case,
-                                    ByteAccess access, FixedText operation);
+    ByteFile open_listed_plain_file(const PlainName& name, const DirectoryCache::HeldFind& found,
+                                    NewNameCase new_name_case, ByteAccess access, FixedText operation);
     // open_byte_file_named() for a name alone in the held directory, the current one.
     ByteFile open_held_file(const DosPath& name, NewNameCase new_name_case, ByteAccess access, FixedText operation);
     std::filesystem::path start_of(const Report& report, std::optional<std::filesystem::path>& floor);
