@@ -316,6 +316,8 @@ void RunState::split_stage() {
     platform::CommandOutcome made = m_pieces.interpreter.run("md tmp");
     platform::CommandOutcome entered = m_pieces.interpreter.run("CD TMP");
     m_work_directory = std::make_unique<WorkDirectory>(m_pieces.file_system, m_start_directory, made, entered);
+    // The work directory is about to hold every line file.
+    m_pieces.file_system.make_room_in_held(k_line_count);
 
     m_line_counter = -1;
     for (int row = 0; row < k_row_count; ++row) {

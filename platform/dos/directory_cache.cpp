@@ -224,6 +224,12 @@ void DirectoryCache::note_added_in_held(const fs::path& directory, const std::st
     static_cast<void>(m_held_listing->names.add_unless_held(name_hash, Entry{name, false}));
 }
 
+void DirectoryCache::make_room_in_held(std::size_t more_names) {
+    if (m_held_listing != nullptr) {
+        m_held_listing->names.reserve(m_held_listing->names.size() + more_names);
+    }
+}
+
 void DirectoryCache::note_removed_in_held(const fs::path& directory, const std::string& name,
                                           std::uint64_t name_hash) {
     if (m_held_listing == nullptr) {

@@ -111,6 +111,9 @@ public:
                               std::uint64_t name_hash);
     void note_renamed_in_held(const std::filesystem::path& directory, const std::string& old_name,
                               std::uint64_t old_hash, const std::string& new_name, std::uint64_t new_hash);
+    // Makes room in the held directory's listing, if one is held, for
+    // `more_names` names beside those it holds.
+    void make_room_in_held(std::size_t more_names);
     // Drops the listing of a directory that has gone.
     void forget(const std::filesystem::path& directory);
 

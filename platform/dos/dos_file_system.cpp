@@ -533,6 +533,10 @@ LockedDirectory* DosFileSystem::hold_current_directory(std::string operation) {
     return m_held.get();
 }
 
+void DosFileSystem::make_room_in_held(std::size_t more_names) {
+    m_cache.make_room_in_held(more_names);
+}
+
 void DosFileSystem::release_held_directory() {
     m_cache.release_held();
     m_current_is_held = false;

@@ -185,6 +185,10 @@ public:
     // listing is trusted as ours without a look at the directory. Nothing
     // when another holder has it locked.
     LockedDirectory* hold_current_directory(std::string operation);
+    // Tells the file system that some `more_names` files are about to be
+    // made in the held directory, so that its listing makes room for them at
+    // once rather than growing step by step; nothing when none is held.
+    void make_room_in_held(std::size_t more_names);
     // Lets go of the held directory, if any.
     void release_held_directory();
 

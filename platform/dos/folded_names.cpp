@@ -58,6 +58,22 @@ void FoldedNames::grow_for_one_more() {
     while (capacity < 3 * (m_size + 1)) {
         capacity *= 2;
     }
+    rebuild(capacity);
+}
+
+void FoldedNames::reserve(std::size_t count) {
+    // At most half the places taken once they are all added.
+    std::size_t capacity = k_smallest_table;
+    while (capacity < 2 * count) {
+        capacity *= 2;
+    }
+    if (capacity > m_hashes.size()) {
+        rebuild(capacity);
+    }
+    m_entries.reserve(count);
+}
+
+void FoldedNames::rebuild(std::size_t capacity) {
     std::vector<std::uint64_t> hashes(capacity, k_empty);
     auto numbers = std::make_unique_for_overwrite<std::uint32_t[]>(capacity);
     // In place order, so that entries folding to one name keep their order.

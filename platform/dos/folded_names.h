@@ -91,6 +91,9 @@ public:
     }
     void clear();
     std::size_t size() const { return m_size; }
+    // Makes room for `count` entries in all, so that adding up to that many
+    // rebuilds the table no more.
+    void reserve(std::size_t count);
 
     // Calls `visit(entry)` for every entry folding to `folded`, in the order
     // they were added, until it returns false.
@@ -212,6 +215,9 @@ private:
     // Marks the place `at` free again, once its entry is gone.
     void free_place(std::size_t at);
     void grow_for_one_more();
+    // Builds the table again with `capacity` places (a power of two), the
+    // entries folding to one name kept in their order.
+    void rebuild(std::size_t capacity);
 
     std::vector<std::uint64_t> m_hashes;
     // In each taken place, the number of its entry; the other places are
