@@ -605,11 +605,24 @@ PlainName::PlainName(std::string text) : m_text(std::move(text)) {
     std::uint64_t hash = FoldedNames::k_hash_start;
     bool any_not_plain = false;
     unsigned char changed_bits = 0;
-    for (const char c : m_text) {
+    const auto take = [&](char c) {
         const auto upper = static_cast<unsigned char>(k_plain_upper[static_cast<unsigned char>(c)]);
         any_not_plain |= upper == 0;
         changed_bits |= upper ^ static_cast<unsigned char>(c);
         hash = FoldedNames::hash_step(hash, upper);
+    };
+    // Four at a time, as FoldedNames::hash_of_name() goes, so that the
+    // loop's own work is done once for four.
+    const std::size_t size = m_text.size();
+    std::size_t at = 0;
+    for (; at + 4 <= size; at += 4) {
+        take(m_text[at]);
+        take(m_text[at + 1]);
+        take(m_text[at + 2]);
+        take(m_text[at + 3]);
+    }
+    for (; at < size; ++at) {
+        take(m_text[at]);
     }
     if (any_not_plain) {
         return;
