@@ -147,14 +147,11 @@ std::optional<std::vector<DirectoryCache::Entry>> DirectoryCache::held_entries_f
 DirectoryCache::HeldFind DirectoryCache::find_in(const Listing& listing, std::uint64_t folded_hash,
                                                  std::string_view folded_name, std::string_view exact_name) {
     const FoldedNames::NameLookup found = listing.names.look_up(folded_hash, folded_name, exact_name);
-    if (found.exact != nullptr) {
-        return {HeldLookup::Kind::found, true, found.exact};
-    }
-    if (found.first_alike == nullptr) {
+    if (found.entry == nullptr) {
         return {HeldLookup::Kind::absent, false, nullptr};
     }
     return found.several_alike ? HeldFind{HeldLookup::Kind::ambiguous, false, nullptr}
-                               : HeldFind{HeldLookup::Kind::found, false, found.first_alike};
+                               : HeldFind{HeldLookup::Kind::found, found.exact, found.entry};
 }
 
 DirectoryCache::HeldLookup DirectoryCache::held_lookup(const fs::path& directory, std::string_view folded_name,

@@ -208,11 +208,11 @@ FoldedNames::NameLookup FoldedNames::look_up(std::uint64_t hash, std::string_vie
         }
         const DirectoryEntry& entry = entry_at(at);
         if (entry.name == name) {
-            return NameLookup{&entry, nullptr, false};
+            return NameLookup{&entry, true, false};
         }
         if (folds_to(entry.name, folded)) {
-            found.several_alike = found.first_alike != nullptr;
-            found.first_alike = found.first_alike != nullptr ? found.first_alike : &entry;
+            found.several_alike = found.entry != nullptr;
+            found.entry = found.entry != nullptr ? found.entry : &entry;
         }
     }
     return found;

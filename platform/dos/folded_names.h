@@ -38,11 +38,12 @@ public:
     // What one probe of the table finds for `name`, whose DOS upper case is
     // `folded` and `hash` hash_of_name(folded): the entry named exactly so,
     // else the first entry folding to `folded` (in the order they were added)
-    // and whether another does too. Valid until the next change.
+    // and whether another does too. Valid until the next change; small
+    // enough to come back in registers.
     struct NameLookup {
-        const DirectoryEntry* exact = nullptr;
-        const DirectoryEntry* first_alike = nullptr;  // when none is named exactly so
-        bool several_alike = false;
+        const DirectoryEntry* entry = nullptr;  // none: nothing folds to the name
+        bool exact = false;
+        bool several_alike = false;  // when not exact
     };
     NameLookup look_up(std::uint64_t hash, std::string_view folded, std::string_view name) const;
     // Adds `entry`, as add() does, unless an entry of its exact name folds

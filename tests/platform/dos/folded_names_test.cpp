@@ -154,11 +154,11 @@ TEST(FoldedNames, ALookUpFindsTheExactSpellingElseTheFirstFoldingAlike) {
         SCOPED_TRACE(std::string(c.name));
         const std::string folded = platform::dos_upper(c.name);
         const FoldedNames::NameLookup found = names.look_up(FoldedNames::hash_of_name(c.name), folded, c.name);
-        EXPECT_EQ(found.exact != nullptr ? found.exact->name : "", c.exact);
-        EXPECT_EQ(found.first_alike != nullptr ? found.first_alike->name : "", c.first_alike);
+        EXPECT_EQ(found.exact && found.entry != nullptr ? found.entry->name : "", c.exact);
+        EXPECT_EQ(!found.exact && found.entry != nullptr ? found.entry->name : "", c.first_alike);
         EXPECT_EQ(found.several_alike, c.several_alike);
     }
-    EXPECT_EQ(FoldedNames().look_up(FoldedNames::hash_of_name("A"), "A", "A").exact, nullptr) << "an empty table";
+    EXPECT_EQ(FoldedNames().look_up(FoldedNames::hash_of_name("A"), "A", "A").entry, nullptr) << "an empty table";
 }
 
 TEST(FoldedNames, AnAddUnlessHeldOfANameHeldChangesNothing) {
