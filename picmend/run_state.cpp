@@ -276,7 +276,9 @@ const platform::PlainName& RunState::line_file(int line_index) {
     // Every stage opens each line file again: its name is made once.
     platform::PlainName& name = m_line_file_names[static_cast<std::size_t>(line_index)];
     if (name.text().empty()) {
-        name = platform::PlainName(line_file_name(line_index));
+        std::array<char, k_longest_line_file_name_room> text;
+        name = platform::PlainName(
+            std::string_view(text.data(), write_line_file_name(LineFileStem::line, line_index, text.data())));
     }
     return name;
 }

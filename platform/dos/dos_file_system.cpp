@@ -594,7 +594,7 @@ bool is_plain_name(std::string_view name) {
 
 const std::string PlainName::k_not_plain;
 
-PlainName::PlainName(std::string text) : m_text(std::move(text)) {
+PlainName::PlainName(std::string_view text) : m_text(text) {
     if (m_text.empty() || m_text == "." || m_text == "..") {
         return;
     }

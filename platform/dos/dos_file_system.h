@@ -39,7 +39,7 @@ std::optional<std::uint64_t> fold_plain_characters(std::string_view name, std::s
 class PlainName {
 public:
     PlainName() = default;
-    explicit PlainName(std::string text);
+    explicit PlainName(std::string_view text);
 
     const std::string& text() const { return m_text; }
     bool is_plain() const { return m_folded_hash != 0; }
