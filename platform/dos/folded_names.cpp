@@ -123,7 +123,7 @@ bool FoldedNames::add_unless_held(std::uint64_t hash, DirectoryEntry entry) {
     return true;
 }
 
-std::uint32_t FoldedNames::store(DirectoryEntry entry) {
+std::uint32_t FoldedNames::store(DirectoryEntry&& entry) {
     if (!m_free_numbers.empty()) {
         const std::uint32_t number = m_free_numbers.back();
         m_free_numbers.pop_back();

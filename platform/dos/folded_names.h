@@ -203,7 +203,7 @@ private:
     void add(std::uint64_t hash, DirectoryEntry entry);
     // Puts `entry` among the entries, in the room of one taken out if there
     // is one: its number.
-    std::uint32_t store(DirectoryEntry entry);
+    std::uint32_t store(DirectoryEntry&& entry);
     // Files the entry numbered `number` under `hash`, in the place an added
     // entry takes.
     void place(std::uint64_t hash, std::uint32_t number);
