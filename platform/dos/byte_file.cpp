@@ -128,14 +128,21 @@ void ByteFile::open(int directory_fd, const char* name, Links links, bool exists
     }
 }
 
+void ByteFile::fail_not_open() const {
+    throw DosError(messages::k_bad_file_name_or_number, operation(), description() + " is not open");
+}
+
+void ByteFile::fail_with(std::string_view message_text, int error_number) const {
+    throw DosError(message_text, operation(), detail_with_reason(description(), error_number));
+}
+
 std::size_t ByteFile::read_from(std::uint64_t offset, std::span<std::uint8_t> out) {
     if (!m_fd.is_open()) {
-        throw DosError(messages::k_bad_file_name_or_number, operation(), description() + " is not open");
+        fail_not_open();
     }
     Result<std::size_t> count = read_fully_at(m_fd.get(), offset, out);
     if (!count) {
-        throw DosError(message_for_errno(count.error().value()), operation(),
-                       detail_with_reason(description(), count.error().value()));
+        fail_with(message_for_errno(count.error().value()), count.error().value());
     }
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(*count), out.end(), std::uint8_t{0});
     return *count;
@@ -156,14 +163,14 @@ void ByteFile::write(std::span<const std::uint8_t> bytes) {
 
 void ByteFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     if (!m_fd.is_open()) {
-        throw DosError(messages::k_bad_file_name_or_number, operation(), description() + " is not open");
+        fail_not_open();
     }
     if (std::error_code error = write_fully_at(m_fd.get(), offset, bytes)) {
         std::string_view message = message_for_errno(error.value());
         if (message == messages::k_disk_full) {
             static_cast<void>(m_fd.close());  // DOS closes a file that the disk could not take
         }
-        throw DosError(message, operation(), detail_with_reason(description(), error.value()));
+        fail_with(message, error.value());
     }
 }
 
@@ -179,8 +186,7 @@ std::uint64_t ByteFile::length() const {
 void ByteFile::close() {
     // EINTR from close leaves the data written: nothing was lost.
     if (std::error_code error = m_fd.close(); error && error.value() != EINTR) {
-        throw DosError(message_for_errno(error.value()), operation(),
-                       detail_with_reason(description(), error.value()));
+        fail_with(message_for_errno(error.value()), error.value());
     }
 }
 

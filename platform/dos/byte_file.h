@@ -92,6 +92,11 @@ private:
     // Reads into `out` from `offset`, the bytes beyond the end 0x00: the
     // number of bytes the file held there.
     std::size_t read_from(std::uint64_t offset, std::span<std::uint8_t> out);
+    // The failures of a read, a write or a close, reported out of the way of
+    // the work: "Bad file name or number" for a file closed already, and
+    // `message_text` for the host's refusal `error_number`.
+    [[noreturn]] void fail_not_open() const;
+    [[noreturn]] void fail_with(std::string_view message_text, int error_number) const;
     // The DOS path and the host path, for error details.
     std::string description() const;
 
