@@ -347,11 +347,16 @@ ByteFile DosFileSystem::open_listed_plain_file(const PlainName& name, const Dire
     const DirectoryEntry* listed = found.entry;
     const bool upper = listed == nullptr && new_name_case == NewNameCase::upper;
     const std::string& host_name = listed != nullptr ? listed->name : upper ? name.folded() : name.text();
-    // The name's own texts stay while the file is open; a listed spelling
-    // of another case may be renamed before it closes, and is copied.
-    const bool kept = listed == nullptr || found.exact || host_name == name.folded();
-    ByteFile file(m_held->fd(), FixedText{m_held_paths.back()}, host_name, name.text(),
-                  kept ? NameLife::outlives_file : NameLife::may_change, listed != nullptr, access, operation);
+    // The file keeps the name's own text of the host name, which stays while
+    // the file is open; a listing's entry may be renamed before it closes, so
+    // a listed spelling that is neither of the name's texts is copied.
+    const std::string* own = listed == nullptr                 ? &host_name
+                             : found.exact                     ? &name.text()
+                             : listed->name == name.folded() ? &name.folded()
+                                                               : nullptr;
+    ByteFile file(m_held->fd(), FixedText{m_held_paths.back()}, own != nullptr ? *own : host_name, name.text(),
+                  own != nullptr ? NameLife::outlives_file : NameLife::may_change, listed != nullptr, access,
+                  operation);
     if (file.created()) {
         // A name made in upper case is filed under the hash of its upper case, the one at hand.
         m_cache.note_added_in_held(m_held->path(), host_name, name.folded_hash());
