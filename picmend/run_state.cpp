@@ -276,7 +276,9 @@ const platform::PlainName& RunState::line_file(int line_index) {
     // Every stage opens each line file again: its name is made once.
     platform::PlainName& name = m_line_file_names[static_cast<std::size_t>(line_index)];
     if (name.text().empty()) {
-        name = platform::PlainName(line_file_name(line_index));
+        std::array<char, k_longest_line_file_name_room> text;
+        name = platform::PlainName(
+            std::string_view(text.data(), write_line_file_name(LineFileStem::line, line_index, text.data())));
     }
     return name;
 }
@@ -316,6 +318,8 @@ void RunState::split_stage() {
     platform::CommandOutcome made = m_pieces.interpreter.run("md tmp");
     platform::CommandOutcome entered = m_pieces.interpreter.run("CD TMP");
     m_work_directory = std::make_unique<WorkDirectory>(m_pieces.file_system, m_start_directory, made, entered);
+    // The work directory is about to hold every line file.
+    m_pieces.file_system.make_room_in_held(k_line_count);
 
     m_line_counter = -1;
     for (int row = 0; row < k_row_count; ++row) {

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +39,12 @@ struct FixedText {
     std::string_view text;
 };
 
+// Whether the names a file of the held directory is given stay as they are
+// while the file is open (names made ready once for the run, the file
+// system's own texts), so that the file keeps views of them, or may change
+// before it closes (a listing's entry, a path's text), so that it copies them.
+enum class NameLife { outlives_file, may_change };
+
 // An open file with DOS byte access semantics: a read returns 0x00 for every
 // byte beyond the end of the file, without error; a write overwrites in place
 // and extends the file. Errors throw DosError naming the DOS and host path; a
@@ -54,12 +59,12 @@ public:
     // 437) and its host path `host`, and whether the file exists.
     ByteFile(const FileLocation& location, std::string dos, std::string host, bool exists, ByteAccess access,
              std::string operation);
-    // The same for a file named `location.name` in the host directory
-    // `directory` (shared, not copied), opened for `operation`: what each of
-    // the work directory's many line file opens needs, with nothing made. The
-    // file keeps the name it is given; the DOS path only when it is another
-    // text.
-    ByteFile(FileLocation&& location, std::string_view dos, std::shared_ptr<const std::string> directory,
+    // The same for a file named `name` in the host directory `directory`,
+    // reached through that directory's descriptor `directory_fd`, never
+    // through a link, and named `dos` in messages, for `operation`: what each
+    // of the work directory's many line file opens needs, with nothing made.
+    // `directory` outlives the file; `name` and `dos` too when `life` says so.
+    ByteFile(int directory_fd, FixedText directory, const std::string& name, std::string_view dos, NameLife life,
              bool exists, ByteAccess access, FixedText operation);
 
     // Whether the open created the file.
@@ -81,7 +86,17 @@ public:
     void close();
 
 private:
-    void open(int directory_fd, const char* name, Links links, bool exists, ByteAccess access, const PathNote& note);
+    // Opens `name` of `directory_fd`; a failure is reported with `note`, when
+    // there is one.
+    void open(int directory_fd, const char* name, Links links, bool exists, ByteAccess access, const PathNote* note);
+    // Reads into `out` from `offset`, the bytes beyond the end 0x00: the
+    // number of bytes the file held there.
+    std::size_t read_from(std::uint64_t offset, std::span<std::uint8_t> out);
+    // The failures of a read, a write or a close, reported out of the way of
+    // the work: "Bad file name or number" for a file closed already, and
+    // `message_text` for the host's refusal `error_number`.
+    [[noreturn]] void fail_not_open() const;
+    [[noreturn]] void fail_with(std::string_view message_text, int error_number) const;
     // The DOS path and the host path, for error details.
     std::string description() const;
 
@@ -91,12 +106,16 @@ private:
     FileDescriptor m_fd;
     std::uint64_t m_position = 0;
     bool m_created = false;
-    std::string m_dos;  // unless it is the host name `m_name` in the shared directory
-    bool m_dos_is_name = false;
-    // The host path, or its directory and the name in it.
+    // The DOS path and the host path; for a file of the held directory the
+    // DOS name alone, or nothing when it is kept as `m_dos_kept`.
+    std::string m_dos;
     std::string m_host;
-    std::shared_ptr<const std::string> m_host_directory;
-    std::string m_name;
+    // A file of the held directory: its directory's text (none for any other
+    // file), the name in it (kept, or copied to `m_host`), and the DOS name
+    // kept.
+    std::string_view m_directory;
+    std::string_view m_name_kept;
+    std::string_view m_dos_kept;
     std::variant<std::string, std::string_view> m_operation;
 };
 

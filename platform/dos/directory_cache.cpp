@@ -146,21 +146,12 @@ std::optional<std::vector<DirectoryCache::Entry>> DirectoryCache::held_entries_f
 
 DirectoryCache::HeldFind DirectoryCache::find_in(const Listing& listing, std::uint64_t folded_hash,
                                                  std::string_view folded_name, std::string_view exact_name) {
-    // `folded_name` is `exact_name` in DOS upper case: the exact spelling is
-    // looked for by its hash alone.
-    if (const Entry* exact = listing.names.find_named(folded_hash, exact_name)) {
-        return {HeldLookup::Kind::found, exact};
+    const FoldedNames::NameLookup found = listing.names.look_up(folded_hash, folded_name, exact_name);
+    if (found.entry == nullptr) {
+        return {HeldLookup::Kind::absent, false, nullptr};
     }
-    const Entry* only = nullptr;
-    std::size_t count = 0;
-    listing.names.visit_folding_to(folded_hash, folded_name, [&](const Entry& entry) {
-        only = &entry;
-        return ++count < 2;
-    });
-    if (count == 0) {
-        return {HeldLookup::Kind::absent, nullptr};
-    }
-    return count == 1 ? HeldFind{HeldLookup::Kind::found, only} : HeldFind{HeldLookup::Kind::ambiguous, nullptr};
+    return found.several_alike ? HeldFind{HeldLookup::Kind::ambiguous, false, nullptr}
+                               : HeldFind{HeldLookup::Kind::found, found.exact, found.entry};
 }
 
 DirectoryCache::HeldLookup DirectoryCache::held_lookup(const fs::path& directory, std::string_view folded_name,
@@ -228,6 +219,12 @@ void DirectoryCache::note_added_in_held(const fs::path& directory, const std::st
         return;
     }
     static_cast<void>(m_held_listing->names.add_unless_held(name_hash, Entry{name, false}));
+}
+
+void DirectoryCache::make_room_in_held(std::size_t more_names) {
+    if (m_held_listing != nullptr) {
+        m_held_listing->names.reserve(m_held_listing->names.size() + more_names);
+    }
 }
 
 void DirectoryCache::note_removed_in_held(const fs::path& directory, const std::string& name,

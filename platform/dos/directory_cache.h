@@ -64,6 +64,9 @@ public:
     // no_listing when no directory is held.
     struct HeldFind {
         HeldLookup::Kind kind = HeldLookup::Kind::no_listing;
+        // Whether the entry found is spelt exactly as the name asked for
+        // (beside the kind, so that the answer fits two registers).
+        bool exact = false;
         const Entry* entry = nullptr;
     };
     HeldFind find_in_held(std::string_view folded_name, std::string_view exact_name) const;
@@ -116,6 +119,9 @@ public:
     void note_entry_renamed_in_held(const Entry& entry, std::uint64_t hash, std::string_view new_name,
                                     std::uint64_t new_hash);
     void note_entry_removed_in_held(const Entry& entry, std::uint64_t hash);
+    // Makes room in the held directory's listing, if one is held, for
+    // `more_names` names beside those it holds.
+    void make_room_in_held(std::size_t more_names);
     // Drops the listing of a directory that has gone.
     void forget(const std::filesystem::path& directory);
 

@@ -336,19 +336,27 @@ ByteFile DosFileSystem::open_plain_file_named(const PlainName& name, NewNameCase
         const DirectoryCache::HeldFind found = m_cache.find_in_held(name.folded_hash(), name.folded(), name.text());
         // Two spellings of the name are reported as a path's lookup reports them.
         if (found.kind != DirectoryCache::HeldLookup::Kind::ambiguous) {
-            return open_listed_plain_file(name, found.entry, new_name_case, access, operation);
+            return open_listed_plain_file(name, found, new_name_case, access, operation);
         }
     }
     return open_byte_file_named(parse_dos_path(name.text()), new_name_case, access, operation);
 }
 
-ByteFile DosFileSystem::open_listed_plain_file(const PlainName& name, const DirectoryEntry* listed,
+ByteFile DosFileSystem::open_listed_plain_file(const PlainName& name, const DirectoryCache::HeldFind& found,
                                                NewNameCase new_name_case, ByteAccess access, FixedText operation) {
+    const DirectoryEntry* listed = found.entry;
     const bool upper = listed == nullptr && new_name_case == NewNameCase::upper;
-    // A name is copied once, into the file; a file it creates is not listed yet.
     const std::string& host_name = listed != nullptr ? listed->name : upper ? name.folded() : name.text();
-    ByteFile file(FileLocation{m_held->fd(), host_name, Links::never_followed}, name.text(), m_held_path,
-                  listed != nullptr, access, operation);
+    // The file keeps the name's own text of the host name, which stays while
+    // the file is open; a listing's entry may be renamed before it closes, so
+    // a listed spelling that is neither of the name's texts is copied.
+    const std::string* own = listed == nullptr                 ? &host_name
+                             : found.exact                     ? &name.text()
+                             : listed->name == name.folded() ? &name.folded()
+                                                               : nullptr;
+    ByteFile file(m_held->fd(), FixedText{m_held_paths.back()}, own != nullptr ? *own : host_name, name.text(),
+                  own != nullptr ? NameLife::outlives_file : NameLife::may_change, listed != nullptr, access,
+                  operation);
     if (file.created()) {
         // A name made in upper case is filed under the hash of its upper case, the one at hand.
         m_cache.note_added_in_held(m_held->path(), host_name, name.folded_hash());
@@ -371,7 +379,7 @@ ByteFile DosFileSystem::open_held_file(const DosPath& dos_name, NewNameCase new_
     std::optional<DirectoryEntry> found = entry_named(dos_name);
     const DosPath::Name& given = dos_name.names().front();
     const std::string& name = found ? found->name : new_name_case == NewNameCase::upper ? given.folded : given.host;
-    ByteFile file(FileLocation{m_held->fd(), name, Links::never_followed}, dos_name.text(), m_held_path,
+    ByteFile file(m_held->fd(), FixedText{m_held_paths.back()}, name, dos_name.text(), NameLife::may_change,
                   found.has_value(), access, operation);
     if (file.created()) {
         m_cache.note_added(m_held->path(), name);
@@ -570,16 +578,19 @@ LockedDirectory* DosFileSystem::hold_current_directory(std::string operation) {
                        held->path().string() + " could not be read: " + reason_for_errno(error.value()));
     }
     m_held = std::move(held);
-    m_held_path = std::make_shared<const std::string>(m_held->path().native());
+    m_held_paths.push_back(m_held->path().native());
     m_current_is_held = m_current->native() == m_held->path().native();
     return m_held.get();
+}
+
+void DosFileSystem::make_room_in_held(std::size_t more_names) {
+    m_cache.make_room_in_held(more_names);
 }
 
 void DosFileSystem::release_held_directory() {
     m_cache.release_held();
     m_current_is_held = false;
     m_held.reset();
-    m_held_path.reset();
 }
 
 namespace {
@@ -631,18 +642,48 @@ bool is_plain_name(std::string_view name) {
     return true;
 }
 
-PlainName::PlainName(std::string text) : m_text(std::move(text)) {
+const std::string PlainName::k_not_plain;
+
+PlainName::PlainName(std::string_view text) : m_text(text) {
     if (m_text.empty() || m_text == "." || m_text == "..") {
         return;
     }
-    // A plain name's upper case is made in place of a copy, its hash along.
-    m_folded = m_text;
-    if (const std::optional<std::uint64_t> hash = fold_plain_characters(m_folded, m_folded)) {
-        m_plain = true;
-        m_folded_hash = *hash;
-    } else {
-        m_folded.clear();
+    // One pass tells whether the name is plain and in upper case already,
+    // and gives its hash; only a name in another case is folded into a text
+    // of its own. The pass tests nothing on the way: a character that is not
+    // plain has no upper case in the table.
+    std::uint64_t hash = FoldedNames::k_hash_start;
+    bool any_not_plain = false;
+    unsigned char changed_bits = 0;
+    const auto take = [&](char c) {
+        const auto upper = static_cast<unsigned char>(k_plain_upper[static_cast<unsigned char>(c)]);
+        any_not_plain |= upper == 0;
+        changed_bits |= upper ^ static_cast<unsigned char>(c);
+        hash = FoldedNames::hash_step(hash, upper);
+    };
+    // Four at a time, as FoldedNames::hash_of_name() goes, so that the
+    // loop's own work is done once for four.
+    const std::size_t size = m_text.size();
+    std::size_t at = 0;
+    for (; at + 4 <= size; at += 4) {
+        take(m_text[at]);
+        take(m_text[at + 1]);
+        take(m_text[at + 2]);
+        take(m_text[at + 3]);
     }
+    for (; at < size; ++at) {
+        take(m_text[at]);
+    }
+    if (any_not_plain) {
+        return;
+    }
+    const bool upper_already = changed_bits == 0;
+    if (!upper_already) {
+        std::string folded(m_text.size(), '\0');
+        static_cast<void>(fold_plain_characters(m_text, folded));
+        m_other_folded = std::make_unique<const std::string>(std::move(folded));
+    }
+    m_folded_hash = FoldedNames::hash_end(hash);
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -33,21 +34,28 @@ std::optional<std::uint64_t> fold_plain_characters(std::string_view name, std::s
 
 // A name made ready once for the many times it is opened: its text, and when
 // it is a plain name, its DOS upper case and the hash the listings file
-// that under.
+// that under. The upper case of a name that is in upper case already, as
+// every line file's is, is its text, not a copy of it.
 class PlainName {
 public:
     PlainName() = default;
-    explicit PlainName(std::string text);
+    explicit PlainName(std::string_view text);
 
     const std::string& text() const { return m_text; }
-    bool is_plain() const { return m_plain; }
-    const std::string& folded() const { return m_folded; }
+    bool is_plain() const { return m_folded_hash != 0; }
+    // Empty for a name that is not plain.
+    const std::string& folded() const {
+        return m_other_folded ? *m_other_folded : is_plain() ? m_text : k_not_plain;
+    }
     std::uint64_t folded_hash() const { return m_folded_hash; }
 
 private:
+    static const std::string k_not_plain;
+
     std::string m_text;
-    bool m_plain = false;
-    std::string m_folded;
+    // The upper case when it is another text than the name.
+    std::unique_ptr<const std::string> m_other_folded;
+    // None (0, which no listing's hash is) for a name that is not plain.
     std::uint64_t m_folded_hash = 0;
 };
 
@@ -124,7 +132,9 @@ public:
     // Opens the file that `name` stands for, as open_byte_file_named(
     // parse_dos_path(name.text()), ...) would. In the held directory, the
     // current one, as the work directory's line files are, a plain name is
-    // found in the listing as it stands, with no path parsed or made for it.
+    // found in the listing as it stands, with no path parsed or made for it,
+    // and the file keeps `name`'s texts, copying none: `name` must outlive
+    // it, and the file must not outlive the file system.
     ByteFile open_plain_file_named(const PlainName& name, NewNameCase new_name_case, ByteAccess access,
                                    FixedText operation);
 
@@ -188,6 +198,10 @@ public:
     // listing is trusted as ours without a look at the directory. Nothing
     // when another holder has it locked.
     LockedDirectory* hold_current_directory(std::string operation);
+    // Tells the file system that some `more_names` files are about to be
+    // made in the held directory, so that its listing makes room for them at
+    // once rather than growing step by step; nothing when none is held.
+    void make_room_in_held(std::size_t more_names);
     // Lets go of the held directory, if any.
     void release_held_directory();
 
@@ -199,8 +213,8 @@ private:
     FileLocation location_of(const std::filesystem::path& directory, const std::string& name) const;
     // open_plain_file_named() for a plain name in the held directory, the
     // current one, that the listing holds once or not at all.
-    ByteFile open_listed_plain_file(const PlainName& name, const DirectoryEntry* listed, NewNameCase new_name_case,
-                                    ByteAccess access, FixedText operation);
+    ByteFile open_listed_plain_file(const PlainName& name, const DirectoryCache::HeldFind& found,
+                                    NewNameCase new_name_case, ByteAccess access, FixedText operation);
     // open_byte_file_named() for a name alone in the held directory, the current one.
     ByteFile open_held_file(const DosPath& name, NewNameCase new_name_case, ByteAccess access, FixedText operation);
     std::filesystem::path start_of(const Report& report, std::optional<std::filesystem::path>& floor);
@@ -215,8 +229,10 @@ private:
     // Whether the current directory is the held one.
     bool m_current_is_held = false;
     std::unique_ptr<LockedDirectory> m_held;
-    // The held directory's host path, shared with the files opened in it.
-    std::shared_ptr<const std::string> m_held_path;
+    // The host paths of the directories held so far, the last one the held
+    // one's: kept while the file system lives, so that the files opened in
+    // them name them in their messages without a copy. A run holds one.
+    std::deque<std::string> m_held_paths;
 };
 
 }  // namespace platform

@@ -59,6 +59,22 @@ void FoldedNames::grow_for_one_more() {
     while (capacity < 3 * (m_size + 1)) {
         capacity *= 2;
     }
+    rebuild(capacity);
+}
+
+void FoldedNames::reserve(std::size_t count) {
+    // At most half the places taken once they are all added.
+    std::size_t capacity = k_smallest_table;
+    while (capacity < 2 * count) {
+        capacity *= 2;
+    }
+    if (capacity > m_hashes.size()) {
+        rebuild(capacity);
+    }
+    m_entries.reserve(count);
+}
+
+void FoldedNames::rebuild(std::size_t capacity) {
     std::vector<std::uint64_t> hashes(capacity, k_empty);
     auto numbers = std::make_unique_for_overwrite<std::uint32_t[]>(capacity);
     // In place order, so that entries folding to one name keep their order.
@@ -97,24 +113,30 @@ bool FoldedNames::add_unless_held(DirectoryEntry entry) {
 }
 
 bool FoldedNames::add_unless_held(std::uint64_t hash, DirectoryEntry entry) {
-    if (place_of_name(hash, entry.name) >= 0) {
+    // One probe both looks for the name and places the entry: it is stored
+    // first, and given back when its name is held already.
+    const std::uint32_t number = store(std::move(entry));
+    if (!place_unless_named(hash, number, m_entries[number].name)) {
+        m_entries[number] = DirectoryEntry{};
+        m_free_numbers.push_back(number);
         return false;
     }
-    add(hash, std::move(entry));
     return true;
 }
 
-void FoldedNames::add(std::uint64_t hash, DirectoryEntry entry) {
-    std::uint32_t number = 0;
+std::uint32_t FoldedNames::store(DirectoryEntry&& entry) {
     if (!m_free_numbers.empty()) {
-        number = m_free_numbers.back();
+        const std::uint32_t number = m_free_numbers.back();
         m_free_numbers.pop_back();
         m_entries[number] = std::move(entry);
-    } else {
-        number = static_cast<std::uint32_t>(m_entries.size());
-        m_entries.push_back(std::move(entry));
+        return number;
     }
-    place(hash, number);
+    m_entries.push_back(std::move(entry));
+    return static_cast<std::uint32_t>(m_entries.size() - 1);
+}
+
+void FoldedNames::add(std::uint64_t hash, DirectoryEntry entry) {
+    place(hash, store(std::move(entry)));
 }
 
 void FoldedNames::place(std::uint64_t hash, std::uint32_t number) {
@@ -172,6 +194,29 @@ std::ptrdiff_t FoldedNames::place_of_name(std::uint64_t hash, std::string_view n
             return static_cast<std::ptrdiff_t>(at);
         }
     }
+}
+
+FoldedNames::NameLookup FoldedNames::look_up(std::uint64_t hash, std::string_view folded,
+                                             std::string_view name) const {
+    NameLookup found;
+    if (m_hashes.empty()) {
+        return found;
+    }
+    // The probe goes on past the entries folding alike for one named exactly so.
+    for (std::size_t at = hash & mask(); m_hashes[at] != k_empty; at = (at + 1) & mask()) {
+        if (m_hashes[at] != hash) {
+            continue;
+        }
+        const DirectoryEntry& entry = entry_at(at);
+        if (entry.name == name) {
+            return NameLookup{&entry, true, false};
+        }
+        if (folds_to(entry.name, folded)) {
+            found.several_alike = found.entry != nullptr;
+            found.entry = found.entry != nullptr ? found.entry : &entry;
+        }
+    }
+    return found;
 }
 
 const DirectoryEntry* FoldedNames::find(std::string_view folded, std::string_view name) const {

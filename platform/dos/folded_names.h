@@ -35,6 +35,17 @@ public:
     // The entry named exactly `name`, `hash` being hash_of_name(name): find()
     // for a name whose DOS upper case is known to be the one it is filed under.
     const DirectoryEntry* find_named(std::uint64_t hash, std::string_view name) const;
+    // What one probe of the table finds for `name`, whose DOS upper case is
+    // `folded` and `hash` hash_of_name(folded): the entry named exactly so,
+    // else the first entry folding to `folded` (in the order they were added)
+    // and whether another does too. Valid until the next change; small
+    // enough to come back in registers.
+    struct NameLookup {
+        const DirectoryEntry* entry = nullptr;  // none: nothing folds to the name
+        bool exact = false;
+        bool several_alike = false;  // when not exact
+    };
+    NameLookup look_up(std::uint64_t hash, std::string_view folded, std::string_view name) const;
     // Adds `entry`, as add() does, unless an entry of its exact name folds
     // to `folded` already; false then, and nothing changes.
     bool add_unless_held(std::string_view folded, DirectoryEntry entry);
@@ -92,6 +103,9 @@ public:
     }
     void clear();
     std::size_t size() const { return m_size; }
+    // Makes room for `count` entries in all, so that adding up to that many
+    // rebuilds the table no more.
+    void reserve(std::size_t count);
 
     // Calls `visit(entry)` for every entry folding to `folded`, in the order
     // they were added, until it returns false.
@@ -198,6 +212,9 @@ private:
     std::ptrdiff_t place_of_name(std::uint64_t hash, std::string_view name) const;
     // Adds `entry`, whose DOS upper case hashes to `hash`.
     void add(std::uint64_t hash, DirectoryEntry entry);
+    // Puts `entry` among the entries, in the room of one taken out if there
+    // is one: its number.
+    std::uint32_t store(DirectoryEntry&& entry);
     // Files the entry numbered `number` under `hash`, in the place an added
     // entry takes.
     void place(std::uint64_t hash, std::uint32_t number);
@@ -217,6 +234,9 @@ private:
     // Marks the place `at` free again, once its entry is gone.
     void free_place(std::size_t at);
     void grow_for_one_more();
+    // Builds the table again with `capacity` places (a power of two), the
+    // entries folding to one name kept in their order.
+    void rebuild(std::size_t capacity);
 
     std::vector<std::uint64_t> m_hashes;
     // In each taken place, the number of its entry; the other places are

@@ -2,6 +2,7 @@
 // truncated, and the fall-backs for files that refuse reading or writing.
 #include "platform/dos/byte_file.h"
 
+#include <array>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -168,22 +169,49 @@ TEST(ByteFile, ErrorsNameTheDosAndHostPath) {
     }
 }
 
-TEST(ByteFile, AFileOfASharedDirectoryNamesItsHostPathAndOperationAsAnyFileDoes) {
+TEST(ByteFile, AFileOfTheHeldDirectoryNamesItsHostPathAndOperationAsAnyFileDoes) {
     ScopedTempDir temp;
     fs::create_directory(temp.path() / "LIGNE1.IMG");
     const platform::FileDescriptor directory_fd(open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ASSERT_TRUE(directory_fd.is_open());
-    const auto directory = std::make_shared<const std::string>(temp.path().string());
+    const std::string directory = temp.path().string();
+    // Kept as views or copied, the names read the same.
+    for (platform::NameLife life : {platform::NameLife::outlives_file, platform::NameLife::may_change}) {
+        SCOPED_TRACE(life == platform::NameLife::outlives_file ? "kept" : "copied");
+        std::string name = "LIGNE1.IMG";
+        try {
+            // A directory in the way of a line file.
+            ByteFile(directory_fd.get(), platform::FixedText{directory}, name, "ligne1.img", life, true,
+                     ByteAccess::read_write_create, platform::FixedText{"writing a line file"});
+            ADD_FAILURE();
+        } catch (const DosError& error) {
+            EXPECT_EQ(error.message_text(), "Path/File access error");
+            EXPECT_EQ(error.operation(), "writing a line file");
+            // The name joined to the directory with one slash.
+            EXPECT_EQ(error.detail(), "ligne1.img (" + temp.path().string() + "/LIGNE1.IMG): is a directory");
+        }
+    }
+}
+
+TEST(ByteFile, AFileOfTheHeldDirectoryThatCopiedItsNamesNamesThemAfterTheyChange) {
+    ScopedTempDir temp;
+    const platform::FileDescriptor directory_fd(open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(directory_fd.is_open());
+    const std::string directory = temp.path().string();
+    std::string name = "LIGNE2.IMG";
+    std::string dos = "ligne2.img";
+    ByteFile file(directory_fd.get(), platform::FixedText{directory}, name, dos, platform::NameLife::may_change,
+                  false, ByteAccess::read_write_create, platform::FixedText{"reading a line file"});
+    EXPECT_TRUE(file.created());
+    name = "KIGNE9.IMG";
+    dos = "kigne9.img";
+    file.close();
     try {
-        // A directory in the way of a line file.
-        ByteFile(platform::FileLocation{directory_fd.get(), "LIGNE1.IMG", platform::Links::never_followed},
-                 "LIGNE1.IMG", directory, true, ByteAccess::read_write_create, platform::FixedText{"writing a line file"});
+        std::array<std::uint8_t, 1> byte{};
+        file.read_at(0, byte);
         ADD_FAILURE();
     } catch (const DosError& error) {
-        EXPECT_EQ(error.message_text(), "Path/File access error");
-        EXPECT_EQ(error.operation(), "writing a line file");
-        // The location's name joined to the directory with one slash.
-        EXPECT_EQ(error.detail(), "LIGNE1.IMG (" + temp.path().string() + "/LIGNE1.IMG): is a directory");
+        EXPECT_EQ(error.detail(), "ligne2.img (" + temp.path().string() + "/LIGNE2.IMG) is not open");
     }
 }
 

@@ -129,3 +129,47 @@ TEST(DirectoryCache, HoldingReadsTheListingAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+// The held listing's lookup for a name whose upper case is known: the exact
+// spelling, another single spelling, two others, or none; room made for
+// more names changes none of the answers.
+TEST(DirectoryCache, TheHeldListingTellsAnExactFindFromAnotherSpelling) {
+    test_support::ScopedTempDir temp;
+    write_file(temp.path() / "LIGNE1.IMG", "1");
+    write_file(temp.path() / "ligne2.img", "2");
+    write_file(temp.path() / "a.b", "3");
+    write_file(temp.path() / "A.b", "4");
+    DirectoryCache cache;
+    EXPECT_EQ(cache.find_in_held("LIGNE1.IMG", "LIGNE1.IMG").kind, DirectoryCache::HeldLookup::Kind::no_listing);
+    ASSERT_FALSE(cache.hold(temp.path()));
+    struct Case {
+        std::string_view name;
+        DirectoryCache::HeldLookup::Kind kind;
+        bool exact;
+        std::string_view entry;  // empty: none
+    };
+    using Kind = DirectoryCache::HeldLookup::Kind;
+    constexpr Case k_cases[] = {
+        {"LIGNE1.IMG", Kind::found, true, "LIGNE1.IMG"},
+        {"ligne1.img", Kind::found, false, "LIGNE1.IMG"},
+        {"LIGNE2.IMG", Kind::found, false, "ligne2.img"},
+        {"A.B", Kind::ambiguous, false, ""},
+        {"A.b", Kind::found, true, "A.b"},
+        {"LIGNE3.IMG", Kind::absent, false, ""},
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "as read" : "with room made");
+        for (const Case& c : k_cases) {
+            SCOPED_TRACE(std::string(c.name));
+            const DirectoryCache::HeldFind found = cache.find_in_held(platform::dos_upper(c.name), c.name);
+            EXPECT_EQ(found.kind, c.kind);
+            EXPECT_EQ(found.exact, c.exact);
+            EXPECT_EQ(found.entry != nullptr ? found.entry->name : "", c.entry);
+        }
+        cache.make_room_in_held(1000);
+    }
+}
+
+}  // namespace

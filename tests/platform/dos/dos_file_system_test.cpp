@@ -151,6 +151,41 @@ TEST(DosFileSystem, ANameAloneOpensTheFileThatResolvingItFinds) {
     }
 }
 
+// A line file of the held directory names the file it opened, under the
+// spelling found, even after the listing's entry has been renamed.
+TEST(DosFileSystem, AFileOfTheHeldDirectoryNamesTheFileItOpenedAfterARename) {
+    struct Case {
+        const char* host;   // the file on the host
+        const char* asked;  // the name opened
+    };
+    const Case cases[] = {
+        {"LIGNE1.IMG", "LIGNE1.IMG"},  // the exact spelling
+        {"LIGNE1.IMG", "ligne1.img"},  // the name's upper case
+        {"Ligne1.img", "LIGNE1.IMG"},  // another spelling
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " opened as " + c.asked);
+        Drive drive;
+        write_file(drive.work / c.host, "x");
+        ScopedCurrentDirectory current(drive.work);
+        DosFileSystem file_system(drive.drives());
+        ASSERT_NE(file_system.hold_current_directory("holding"), nullptr);
+        const platform::PlainName name(c.asked);
+        platform::ByteFile file = file_system.open_plain_file_named(
+            name, NewNameCase::upper, platform::ByteAccess::read_write_create, platform::FixedText{"reading"});
+        file.close();
+        ASSERT_FALSE(file_system.rename_file(file_system.current_directory(), c.host, "KIGNE9.IMG"));
+        try {
+            std::array<std::uint8_t, 1> byte{};
+            file.read_at(0, byte);
+            ADD_FAILURE();
+        } catch (const platform::DosError& error) {
+            EXPECT_EQ(error.detail(), std::string(c.asked) + " (" + fs::canonical(drive.work).string() + "/" +
+                                          c.host + ") is not open");
+        }
+    }
+}
+
 TEST(DosFileSystem, TheCurrentDirectoryIsTakenOnceAndChangedByItsOwnCd) {
     Drive drive;
     ScopedCurrentDirectory current(drive.c);

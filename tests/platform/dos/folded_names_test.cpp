@@ -164,6 +164,69 @@ TEST(FoldedNames, GrowthAndChurnLoseNoEntry) {
     EXPECT_EQ(names.find("KIGNE0.IMG", "KIGNE0.IMG"), nullptr);
 }
 
+// One probe finds the exact spelling wherever it lies among those folding
+// alike, else the first of them and whether there is another.
+TEST(FoldedNames, ALookUpFindsTheExactSpellingElseTheFirstFoldingAlike) {
+    FoldedNames names;
+    names.add("LIGNE1.IMG", {"ligne1.img", false});
+    names.add("LIGNE1.IMG", {"Ligne1.img", false});
+    names.add("LIGNE1.IMG", {"LIGNE1.IMG", false});
+    names.add("LIGNE2.IMG", {"ligne2.img", false});
+    struct Case {
+        std::string_view name;
+        std::string_view exact;        // empty: none
+        std::string_view first_alike;  // empty: none
+        bool several_alike;
+    };
+    constexpr Case k_cases[] = {
+        {"LIGNE1.IMG", "LIGNE1.IMG", "", false},  // added last, after two folding alike
+        {"Ligne1.img", "Ligne1.img", "", false},
+        {"LIGNE1.img", "", "ligne1.img", true},
+        {"LIGNE2.IMG", "", "ligne2.img", false},
+        {"LIGNE3.IMG", "", "", false},
+    };
+    for (const Case& c : k_cases) {
+        SCOPED_TRACE(std::string(c.name));
+        const std::string folded = platform::dos_upper(c.name);
+        const FoldedNames::NameLookup found = names.look_up(FoldedNames::hash_of_name(c.name), folded, c.name);
+        EXPECT_EQ(found.exact && found.entry != nullptr ? found.entry->name : "", c.exact);
+        EXPECT_EQ(!found.exact && found.entry != nullptr ? found.entry->name : "", c.first_alike);
+        EXPECT_EQ(found.several_alike, c.several_alike);
+    }
+    EXPECT_EQ(FoldedNames().look_up(FoldedNames::hash_of_name("A"), "A", "A").entry, nullptr) << "an empty table";
+}
+
+TEST(FoldedNames, AnAddUnlessHeldOfANameHeldChangesNothing) {
+    FoldedNames names;
+    EXPECT_TRUE(names.add_unless_held(FoldedNames::hash_of_name("Ligne1.img"), {"Ligne1.img", false}));
+    EXPECT_FALSE(names.add_unless_held(FoldedNames::hash_of_name("Ligne1.img"), {"Ligne1.img", true}));
+    EXPECT_TRUE(names.add_unless_held(FoldedNames::hash_of_name("LIGNE1.IMG"), {"LIGNE1.IMG", false}));
+    EXPECT_EQ(names.size(), 2u);
+    EXPECT_EQ(names_folding_to(names, "LIGNE1.IMG"), (std::vector<std::string>{"Ligne1.img", "LIGNE1.IMG"}));
+    ASSERT_NE(names.find("LIGNE1.IMG", "Ligne1.img"), nullptr);
+    EXPECT_FALSE(names.find("LIGNE1.IMG", "Ligne1.img")->is_directory) << "the first entry stays as it was";
+}
+
+// Room made before the names come, or after some, loses nothing and keeps
+// the order of the spellings of one name; growing past it still works.
+TEST(FoldedNames, RoomMadeAheadKeepsEveryEntryAndTheOrderOfSpellings) {
+    FoldedNames names;
+    names.add("LIGNE0.IMG", {"ligne0.img", false});
+    names.add("LIGNE0.IMG", {"LIGNE0.IMG", false});
+    names.reserve(names.size() + 768);
+    names.reserve(10);  // less room than there is: nothing changes
+    for (int line = 1; line < 1000; ++line) {
+        const std::string name = "LIGNE" + std::to_string(line) + ".IMG";
+        ASSERT_TRUE(names.add_unless_held(FoldedNames::hash_of_name(name), {name, false}));
+    }
+    EXPECT_EQ(names.size(), 1001u);
+    EXPECT_EQ(names_folding_to(names, "LIGNE0.IMG"), (std::vector<std::string>{"ligne0.img", "LIGNE0.IMG"}));
+    for (int line = 1; line < 1000; ++line) {
+        const std::string name = "LIGNE" + std::to_string(line) + ".IMG";
+        EXPECT_NE(names.find(name, name), nullptr) << name;
+    }
+}
+
 // A rename moves the entry to its new name, a directory staying one; an
 // entry of that very name in the way stays as it is and the old entry goes;
 // an old name that is not there leaves a new file entry.
