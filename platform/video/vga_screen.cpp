@@ -95,8 +95,13 @@ void VgaScreen::scroll_text_up(std::uint8_t background) {
 }
 
 void VgaScreen::clear() {
-    m_pixels.fill(0);
-    m_palette.fill({});
+    // Every change counts a generation: a screen still at its first one is
+    // as it was made, clear already (64 kB not written again at the start
+    // of every run).
+    if (m_generation != 0) {
+        m_pixels.fill(0);
+        m_palette.fill({});
+    }
     ++m_generation;
 }
 

@@ -1,8 +1,10 @@
 #include "platform/video/vga_screen.h"
 
 #include <array>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -173,6 +175,35 @@ TEST(VgaScreen, ClearGivesAFreshModeWithBlackPixelsAndRegisters) {
     screen.clear();
     expect_only_box(screen, std::nullopt, 0);
     EXPECT_EQ(screen.palette()[7], (platform::PaletteRegister{}));
+}
+
+// Each change, however small, leaves a screen that clear() makes black
+// again, and clear() counts as a change itself.
+TEST(VgaScreen, ClearUndoesEveryKindOfChange) {
+    const std::array<std::uint8_t, 2> two_pixels{5, 6};
+    platform::Palette registers{};
+    registers[3] = {1, 0, 0};
+    const std::pair<std::string_view, std::function<void(VgaScreen&)>> changes[] = {
+        {"set_pixel", [](VgaScreen& screen) { screen.set_pixel(1, 1, 9); }},
+        {"set_pixels", [&](VgaScreen& screen) { screen.set_pixels(300, 199, two_pixels); }},
+        {"fill_rectangle", [](VgaScreen& screen) { screen.fill_rectangle(2, 2, 2, 2, 4); }},
+        {"draw_outline", [](VgaScreen& screen) { screen.draw_outline(0, 0, 3, 3, 8); }},
+        {"draw_character", [](VgaScreen& screen) { screen.draw_character(40, 25, 'A', 15, 1); }},
+        {"scroll_text_up", [](VgaScreen& screen) { screen.scroll_text_up(2); }},
+        {"load_palette", [&](VgaScreen& screen) { screen.load_palette(registers); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        VgaScreen screen;
+        change(screen);
+        screen.clear();
+        expect_only_box(screen, std::nullopt, 0);
+        EXPECT_EQ(screen.palette()[3], (platform::PaletteRegister{}));
+    }
+    VgaScreen fresh;
+    fresh.clear();
+    EXPECT_GT(fresh.generation(), 0U);
+    expect_only_box(fresh, std::nullopt, 0);
 }
 
 // Glyphs as they stand in the console font, drawn by hand: '#' a glyph pixel.
