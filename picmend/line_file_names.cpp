@@ -1,5 +1,6 @@
 #include "picmend/line_file_names.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -39,6 +40,39 @@ std::string line_file_name(int line_index) {
 std::string moved_line_file_name(int line_index) {
     std::array<char, k_longest_line_file_name_room> name;
     return std::string(name.data(), write_line_file_name(LineFileStem::moved, line_index, name.data()));
+}
+
+LineFileNames::LineFileNames() {
+    // "LIGNE767.IMG" and its zero byte are the longest.
+    constexpr std::size_t k_longest_name_room = 12 + 1;
+    m_text.resize(2 * k_line_count * k_longest_name_room);
+    char* const first = m_text.data();
+    char* out = first;
+    // The line index in decimal, counted up in its digits from one name to
+    // the next; `width` of them from the right are written.
+    std::array<char, 3> digits{'0', '0', '0'};
+    std::size_t width = 1;
+    std::size_t name_number = 0;
+    for (int line = 0; line < k_line_count; ++line) {
+        for (const char* stem : {"LIGNE", "KIGNE"}) {
+            m_starts[name_number++] = static_cast<std::uint16_t>(out - first);
+            std::memcpy(out, stem, 5);
+            std::memcpy(out + 5, digits.data() + digits.size() - width, width);
+            std::memcpy(out + 5 + width, ".IMG", 5);  // with its zero byte
+            out += 5 + width + 5;
+        }
+        std::size_t at = digits.size();
+        while (at > 0 && digits[at - 1] == '9') {
+            digits[at - 1] = '0';
+            --at;
+        }
+        if (at > 0) {
+            ++digits[at - 1];
+            width = std::max(width, digits.size() - at + 1);
+        }
+    }
+    m_starts[name_number] = static_cast<std::uint16_t>(out - first);
+    m_text.resize(static_cast<std::size_t>(out - first));
 }
 
 bool has_img_extension(std::string_view name) {
