@@ -41,6 +41,45 @@ std::string moved_line_file_name(int line_index) {
     return std::string(name.data(), write_line_file_name(LineFileStem::moved, line_index, name.data()));
 }
 
+LineFileNames::LineFileNames() {
+    // The name being written, "LIGNE", the line index in decimal, ".IMG" and
+    // a zero byte, is copied whole each time (a copy of a fixed size is a few
+    // moves), and its number counted up in its digits in place; the text has
+    // room for a whole copy past its last name.
+    std::array<char, 16> name{'L', 'I', 'G', 'N', 'E', '0', '.', 'I', 'M', 'G', '\0'};
+    std::size_t width = 1;  // of the number
+    // "LIGNE767.IMG" and its zero byte are the longest.
+    constexpr std::size_t k_longest_name_room = 12 + 1;
+    m_text.resize(2 * k_line_count * k_longest_name_room + name.size());
+    char* const first = m_text.data();
+    char* out = first;
+    std::size_t name_number = 0;
+    for (int line = 0; line < k_line_count; ++line) {
+        for (char stem : {'L', 'K'}) {
+            m_starts[name_number++] = static_cast<std::uint16_t>(out - first);
+            name[0] = stem;
+            std::memcpy(out, name.data(), name.size());
+            out += 5 + width + 5;
+        }
+        std::size_t at = 5 + width;
+        while (at > 5 && name[at - 1] == '9') {
+            name[at - 1] = '0';
+            --at;
+        }
+        if (at > 5) {
+            ++name[at - 1];
+        } else {
+            // 9 and 99 carried over into a digit more.
+            name[5] = '1';
+            name[5 + width] = '0';
+            ++width;
+            std::memcpy(name.data() + 5 + width, ".IMG", 5);
+        }
+    }
+    m_starts[name_number] = static_cast<std::uint16_t>(out - first);
+    m_text.resize(static_cast<std::size_t>(out - first));
+}
+
 bool has_img_extension(std::string_view name) {
     std::size_t dot = name.rfind('.');
     return dot != std::string_view::npos && same_dos_name(name.substr(dot + 1), "IMG");

@@ -273,14 +273,13 @@ void RunState::check_input_size(const platform::ResolvedPath& input) const {
 }
 
 const platform::PlainName& RunState::line_file(int line_index) {
-    // Every stage opens each line file again: its name is made once.
-    platform::PlainName& name = m_line_file_names[static_cast<std::size_t>(line_index)];
-    if (name.text().empty()) {
-        std::array<char, k_longest_line_file_name_room> text;
-        name = platform::PlainName(
-            std::string_view(text.data(), write_line_file_name(LineFileStem::line, line_index, text.data())));
+    // Every stage opens each line file again: its name is made ready once,
+    // in its place.
+    std::optional<platform::PlainName>& name = m_line_file_names[static_cast<std::size_t>(line_index)];
+    if (!name) {
+        name.emplace(m_line_file_texts.name(LineFileStem::line, line_index));
     }
-    return name;
+    return *name;
 }
 
 platform::ByteFile RunState::open_line_file(int line_index, std::string_view operation) {
@@ -317,7 +316,8 @@ void RunState::split_stage() {
     // checked once it has been entered, before any line file is written.
     platform::CommandOutcome made = m_pieces.interpreter.run("md tmp");
     platform::CommandOutcome entered = m_pieces.interpreter.run("CD TMP");
-    m_work_directory = std::make_unique<WorkDirectory>(m_pieces.file_system, m_start_directory, made, entered);
+    m_work_directory =
+        std::make_unique<WorkDirectory>(m_pieces.file_system, m_start_directory, made, entered, m_line_file_texts);
     // The work directory is about to hold every line file.
     m_pieces.file_system.make_room_in_held(k_line_count);
 
@@ -338,17 +338,17 @@ void RunState::split_stage() {
 void RunState::renaming_stage() {
     for (int line = 0; line < k_line_count; ++line) {
         m_line_counter = static_cast<std::int16_t>(line);
-        // "REN " + the line file + ' ' + its new name, made on the stack; the
-        // line file's name is the one made for its opens.
+        // "REN " + the line file + ' ' + its new name, made on the stack from
+        // the names laid out for the run.
         std::array<char, 4 + 2 * k_longest_line_file_name_room + 1> command;
         std::memcpy(command.data(), "REN ", 4);
         const std::string& name = line_file(line).text();
         const std::size_t name_size = name.size();
         std::memcpy(command.data() + 4, name.data(), name_size);
         command[4 + name_size] = ' ';
-        const std::size_t new_name_size =
-            write_line_file_name(LineFileStem::moved, m_permutation_table[line], command.data() + 5 + name_size);
-        run_checked(std::string_view(command.data(), 5 + name_size + new_name_size), messages::k_renaming_line_file);
+        const std::string_view new_name = m_line_file_texts.name(LineFileStem::moved, m_permutation_table[line]);
+        std::memcpy(command.data() + 5 + name_size, new_name.data(), new_name.size());
+        run_checked(std::string_view(command.data(), 5 + name_size + new_name.size()), messages::k_renaming_line_file);
         progress_display();
         if (line == 0 && m_pieces.on_stage) {
             m_pieces.on_stage(k_renaming_stage);

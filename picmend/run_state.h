@@ -12,6 +12,7 @@
 
 #include "common/key_file.h"
 #include "common/picture_layout.h"
+#include "picmend/line_file_names.h"
 #include "picmend/progress_display.h"
 #include "picmend/run_configuration.h"
 #include "picmend/work_directory.h"
@@ -108,8 +109,10 @@ private:
     ProgressColours m_colours;
     ProgressBars m_progress_bars;
     std::string m_splash_name;
-    // LIGNE0.IMG to LIGNE767.IMG, each made when first opened.
-    std::array<platform::PlainName, k_line_count> m_line_file_names;
+    // Every line file's names as text, and LIGNE0.IMG to LIGNE767.IMG made
+    // ready for their opens, each when first opened.
+    LineFileNames m_line_file_texts;
+    std::array<std::optional<platform::PlainName>, k_line_count> m_line_file_names;
 
     RunConfiguration m_configuration;
     std::optional<platform::ResolvedPath> m_splash_file;

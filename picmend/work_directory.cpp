@@ -85,27 +85,11 @@ std::optional<std::uintmax_t> size_of_regular_file(const fs::path& path) {
     return static_cast<std::uintmax_t>(status.st_size);
 }
 
-// Every name a line file has during a run, LIGNE and KIGNE, 0 to 767, each
-// followed by a zero byte.
-std::string every_line_file_name() {
-    // "LIGNE767.IMG" is the longest.
-    constexpr std::size_t k_longest_name = 12;
-    std::string names;
-    names.reserve(2 * common::picture::k_line_count * (k_longest_name + 1));
-    std::array<char, k_longest_line_file_name_room> name;
-    for (int line = 0; line < static_cast<int>(common::picture::k_line_count); ++line) {
-        names.append(name.data(), write_line_file_name(LineFileStem::line, line, name.data()));
-        names += '\0';
-        names.append(name.data(), write_line_file_name(LineFileStem::moved, line, name.data()));
-        names += '\0';
-    }
-    return names;
-}
-
 }  // namespace
 
 WorkDirectory::WorkDirectory(platform::DosFileSystem& file_system, const fs::path& start_directory,
-                             const platform::CommandOutcome& made, const platform::CommandOutcome& entered)
+                             const platform::CommandOutcome& made, const platform::CommandOutcome& entered,
+                             const LineFileNames& line_file_names)
     : m_file_system(file_system) {
     const fs::path& current = file_system.current_directory();
     if (current != start_directory / k_work_directory_name) {
@@ -151,7 +135,7 @@ WorkDirectory::WorkDirectory(platform::DosFileSystem& file_system, const fs::pat
                                                                      platform::reason_for_errno(failure.value()));
         }
     }
-    held->remove_on_signal(every_line_file_name());
+    held->remove_on_signal(line_file_names.text());
 }
 
 WorkDirectory::~WorkDirectory() {

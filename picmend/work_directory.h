@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "picmend/line_file_names.h"
 #include "platform/dos/command_interpreter.h"
 #include "platform/dos/dos_file_system.h"
 
@@ -22,9 +23,11 @@ public:
     // when TMP is not such a directory (saying what it is), or holds an .IMG
     // file that is not a line file (naming it, and its size when only that
     // tells it from one); "Permission denied" when another run holds it. Line files left by an interrupted run are
-    // removed. From now on a fatal signal removes the line files and TMP.
+    // removed. From now on a fatal signal removes the line files, every
+    // name of `line_file_names`, and TMP.
     WorkDirectory(platform::DosFileSystem& file_system, const std::filesystem::path& start_directory,
-                  const platform::CommandOutcome& made, const platform::CommandOutcome& entered);
+                  const platform::CommandOutcome& made, const platform::CommandOutcome& entered,
+                  const LineFileNames& line_file_names);
     ~WorkDirectory();
     WorkDirectory(const WorkDirectory&) = delete;
     WorkDirectory& operator=(const WorkDirectory&) = delete;
