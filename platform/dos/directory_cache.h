@@ -119,6 +119,14 @@ public:
     void note_entry_renamed_in_held(const Entry& entry, std::uint64_t hash, std::string_view new_name,
                                     std::uint64_t new_hash);
     void note_entry_removed_in_held(const Entry& entry, std::uint64_t hash);
+    // note_entry_renamed_in_held() in the two steps around the host's rename
+    // that FoldedNames::begin_rename_entry() describes, with the look for a
+    // name in the way that held_holds_other_folding_like() makes in the
+    // first: not_begun when no listing is held.
+    FoldedNames::EntryRename begin_entry_rename_in_held(const Entry& entry, std::uint64_t hash,
+                                                        std::string_view new_name, std::uint64_t new_hash);
+    void finish_entry_rename_in_held(const FoldedNames::EntryRename& rename, std::string_view new_name);
+    void cancel_entry_rename_in_held(const FoldedNames::EntryRename& rename);
     // Makes room in the held directory's listing, if one is held, for
     // `more_names` names beside those it holds.
     void make_room_in_held(std::size_t more_names);

@@ -443,6 +443,21 @@ std::error_code DosFileSystem::rename_listed_file(const DirectoryEntry& entry, s
     if (new_name == entry.name) {
         return errno_code(EEXIST);  // DOS refuses a file's very own name as a duplicate
     }
+    // One probe of the listing looks for a name in the way and finds the
+    // entry's new place; the entry takes it once the host has renamed the file.
+    const FoldedNames::EntryRename rename = m_cache.begin_entry_rename_in_held(entry, hash, new_name, new_hash);
+    if (rename.kind == FoldedNames::EntryRename::Kind::in_the_way) {
+        return errno_code(EEXIST);
+    }
+    if (rename.kind == FoldedNames::EntryRename::Kind::begun) {
+        if (std::error_code error =
+                rename_never_replacing(m_held->fd(), entry.name.c_str(), m_held->fd(), new_name.c_str())) {
+            m_cache.cancel_entry_rename_in_held(rename);
+            return error;
+        }
+        m_cache.finish_entry_rename_in_held(rename, new_name);
+        return {};
+    }
     Result<bool> in_the_way = m_cache.held_holds_other_folding_like(m_held->path(), new_name, new_hash, entry.name);
     if (!in_the_way) {
         return in_the_way.error();
@@ -618,14 +633,30 @@ constexpr std::array<char, 0x100> k_plain_upper = [] {
 }  // namespace
 
 std::optional<std::uint64_t> fold_plain_characters(std::string_view name, std::span<char> folded) {
+    // The pass tests nothing on the way, as PlainName's does: a character
+    // that is not plain has no upper case in the table, and is seen at the
+    // end. Four at a time, so that the loop's own work is done once for four.
     std::uint64_t hash = FoldedNames::k_hash_start;
-    for (std::size_t at = 0; at < name.size(); ++at) {
+    bool any_not_plain = false;
+    const std::size_t size = name.size();
+    const auto take = [&](std::size_t at) {
         const char upper = k_plain_upper[static_cast<unsigned char>(name[at])];
-        if (upper == '\0') {
-            return std::nullopt;
-        }
+        any_not_plain |= upper == '\0';
         folded[at] = upper;
         hash = FoldedNames::hash_step(hash, static_cast<unsigned char>(upper));
+    };
+    std::size_t at = 0;
+    for (; at + 4 <= size; at += 4) {
+        take(at);
+        take(at + 1);
+        take(at + 2);
+        take(at + 3);
+    }
+    for (; at < size; ++at) {
+        take(at);
+    }
+    if (any_not_plain) {
+        return std::nullopt;
     }
     return FoldedNames::hash_end(hash);
 }
