@@ -633,30 +633,14 @@ constexpr std::array<char, 0x100> k_plain_upper = [] {
 }  // namespace
 
 std::optional<std::uint64_t> fold_plain_characters(std::string_view name, std::span<char> folded) {
-    // The pass tests nothing on the way, as PlainName's does: a character
-    // that is not plain has no upper case in the table, and is seen at the
-    // end. Four at a time, so that the loop's own work is done once for four.
     std::uint64_t hash = FoldedNames::k_hash_start;
-    bool any_not_plain = false;
-    const std::size_t size = name.size();
-    const auto take = [&](std::size_t at) {
+    for (std::size_t at = 0; at < name.size(); ++at) {
         const char upper = k_plain_upper[static_cast<unsigned char>(name[at])];
-        any_not_plain |= upper == '\0';
+        if (upper == '\0') {
+            return std::nullopt;
+        }
         folded[at] = upper;
         hash = FoldedNames::hash_step(hash, static_cast<unsigned char>(upper));
-    };
-    std::size_t at = 0;
-    for (; at + 4 <= size; at += 4) {
-        take(at);
-        take(at + 1);
-        take(at + 2);
-        take(at + 3);
-    }
-    for (; at < size; ++at) {
-        take(at);
-    }
-    if (any_not_plain) {
-        return std::nullopt;
     }
     return FoldedNames::hash_end(hash);
 }

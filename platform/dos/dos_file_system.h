@@ -28,8 +28,8 @@ bool is_plain_name(std::string_view name);
 // When every character of `name` is one a plain name holds: its DOS upper
 // case written to `folded` (which has room for the whole name) and the hash
 // the listings file that under (FoldedNames::hash_of_name()), both made in
-// one pass over the name; nothing otherwise (`folded` is written over either
-// way). The name may still be "." or "..", which is_plain_name() refuses.
+// one pass over the name; nothing otherwise. The name may still be "." or
+// "..", which is_plain_name() refuses.
 std::optional<std::uint64_t> fold_plain_characters(std::string_view name, std::span<char> folded);
 
 // A name made ready once for the many times it is opened: its text, and when
