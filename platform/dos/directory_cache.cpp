@@ -253,23 +253,6 @@ void DirectoryCache::note_entry_renamed_in_held(const Entry& entry, std::uint64_
     }
 }
 
-FoldedNames::EntryRename DirectoryCache::begin_entry_rename_in_held(const Entry& entry, std::uint64_t hash,
-                                                                    std::string_view new_name,
-                                                                    std::uint64_t new_hash) {
-    if (m_held_listing == nullptr) {
-        return {};
-    }
-    return m_held_listing->names.begin_rename_entry(entry, hash, new_hash, new_name);
-}
-
-void DirectoryCache::finish_entry_rename_in_held(const FoldedNames::EntryRename& rename, std::string_view new_name) {
-    m_held_listing->names.finish_rename_entry(rename, new_name);
-}
-
-void DirectoryCache::cancel_entry_rename_in_held(const FoldedNames::EntryRename& rename) {
-    m_held_listing->names.cancel_rename_entry(rename);
-}
-
 void DirectoryCache::note_entry_removed_in_held(const Entry& entry, std::uint64_t hash) {
     if (m_held_listing != nullptr) {
         m_held_listing->names.remove_entry(entry, hash);
