@@ -632,6 +632,10 @@ constexpr std::array<char, 0x100> k_plain_upper = [] {
 
 }  // namespace
 
+const std::array<char, 0x100>& plain_upper_case() {
+    return k_plain_upper;
+}
+
 std::optional<std::uint64_t> fold_plain_characters(std::string_view name, std::span<char> folded) {
     std::uint64_t hash = FoldedNames::k_hash_start;
     for (std::size_t at = 0; at < name.size(); ++at) {

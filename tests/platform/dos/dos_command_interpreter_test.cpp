@@ -221,6 +221,10 @@ TEST(DosCommandInterpreter, RenAndDelFindNamesInAHeldDirectoryAsElsewhere) {
     const Case cases[] = {
         {"REN ligne0.img KIGNE7.IMG", "", {"TMP/", "TMP/Ab.img", "TMP/KIGNE7.IMG<TMP/Ligne0.img", "TMP/SUB.IMG/",
                                            "TMP/aB.img"}},
+        // The names are found wherever they stand in the line, whatever separates them.
+        {"ren;;ligne0.img,kigne7.img", "", {"TMP/", "TMP/Ab.img", "TMP/KIGNE7.IMG<TMP/Ligne0.img", "TMP/SUB.IMG/",
+                                            "TMP/aB.img"}},
+        {"  REN\t Ab.img = x.img ", "", {"TMP/", "TMP/Ligne0.img", "TMP/SUB.IMG/", "TMP/X.IMG<TMP/Ab.img", "TMP/aB.img"}},
         {"REN LIGNE0.IMG ab.img", "Duplicate file name or file not found", before},  // a name in the way
         {"REN AB.IMG X.IMG", "Duplicate file name or file not found", before},       // two spellings, neither exact
         {"REN Ab.img X.IMG", "", {"TMP/", "TMP/Ligne0.img", "TMP/SUB.IMG/", "TMP/X.IMG<TMP/Ab.img", "TMP/aB.img"}},
