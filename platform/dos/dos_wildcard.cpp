@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "platform/core/cp437.h"
 
@@ -281,8 +280,10 @@ namespace {
 // walked only when it is a `?`, and a `*` there takes the rest of the old field.
 char* expand_upper_field(std::string_view old_field, std::string_view pattern_field, std::size_t letters,
                          bool star, char* out) {
-    std::memcpy(out, pattern_field.data(), letters);
-    out += letters;
+    // A few characters: copied here, not by a call.
+    for (std::size_t at = 0; at < letters; ++at) {
+        *out++ = pattern_field[at];
+    }
     if (star) {
         for (std::size_t from = letters; from < old_field.size(); ++from) {
             *out++ = upper_of(old_field[from]);
