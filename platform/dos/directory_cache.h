@@ -119,6 +119,24 @@ public:
     void note_entry_renamed_in_held(const Entry& entry, std::uint64_t hash, std::string_view new_name,
                                     std::uint64_t new_hash);
     void note_entry_removed_in_held(const Entry& entry, std::uint64_t hash);
+    // note_entry_renamed_in_held() in the two steps around the host's rename
+    // that FoldedNames::begin_rename_entry() describes, with the look for a
+    // name in the way that held_holds_other_folding_like() makes in the
+    // first: not_begun when no listing is held.
+    // Defined here: every line file is renamed this way twice a run.
+    FoldedNames::EntryRename begin_entry_rename_in_held(const Entry& entry, std::uint64_t hash,
+                                                        std::string_view new_name, std::uint64_t new_hash) {
+        if (m_held_listing == nullptr) {
+            return {};
+        }
+        return m_held_listing->names.begin_rename_entry(entry, hash, new_hash, new_name);
+    }
+    void finish_entry_rename_in_held(const FoldedNames::EntryRename& rename, std::string_view new_name) {
+        m_held_listing->names.finish_rename_entry(rename, new_name);
+    }
+    void cancel_entry_rename_in_held(const FoldedNames::EntryRename& rename) {
+        m_held_listing->names.cancel_rename_entry(rename);
+    }
     // Makes room in the held directory's listing, if one is held, for
     // `more_names` names beside those it holds.
     void make_room_in_held(std::size_t more_names);

@@ -43,7 +43,42 @@ constexpr std::string_view k_attempt_to_remove_current = "Attempt to remove curr
 // COMMAND.COM takes a command line of at most this many characters.
 constexpr std::size_t k_longest_command_line = 124;
 
-using Arguments = std::span<const std::string_view>;
+// A command's arguments as its line's splitting gives them: each one's text
+// and, when every character of it is one a plain name holds, its DOS upper
+// case and the hash the listings file that under, made on the way.
+class Arguments {
+public:
+    Arguments(std::span<const std::string_view> texts, std::span<const std::uint64_t> plain_hashes,
+              std::string_view line, const char* folded_line)
+        : m_texts(texts), m_plain_hashes(plain_hashes), m_line(line), m_folded_line(folded_line) {}
+
+    std::size_t size() const { return m_texts.size(); }
+    bool empty() const { return m_texts.empty(); }
+    std::string_view operator[](std::size_t at) const { return m_texts[at]; }
+    auto begin() const { return m_texts.begin(); }
+    auto end() const { return m_texts.end(); }
+
+    // The argument `at`'s DOS upper case and its hash, as
+    // fold_plain_characters() gives them; none when it is no plain name's
+    // characters.
+    struct Folded {
+        std::string_view text;
+        std::uint64_t hash;
+    };
+    std::optional<Folded> folded(std::size_t at) const {
+        if (m_plain_hashes[at] == 0) {
+            return std::nullopt;
+        }
+        const std::string_view text = m_texts[at];
+        return Folded{{m_folded_line + (text.data() - m_line.data()), text.size()}, m_plain_hashes[at]};
+    }
+
+private:
+    std::span<const std::string_view> m_texts;
+    std::span<const std::uint64_t> m_plain_hashes;
+    std::string_view m_line;
+    const char* m_folded_line;
+};
 
 CommandOutcome failure(std::string_view message, std::string_view argument = {}) {
     return {false, std::string(message) + std::string(argument), {}, {}};
@@ -326,33 +361,26 @@ struct PlainRename {
 // text in upper case, with no list of matches and no pattern expanded.
 // not_plain when the listing cannot answer it so plainly: the general way
 // then renames it, with the same outcome.
-PlainRename rename_plain_file(DosFileSystem& file_system, std::string_view old_argument,
-                              std::string_view new_pattern) {
-    // A command line is short: both names fit on the stack.
-    constexpr std::size_t k_longest_name = 128;
-    if (old_argument.size() > k_longest_name || new_pattern.size() > k_longest_name) {
-        return {};
-    }
+PlainRename rename_plain_file(DosFileSystem& file_system, Arguments arguments) {
+    const std::string_view old_argument = arguments[0];
+    const std::string_view new_pattern = arguments[1];
     const auto is_dots = [](std::string_view name) { return name == "." || name == ".."; };
-    // Each name is read once for whether it is plain, its upper case and its
-    // hash. The new name takes nothing of the old one: it is the pattern in
-    // upper case, but for the dot of an empty extension (a plain character,
-    // so the pattern is plain when the rest is).
-    std::array<char, k_longest_name> folded;
-    std::array<char, k_longest_name> new_folded;
-    const std::string_view new_text = new_pattern.ends_with('.') ? new_pattern.substr(0, new_pattern.size() - 1)
-                                                                 : new_pattern;
-    const std::optional<std::uint64_t> hash =
-        old_argument.empty() || is_dots(old_argument) ? std::nullopt : fold_plain_characters(old_argument, folded);
-    if (!hash || new_pattern.empty() || is_dots(new_pattern)) {
+    // Each name was read once, as the line was split, for whether it is
+    // plain, its upper case and its hash. The new name takes nothing of the
+    // old one: it is the pattern in upper case, but for the dot of an empty
+    // extension (a plain character, so the pattern is plain when the rest
+    // is), which leaves a name to fold again.
+    const std::optional<Arguments::Folded> old_folded = arguments.folded(0);
+    std::optional<Arguments::Folded> new_folded = arguments.folded(1);
+    if (!old_folded || !new_folded || is_dots(old_argument) || is_dots(new_pattern)) {
         return {};
     }
-    const std::optional<std::uint64_t> new_hash = fold_plain_characters(new_text, new_folded);
-    if (!new_hash) {
-        return {};
+    if (new_pattern.ends_with('.')) {
+        new_folded->text.remove_suffix(1);
+        new_folded->hash = FoldedNames::hash_of_name(new_folded->text);
     }
-    const DirectoryCache::HeldFind held = file_system.held_lookup_in_current(
-        *hash, std::string_view(folded.data(), old_argument.size()), old_argument);
+    const DirectoryCache::HeldFind held =
+        file_system.held_lookup_in_current(old_folded->hash, old_folded->text, old_argument);
     if (held.kind == DirectoryCache::HeldLookup::Kind::absent ||
         (held.kind == DirectoryCache::HeldLookup::Kind::found && held.entry->is_directory)) {
         return {PlainRename::Kind::not_found, {}};
@@ -360,13 +388,13 @@ PlainRename rename_plain_file(DosFileSystem& file_system, std::string_view old_a
     if (held.kind != DirectoryCache::HeldLookup::Kind::found) {
         return {};
     }
-    const std::string_view new_name(new_folded.data(), new_text.size());
+    const std::string_view new_name = new_folded->text;
     if (new_name.empty() || is_dots(new_name)) {
         return {PlainRename::Kind::tried, std::make_error_code(std::errc::invalid_argument)};
     }
     // The entry folds to the old name: it is filed under the same hash.
     return {PlainRename::Kind::tried,
-            file_system.rename_listed_file(*held.entry, *hash, std::string(new_name), *new_hash)};
+            file_system.rename_listed_file(*held.entry, old_folded->hash, std::string(new_name), new_folded->hash)};
 }
 
 CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
@@ -375,7 +403,7 @@ CommandOutcome rename_files(DosFileSystem& file_system, Arguments arguments) {
     }
     const std::string_view new_pattern = arguments[1];
     // A plain new name holds none of the characters refused below.
-    const PlainRename plain = rename_plain_file(file_system, arguments[0], new_pattern);
+    const PlainRename plain = rename_plain_file(file_system, arguments);
     if (plain.kind == PlainRename::Kind::not_found) {
         return failure(k_duplicate_or_not_found);
     }
@@ -546,8 +574,11 @@ constexpr std::array<std::uint8_t, 0x100> k_byte_kinds = [] {
     return kinds;
 }();
 
-std::string_view split_command_line(std::string_view command_line, std::vector<std::string_view>& arguments) {
+std::string_view split_command_line(std::string_view command_line, std::vector<std::string_view>& arguments,
+                                    std::vector<std::uint64_t>& plain_hashes, std::span<char> folded_line) {
     arguments.clear();
+    plain_hashes.clear();
+    const std::array<char, 0x100>& plain_upper = plain_upper_case();
     std::size_t at = 0;
     const auto is = [&](std::uint8_t kind) {
         return (k_byte_kinds[static_cast<unsigned char>(command_line[at])] & kind) != 0;
@@ -575,12 +606,21 @@ std::string_view split_command_line(std::string_view command_line, std::vector<s
         if (at >= command_line.size()) {
             break;
         }
-        std::size_t start = at;
-        ++at;  // the first character, a switch's slash included
-        while (at < command_line.size() && !is(k_ends_argument)) {
+        // Each character is taken for the argument's DOS upper case and its
+        // hash as the argument is read, as fold_plain_characters() takes it;
+        // one that no plain name holds makes it no plain name's characters.
+        const std::size_t start = at;
+        std::uint64_t hash = FoldedNames::k_hash_start;
+        bool plain = true;
+        do {  // the first character is the argument's, a switch's slash included
+            const char upper = plain_upper[static_cast<unsigned char>(command_line[at])];
+            plain = plain && upper != '\0';
+            folded_line[at] = upper;
+            hash = FoldedNames::hash_step(hash, static_cast<unsigned char>(upper));
             ++at;
-        }
+        } while (at < command_line.size() && !is(k_ends_argument));
         arguments.push_back(command_line.substr(start, at - start));
+        plain_hashes.push_back(plain ? FoldedNames::hash_end(hash) : 0);
     }
     return word;
 }
@@ -589,8 +629,10 @@ std::string_view split_command_line(std::string_view command_line, std::vector<s
 
 ParsedCommand parse_command_line(std::string_view command_line) {
     std::vector<std::string_view> arguments;
+    std::vector<std::uint64_t> plain_hashes;
+    std::string folded_line(command_line.size(), '\0');
     ParsedCommand parsed;
-    parsed.word = dos_upper(split_command_line(command_line, arguments));
+    parsed.word = dos_upper(split_command_line(command_line, arguments, plain_hashes, folded_line));
     parsed.arguments.assign(arguments.begin(), arguments.end());
     return parsed;
 }
@@ -601,15 +643,15 @@ CommandOutcome DosCommandInterpreter::run(std::string_view command_line) {
     if (command_line.size() > k_longest_command_line) {
         return failure(k_line_too_long);
     }
-    // The arguments are views of the line, kept in one vector for every
-    // command: a run gives some eight hundred commands.
-    const std::string_view word = split_command_line(command_line, m_arguments);
+    static_assert(sizeof(m_folded_line) >= k_longest_command_line);
+    const std::string_view word = split_command_line(command_line, m_arguments, m_plain_hashes, m_folded_line);
     if (word.empty()) {
         return {};
     }
     if (const Command* command = command_named(word)) {
         try {
-            return command->handler(m_file_system, m_arguments);
+            return command->handler(m_file_system,
+                                    Arguments(m_arguments, m_plain_hashes, command_line, m_folded_line.data()));
         } catch (const DosError& error) {
             if (error.message_text() == messages::k_device_unavailable) {
                 return failure(k_invalid_drive);

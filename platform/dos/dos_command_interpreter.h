@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos/command_interpreter.h"
 #include "platform/dos/dos_file_system.h"
@@ -22,8 +24,14 @@ public:
 
 private:
     DosFileSystem& m_file_system;
-    // The arguments of the command being run, views of its line.
+    // The arguments of the command being run, views of its line, kept for
+    // every command: a run gives some eight hundred commands. With them, as
+    // the splitting reads each argument once, the hash of its DOS upper case
+    // when it is a plain name's characters (0 otherwise), and that upper case
+    // where the argument stands in the line.
     std::vector<std::string_view> m_arguments;
+    std::vector<std::uint64_t> m_plain_hashes;
+    std::array<char, 128> m_folded_line{};
 };
 
 // Splits a command line into its command word and arguments, as COMMAND.COM

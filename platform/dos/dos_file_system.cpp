@@ -443,6 +443,21 @@ std::error_code DosFileSystem::rename_listed_file(const DirectoryEntry& entry, s
     if (new_name == entry.name) {
         return errno_code(EEXIST);  // DOS refuses a file's very own name as a duplicate
     }
+    // One probe of the listing looks for a name in the way and finds the
+    // entry's new place; the entry takes it once the host has renamed the file.
+    const FoldedNames::EntryRename rename = m_cache.begin_entry_rename_in_held(entry, hash, new_name, new_hash);
+    if (rename.kind == FoldedNames::EntryRename::Kind::in_the_way) {
+        return errno_code(EEXIST);
+    }
+    if (rename.kind == FoldedNames::EntryRename::Kind::begun) {
+        if (std::error_code error =
+                rename_never_replacing(m_held->fd(), entry.name.c_str(), m_held->fd(), new_name.c_str())) {
+            m_cache.cancel_entry_rename_in_held(rename);
+            return error;
+        }
+        m_cache.finish_entry_rename_in_held(rename, new_name);
+        return {};
+    }
     Result<bool> in_the_way = m_cache.held_holds_other_folding_like(m_held->path(), new_name, new_hash, entry.name);
     if (!in_the_way) {
         return in_the_way.error();
@@ -616,6 +631,10 @@ constexpr std::array<char, 0x100> k_plain_upper = [] {
 }();
 
 }  // namespace
+
+const std::array<char, 0x100>& plain_upper_case() {
+    return k_plain_upper;
+}
 
 std::optional<std::uint64_t> fold_plain_characters(std::string_view name, std::span<char> folded) {
     std::uint64_t hash = FoldedNames::k_hash_start;

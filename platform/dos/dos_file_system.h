@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -31,6 +32,10 @@ bool is_plain_name(std::string_view name);
 // one pass over the name; nothing otherwise. The name may still be "." or
 // "..", which is_plain_name() refuses.
 std::optional<std::uint64_t> fold_plain_characters(std::string_view name, std::span<char> folded);
+// The table fold_plain_characters() reads, for a caller that reads a name's
+// characters for more than that: the DOS upper case of each character a
+// plain name holds, by its code; 0 for any other (no plain character is 0).
+const std::array<char, 0x100>& plain_upper_case();
 
 // A name made ready once for the many times it is opened: its text, and when
 // it is a plain name, its DOS upper case and the hash the listings file

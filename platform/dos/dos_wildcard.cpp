@@ -32,6 +32,33 @@ std::string_view character_at(std::string_view text, std::size_t at) {
     return utf8_character_at(text, at);
 }
 
+// Each byte in DOS upper case, by its value.
+constexpr std::array<char, 0x100> k_upper = [] {
+    std::array<char, 0x100> upper{};
+    for (int byte = 0; byte < 0x100; ++byte) {
+        upper[byte] = dos_upper(static_cast<char>(byte));
+    }
+    return upper;
+}();
+
+char upper_of(char c) {
+    return k_upper[static_cast<unsigned char>(c)];
+}
+
+// Where a wildcard first stands in a pattern's field, and whether it is a `*`.
+struct FieldLetters {
+    std::size_t letters;  // the field's length when no wildcard stands in it
+    bool star;
+};
+
+FieldLetters letters_of(std::string_view field) {
+    const std::size_t wildcard = field.find_first_of("*?");
+    if (wildcard == std::string_view::npos) {
+        return {field.size(), false};
+    }
+    return {wildcard, field[wildcard] == '*'};
+}
+
 bool is_ascii(std::string_view text) {
     unsigned char bits = 0;
     for (char c : text) {
@@ -147,10 +174,37 @@ WildcardPattern::WildcardPattern(std::string_view pattern) : m_ascii(is_ascii(pa
         m_upper_extension = dos_upper(m_extension);
         m_name_has_any_character = m_name.find('?') != std::string_view::npos;
         m_extension_has_any_character = m_extension.find('?') != std::string_view::npos;
+        // Letters, then a `*` or the field's end: what follows a `*` is never read.
+        const FieldLetters name = letters_of(m_upper_name);
+        const FieldLetters extension = letters_of(m_upper_extension);
+        m_letters_then_star = (name.star || name.letters == m_upper_name.size()) &&
+                              (extension.star || extension.letters == m_upper_extension.size());
+        if (m_letters_then_star) {
+            m_upper_name.resize(name.letters);
+            m_upper_extension.resize(extension.letters);
+            m_name_star = name.star;
+            m_extension_star = extension.star;
+        }
     }
 }
 
 namespace {
+
+// upper_field_matches() for a pattern field of letters in DOS upper case,
+// `star` when a `*` follows them: the name's field holds those letters, in
+// any case, and nothing more unless a `*` follows. A character of several
+// bytes differs from every letter either way.
+bool letters_match(std::string_view letters, bool star, std::string_view name_field) {
+    if (star ? name_field.size() < letters.size() : name_field.size() != letters.size()) {
+        return false;
+    }
+    for (std::size_t at = 0; at < letters.size(); ++at) {
+        if (upper_of(name_field[at]) != letters[at]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // ascii_field_matches() for a pattern field in DOS upper case already.
 bool upper_field_matches(std::string_view pattern_field, std::string_view name_field) {
@@ -177,6 +231,10 @@ bool WildcardPattern::matches(std::string_view name) const {
         }
         const std::string_view name_field = after_dot > 0 ? name.substr(0, after_dot - 1) : name;
         const std::string_view extension = after_dot > 0 ? name.substr(after_dot) : std::string_view();
+        if (m_letters_then_star) {
+            return letters_match(m_upper_name, m_name_star, name_field) &&
+                   letters_match(m_upper_extension, m_extension_star, extension);
+        }
         // Against an ASCII pattern field a name's field is matched byte by
         // byte as it is character by character, unless the pattern field
         // holds a `?`, which stands for a whole character: a character of
@@ -206,8 +264,41 @@ RenamePattern::RenamePattern(std::string_view new_pattern)
     if (m_ascii) {
         m_upper_name = dos_upper(m_name);
         m_upper_extension = dos_upper(m_extension);
+        const FieldLetters name = letters_of(m_upper_name);
+        const FieldLetters extension = letters_of(m_upper_extension);
+        m_name_letters = name.letters;
+        m_name_star = name.star;
+        m_extension_letters = extension.letters;
+        m_extension_star = extension.star;
     }
 }
+
+namespace {
+
+// expand_ascii_field() with the pattern field's letters before its first
+// wildcard, `letters` of them, copied at once; the rest of the field is
+// walked only when it is a `?`, and a `*` there takes the rest of the old field.
+char* expand_upper_field(std::string_view old_field, std::string_view pattern_field, std::size_t letters,
+                         bool star, char* out) {
+    // A few characters: copied here, not by a call.
+    for (std::size_t at = 0; at < letters; ++at) {
+        *out++ = pattern_field[at];
+    }
+    if (star) {
+        for (std::size_t from = letters; from < old_field.size(); ++from) {
+            *out++ = upper_of(old_field[from]);
+        }
+        return out;
+    }
+    if (letters == pattern_field.size()) {
+        return out;
+    }
+    // The rest from its own place on, in both fields.
+    return expand_ascii_field(old_field.substr(std::min(letters, old_field.size())), pattern_field.substr(letters),
+                              out);
+}
+
+}  // namespace
 
 std::optional<std::size_t> RenamePattern::expand_into(std::string_view old_name, std::span<char> out) const {
     // A pattern without wildcards takes nothing of the old name.
@@ -223,9 +314,10 @@ std::optional<std::size_t> RenamePattern::expand_into(std::string_view old_name,
     const std::string_view old_extension = after_dot > 0 ? old_name.substr(after_dot) : std::string_view();
     // Each character is taken in upper case as it is written: the name is
     // made in one pass.
-    char* const name_end = expand_ascii_field(old_field, m_upper_name, out.data());
+    char* const name_end = expand_upper_field(old_field, m_upper_name, m_name_letters, m_name_star, out.data());
     *name_end = '.';
-    char* end = expand_ascii_field(old_extension, m_upper_extension, name_end + 1);
+    char* end = expand_upper_field(old_extension, m_upper_extension, m_extension_letters, m_extension_star,
+                                   name_end + 1);
     if (end == name_end + 1) {
         end = name_end;  // no extension: no dot
     }

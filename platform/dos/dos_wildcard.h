@@ -40,6 +40,12 @@ private:
     // Whether each field of an ASCII pattern holds a `?`.
     bool m_name_has_any_character = false;
     bool m_extension_has_any_character = false;
+    // Whether both fields of an ASCII pattern are letters to match, each
+    // maybe followed by a `*` (as "kign*.IMG" is): a name's field is then
+    // matched by its length and those letters alone.
+    bool m_letters_then_star = false;
+    bool m_name_star = false;
+    bool m_extension_star = false;
 };
 
 // The name REN gives to `old_name` for the new name `new_pattern`, field by
@@ -70,6 +76,13 @@ private:
     // An ASCII pattern's fields in DOS upper case, made once.
     std::string m_upper_name;
     std::string m_upper_extension;
+    // Where a `?` or `*` first stands in each of them (their length when
+    // none does), and whether it is a `*`, which takes the rest of the old
+    // field: the letters before it are copied as they stand.
+    std::size_t m_name_letters = 0;
+    std::size_t m_extension_letters = 0;
+    bool m_name_star = false;
+    bool m_extension_star = false;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/dos/folded_names.h"
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -19,6 +20,18 @@ constexpr std::array<std::uint8_t, 0x100> k_upper_bytes = [] {
     }
     return upper;
 }();
+
+// Gives `name` the text `new_name`, which is no view of it. A name renamed
+// mostly keeps its length (as "KIGNE517.IMG" does as "LIGNE517.IMG"): its
+// bytes are then overwritten where they lie, with none of the checks a
+// general assignment makes.
+void overwrite_name(std::string& name, std::string_view new_name) {
+    if (name.size() == new_name.size()) {
+        std::memcpy(name.data(), new_name.data(), new_name.size());
+    } else {
+        name.assign(new_name);
+    }
+}
 
 }  // namespace
 
@@ -330,7 +343,7 @@ void FoldedNames::rename_at(std::size_t at, std::uint64_t new_hash, std::string_
         m_free_numbers.push_back(number);
         return;
     }
-    m_entries[number].name.assign(new_name);
+    overwrite_name(m_entries[number].name, new_name);
 }
 
 bool FoldedNames::place_unless_named(std::uint64_t hash, std::uint32_t number, std::string_view name) {
@@ -379,7 +392,7 @@ DirectoryEntry FoldedNames::take_at(std::size_t at) {
     return entry;
 }
 
-void FoldedNames::free_place(std::size_t at) {
+FoldedNames::FreedPlace FoldedNames::free_place(std::size_t at) {
     // A probe goes on past a removed place and stops at an empty one. Right
     // before an empty place no probe needs the place to go on: it is empty
     // again, and so are the removed places right before it. A table that is
@@ -387,14 +400,81 @@ void FoldedNames::free_place(std::size_t at) {
     // places and is seldom rebuilt.
     if (m_hashes[(at + 1) & mask()] != k_empty) {
         m_hashes[at] = k_removed;
-        return;
+        return {};
     }
     m_hashes[at] = k_empty;
     --m_used;
+    FreedPlace freed{true, 0};
     for (std::size_t before = (at - 1) & mask(); m_hashes[before] == k_removed; before = (before - 1) & mask()) {
         m_hashes[before] = k_empty;
         --m_used;
+        ++freed.removed_emptied_before;
     }
+    return freed;
+}
+
+FoldedNames::EntryRename FoldedNames::begin_rename_entry(const DirectoryEntry& entry, std::uint64_t hash,
+                                                         std::uint64_t new_hash, std::string_view new_name) {
+    const std::ptrdiff_t found = place_of_entry(hash, entry);
+    if (found < 0) {
+        return {};
+    }
+    EntryRename rename;
+    rename.old_at = static_cast<std::size_t>(found);
+    rename.old_hash = hash;
+    rename.new_hash = new_hash;
+    // The entry leaves its place first, as rename_at() has it: the new place
+    // is then the one rename_at() finds.
+    const FreedPlace freed = free_place(rename.old_at);
+    rename.old_place_emptied = freed.emptied;
+    rename.removed_emptied_before = freed.removed_emptied_before;
+    --m_size;
+    if (2 * (m_used + 1) > m_hashes.size()) {
+        cancel_rename_entry(rename);  // the table grows first: rename_entry() then
+        return {};
+    }
+    // With the entry out of the way, any entry folding like the new name is
+    // another one, and an entry of that very name is one of them. Without
+    // one the entry takes the first removed place on the way, none folding
+    // alike lying beyond it, or else the empty place that ends the probe.
+    std::optional<std::size_t> removed;
+    std::size_t at = new_hash & mask();
+    for (; m_hashes[at] != k_empty; at = (at + 1) & mask()) {
+        if (m_hashes[at] == k_removed) {
+            removed = removed ? removed : at;
+        } else if (m_hashes[at] == new_hash && fold_alike(entry_at(at).name, new_name)) {
+            cancel_rename_entry(rename);
+            rename.kind = EntryRename::Kind::in_the_way;
+            return rename;
+        }
+    }
+    rename.kind = EntryRename::Kind::begun;
+    rename.new_at = removed ? *removed : at;
+    rename.new_place_was_empty = !removed;
+    return rename;
+}
+
+void FoldedNames::finish_rename_entry(const EntryRename& rename, std::string_view new_name) {
+    // The entry's number stays in the place it left, which nothing has taken since.
+    const std::uint32_t number = m_numbers[rename.old_at];
+    m_hashes[rename.new_at] = rename.new_hash;
+    m_numbers[rename.new_at] = number;
+    m_used += rename.new_place_was_empty ? 1 : 0;
+    ++m_size;
+    overwrite_name(m_entries[number].name, new_name);
+}
+
+void FoldedNames::cancel_rename_entry(const EntryRename& rename) {
+    m_hashes[rename.old_at] = rename.old_hash;
+    if (rename.old_place_emptied) {
+        ++m_used;
+        for (std::size_t count = 0, before = (rename.old_at - 1) & mask(); count < rename.removed_emptied_before;
+             ++count, before = (before - 1) & mask()) {
+            m_hashes[before] = k_removed;
+            ++m_used;
+        }
+    }
+    ++m_size;
 }
 
 void FoldedNames::clear() {

@@ -83,6 +83,32 @@ public:
                       std::string_view new_name);
     void remove_entry(const DirectoryEntry& entry, std::uint64_t hash);
 
+    // rename_entry() in two steps around the host's rename, with one probe of
+    // the new name's places that both looks for a name in the way and finds
+    // the place the entry takes: begin_rename_entry() tells whether an entry
+    // other than `entry` folds like `new_name` (in the way: nothing changes)
+    // and otherwise takes the entry out of its place for the while; then
+    // finish_rename_entry() files it under its new name exactly where
+    // rename_entry() would, or cancel_rename_entry() puts it back as it was.
+    // Nothing else may change the table in between. `new_name` differs from
+    // the entry's name. not_begun when the table would have to grow first,
+    // or holds no such entry: nothing changes, and rename_entry() serves.
+    struct EntryRename {
+        enum class Kind { not_begun, in_the_way, begun };
+        Kind kind = Kind::not_begun;
+        std::size_t old_at = 0;  // the place the entry left
+        std::size_t new_at = 0;  // the place it takes
+        std::uint64_t old_hash = 0;
+        std::uint64_t new_hash = 0;
+        bool new_place_was_empty = false;  // and not a removed one taken again
+        bool old_place_emptied = false;    // rather than marked removed
+        std::size_t removed_emptied_before = 0;  // removed places before it made empty with it
+    };
+    EntryRename begin_rename_entry(const DirectoryEntry& entry, std::uint64_t hash, std::uint64_t new_hash,
+                                   std::string_view new_name);
+    void finish_rename_entry(const EntryRename& rename, std::string_view new_name);
+    void cancel_rename_entry(const EntryRename& rename);
+
     // The hash under which a name is filed, that of its DOS upper case (so
     // the same for a name and its upper case): worked out once, it is handed
     // to the lookups and changes that take one.
@@ -231,8 +257,13 @@ private:
     void remove_at(std::size_t at);
     // Takes the entry out of the place `at`.
     DirectoryEntry take_at(std::size_t at);
+    // How free_place() left the places: enough to undo it.
+    struct FreedPlace {
+        bool emptied = false;  // rather than marked removed
+        std::size_t removed_emptied_before = 0;
+    };
     // Marks the place `at` free again, once its entry is gone.
-    void free_place(std::size_t at);
+    FreedPlace free_place(std::size_t at);
     void grow_for_one_more();
     // Builds the table again with `capacity` places (a power of two), the
     // entries folding to one name kept in their order.

@@ -221,6 +221,10 @@ TEST(DosCommandInterpreter, RenAndDelFindNamesInAHeldDirectoryAsElsewhere) {
     const Case cases[] = {
         {"REN ligne0.img KIGNE7.IMG", "", {"TMP/", "TMP/Ab.img", "TMP/KIGNE7.IMG<TMP/Ligne0.img", "TMP/SUB.IMG/",
                                            "TMP/aB.img"}},
+        // The names are found wherever they stand in the line, whatever separates them.
+        {"ren;;ligne0.img,kigne7.img", "", {"TMP/", "TMP/Ab.img", "TMP/KIGNE7.IMG<TMP/Ligne0.img", "TMP/SUB.IMG/",
+                                            "TMP/aB.img"}},
+        {"  REN\t Ab.img = x.img ", "", {"TMP/", "TMP/Ligne0.img", "TMP/SUB.IMG/", "TMP/X.IMG<TMP/Ab.img", "TMP/aB.img"}},
         {"REN LIGNE0.IMG ab.img", "Duplicate file name or file not found", before},  // a name in the way
         {"REN AB.IMG X.IMG", "Duplicate file name or file not found", before},       // two spellings, neither exact
         {"REN Ab.img X.IMG", "", {"TMP/", "TMP/Ligne0.img", "TMP/SUB.IMG/", "TMP/X.IMG<TMP/Ab.img", "TMP/aB.img"}},
@@ -297,6 +301,37 @@ TEST(DosCommandInterpreter, RenAndDelInAHeldDirectoryLeaveItsListingAsTheDirecto
         EXPECT_EQ(drive.interpreter.run(step.command).message, step.message);
     }
     EXPECT_EQ(listing(drive.c), (std::vector<std::string>{"TMP/", "TMP/SUB.IMG/"}));
+}
+
+// A rename the host refuses in the held directory leaves its listing as it
+// was: the file of the old name is still listed (the held listing is trusted
+// as ours), in the way of a name folding like it, and the new name is free.
+TEST(DosCommandInterpreter, ARenameTheHostRefusesLeavesTheHeldListingAsItWas) {
+    const struct {
+        const char* command;
+        bool succeeds;
+    } steps[] = {
+        {"REN Ab.img C.IMG", false},   // gone from the directory behind the listing's back
+        {"REN Ligne0.img AB.IMG", false},  // Ab.img is still listed, in the way
+        {"REN Ligne0.img C.IMG", true},
+        {"REN c.img ab.IMG", false},
+    };
+    Drive drive;
+    create(drive.c, {"TMP/"});
+    for (const char* name : {"TMP/Ab.img", "TMP/Ligne0.img"}) {
+        write_file(drive.c / name, name);
+    }
+    ScopedCurrentDirectory current(drive.c);
+    ASSERT_TRUE(drive.interpreter.run("CD TMP").succeeded);
+    ASSERT_NE(drive.file_system.hold_current_directory("holding"), nullptr);
+    fs::remove(drive.c / "TMP/Ab.img");
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        const platform::CommandOutcome outcome = drive.interpreter.run(step.command);
+        EXPECT_EQ(outcome.succeeded, step.succeeds);
+        EXPECT_EQ(outcome.message, step.succeeds ? "" : "Duplicate file name or file not found");
+    }
+    EXPECT_EQ(listing(drive.c), (std::vector<std::string>{"TMP/", "TMP/C.IMG<TMP/Ligne0.img"}));
 }
 
 TEST(DosCommandInterpreter, CommandLinesAreAtMost124Characters) {

@@ -21,6 +21,16 @@ TEST(DosWildcard, MatchesTheNameAndTheExtensionFieldApart) {
         {"kign*.IMG", "LIGNE5.IMG", false},
         {"kign*.IMG", "KIGNE5.IMGX", false},
         {"kign*.IMG", "KIGNE5", false},
+        {"kign*.IMG", "KIG.IMG", false},   // shorter than the characters before the `*`
+        {"kign*.IMG", "KIGN\xC3\xA9.IMG", true},
+        {"kign.IMG", "Kign.img", true},    // no `*`: the field's length too
+        {"kign.IMG", "KIGNE.IMG", false},
+        {"kign.IMG", "KIG.IMG", false},
+        {"kign.I*", "KIGN.IMGX", true},
+        {"kign.I*", "KIGN.XMG", false},
+        {"kign*.", "KIGNE", true},         // an empty extension field: none in the name
+        {"kign*.", "KIGNE.I", false},
+        {"K?GN*.IMG", "kigne5.img", true},
         {"*.img", "LIGNE0.IMG", true},
         {"*.img", "b.Img", true},
         {"*.img", "IMG", false},
@@ -83,6 +93,10 @@ TEST(DosWildcard, RenameExpandsPositionally) {
         {"ABC.TXT", "a..", "A."},
         {"ABC.TXT", ".", ""},                         // nothing left: a name the rename refuses
         {"ABC.TXT", "caf\xC3\xA9.txt", "CAF\xC3\xA9.TXT"},  // ASCII letters alone in upper case
+        {"AB.TXT", "abcd*.t*", "ABCD.TXT"},           // `*` past the old field's end takes nothing
+        {"ABCDEF.TXT", "xy?*.b?k", "XYCDEF.BXK"},     // `?` and `*` after copied characters
+        {"ABCDEF.TXT", "x*y.*z", "XBCDEF.TXT"},       // after `*` the field's pattern is done
+        {"ABC.T", "*.t??", "ABC.T"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(test.old_name) + " to " + std::string(test.pattern));

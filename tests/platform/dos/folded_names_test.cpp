@@ -299,4 +299,110 @@ TEST(FoldedNames, RenamesThroughChurnKeepEveryEntryAndTheOrderOfSpellings) {
     }
 }
 
+// Every name in the order a visit of the whole table gives them, which is
+// the order of the places they are filed in.
+std::vector<std::string> names_in_place_order(const FoldedNames& names) {
+    std::vector<std::string> all;
+    names.visit_all([&](const DirectoryEntry& entry) { all.push_back(entry.name); });
+    return all;
+}
+
+// A rename in two steps around the host's rename leaves the table exactly as
+// rename_entry() does, every entry in the same place (so any listing comes
+// out in the same order) and the spellings of a name in their order, through
+// a table full of removed places; a cancelled one leaves it as it was.
+TEST(FoldedNames, ARenameInTwoStepsFilesTheEntryWhereRenameEntryDoes) {
+    FoldedNames by_entry;
+    FoldedNames in_two_steps;
+    for (FoldedNames* names : {&by_entry, &in_two_steps}) {
+        names->reserve(800);
+        for (int line = 0; line < 768; ++line) {
+            const std::string name = "KIGNE" + std::to_string(line) + ".IMG";
+            names->add(name, {name, false});
+        }
+        names->add("X.IMG", {"x.img", false});
+    }
+    int begun = 0;
+    const auto rename = [&](const std::string& from, const std::string& to) {
+        const std::uint64_t hash = FoldedNames::hash_of_name(from);
+        const std::uint64_t new_hash = FoldedNames::hash_of_name(to);
+        const std::string folded = platform::dos_upper(from);
+        const DirectoryEntry* entry = in_two_steps.find(folded, from);
+        ASSERT_NE(entry, nullptr) << from;
+        const std::vector<std::string> before = names_in_place_order(in_two_steps);
+        // Cancelled first: nothing changes.
+        const FoldedNames::EntryRename cancelled = in_two_steps.begin_rename_entry(*entry, hash, new_hash, to);
+        if (cancelled.kind == FoldedNames::EntryRename::Kind::begun) {
+            in_two_steps.cancel_rename_entry(cancelled);
+        }
+        ASSERT_EQ(names_in_place_order(in_two_steps), before) << from << " to " << to;
+        const FoldedNames::EntryRename pending = in_two_steps.begin_rename_entry(*entry, hash, new_hash, to);
+        ASSERT_NE(pending.kind, FoldedNames::EntryRename::Kind::in_the_way) << from << " to " << to;
+        if (pending.kind == FoldedNames::EntryRename::Kind::begun) {
+            ++begun;
+            in_two_steps.finish_rename_entry(pending, to);
+        } else {
+            in_two_steps.rename_entry(*entry, hash, new_hash, to);
+        }
+        by_entry.rename_entry(*by_entry.find(folded, from), hash, new_hash, to);
+        ASSERT_EQ(names_in_place_order(in_two_steps), names_in_place_order(by_entry)) << from << " to " << to;
+    };
+    // Each line file to another number, a spelling of X.IMG among them,
+    // then back, as the renaming of the line files goes.
+    for (int line = 0; line < 768; ++line) {
+        rename("KIGNE" + std::to_string(line) + ".IMG",
+               line == 100 ? "Y.img" : "LIGNE" + std::to_string((line * 5 + 3) % 768) + ".IMG");
+    }
+    // A second spelling of X.IMG, filed after the first among the removed places.
+    by_entry.add("X.IMG", {"X.Img", false});
+    in_two_steps.add("X.IMG", {"X.Img", false});
+    rename("Y.img", "y.IMG");  // its own name in another case is no name in the way
+    for (int line = 0; line < 768; ++line) {
+        if (line != (100 * 5 + 3) % 768) {
+            rename("LIGNE" + std::to_string(line) + ".IMG", "ligne" + std::to_string(line) + ".img");
+        }
+    }
+    EXPECT_EQ(names_folding_to(in_two_steps, "X.IMG"), (std::vector<std::string>{"x.img", "X.Img"}));
+    EXPECT_EQ(names_folding_to(in_two_steps, "Y.IMG"), (std::vector<std::string>{"y.IMG"}));
+    EXPECT_EQ(in_two_steps.size(), by_entry.size());
+    EXPECT_GT(begun, 1000);  // the two steps served nearly every rename
+}
+
+// A name that another entry folds like is in the way, whatever its case,
+// and the table stays as it was.
+TEST(FoldedNames, ARenameInTwoStepsFindsANameInTheWayInAnyCase) {
+    struct Case {
+        const char* new_name;
+        bool in_the_way;
+    };
+    const Case cases[] = {
+        {"Keep.img", true},   // another spelling of an entry's name
+        {"keep.img", true},   // that very name
+        {"sub", false},       // the entry's own name in another case
+        {"Other.img", false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.new_name);
+        FoldedNames names;
+        names.add("SUB", {"Sub", true});
+        names.add("KEEP.IMG", {"keep.img", false});
+        const std::vector<std::string> before = names_in_place_order(names);
+        const FoldedNames::EntryRename rename =
+            names.begin_rename_entry(*names.find("SUB", "Sub"), FoldedNames::hash_of_name("Sub"),
+                                     FoldedNames::hash_of_name(test.new_name), test.new_name);
+        if (test.in_the_way) {
+            EXPECT_EQ(rename.kind, FoldedNames::EntryRename::Kind::in_the_way);
+            EXPECT_EQ(names_in_place_order(names), before);
+            continue;
+        }
+        ASSERT_EQ(rename.kind, FoldedNames::EntryRename::Kind::begun);
+        names.finish_rename_entry(rename, test.new_name);
+        const DirectoryEntry* renamed = names.find(platform::dos_upper(test.new_name), test.new_name);
+        ASSERT_NE(renamed, nullptr);
+        EXPECT_TRUE(renamed->is_directory);
+        EXPECT_EQ(names.find("SUB", "Sub"), nullptr);
+        EXPECT_EQ(names.size(), 2u);
+    }
+}
+
 }  // namespace
