@@ -211,6 +211,16 @@ TEST(DosCommandInterpreter, RunsTheRestorersCommands) {
 
 // In the held directory REN and DEL find a plain name in its listing; what
 // they find and say is what they find and say anywhere else.
+// TMP beneath `root` with the directory SUB.IMG and three files, two of
+// whose names fold alike; each file holds its path below the drive, as
+// listing() shows it.
+void create_tmp_of_three_files(const fs::path& root) {
+    create(root, {"TMP/", "TMP/SUB.IMG/"});
+    for (const char* name : {"TMP/Ab.img", "TMP/Ligne0.img", "TMP/aB.img"}) {
+        write_file(root / name, name);
+    }
+}
+
 TEST(DosCommandInterpreter, RenAndDelFindNamesInAHeldDirectoryAsElsewhere) {
     struct Case {
         const char* command;
@@ -252,11 +262,7 @@ TEST(DosCommandInterpreter, RenAndDelFindNamesInAHeldDirectoryAsElsewhere) {
         for (const Case& test : cases) {
             SCOPED_TRACE(std::string(test.command) + (held ? ", held" : ", not held"));
             Drive drive;
-            // Files that hold their path below the drive, as listing() shows them.
-            create(drive.c, {"TMP/", "TMP/SUB.IMG/"});
-            for (const char* name : {"TMP/Ab.img", "TMP/Ligne0.img", "TMP/aB.img"}) {
-                write_file(drive.c / name, name);
-            }
+            create_tmp_of_three_files(drive.c);
             ScopedCurrentDirectory current(drive.c);
             ASSERT_TRUE(drive.interpreter.run("CD TMP").succeeded);
             if (held) {
@@ -289,10 +295,7 @@ TEST(DosCommandInterpreter, RenAndDelInAHeldDirectoryLeaveItsListingAsTheDirecto
         {"DEL *.img", "File not found"},
     };
     Drive drive;
-    create(drive.c, {"TMP/", "TMP/SUB.IMG/"});
-    for (const char* name : {"TMP/Ab.img", "TMP/Ligne0.img", "TMP/aB.img"}) {
-        write_file(drive.c / name, name);
-    }
+    create_tmp_of_three_files(drive.c);
     ScopedCurrentDirectory current(drive.c);
     ASSERT_TRUE(drive.interpreter.run("CD TMP").succeeded);
     ASSERT_NE(drive.file_system.hold_current_directory("holding"), nullptr);
