@@ -1,7 +1,6 @@
 #include "picmend/line_file_names.h"
 
 #include <array>
-#include <charconv>
 #include <cstring>
 
 #include "platform/core/cp437.h"
@@ -9,37 +8,6 @@
 namespace picmend {
 
 using platform::same_dos_name;
-
-std::size_t write_line_file_name(LineFileStem stem, int line_index, char* out) {
-    std::memcpy(out, stem == LineFileStem::line ? "LIGNE" : "KIGNE", 5);
-    char* at = out + 5;
-    if (line_index >= 0 && line_index < 1000) {
-        // Up to three digits, without leading zeros, written straight out.
-        const int hundreds = line_index / 100;
-        const int tens = line_index / 10 % 10;
-        if (hundreds != 0) {
-            *at++ = static_cast<char>('0' + hundreds);
-        }
-        if (hundreds != 0 || tens != 0) {
-            *at++ = static_cast<char>('0' + tens);
-        }
-        *at++ = static_cast<char>('0' + line_index % 10);
-    } else {
-        at = std::to_chars(at, out + k_longest_line_file_name_room - 4, line_index).ptr;
-    }
-    std::memcpy(at, ".IMG", 4);
-    return static_cast<std::size_t>(at + 4 - out);
-}
-
-std::string line_file_name(int line_index) {
-    std::array<char, k_longest_line_file_name_room> name;
-    return std::string(name.data(), write_line_file_name(LineFileStem::line, line_index, name.data()));
-}
-
-std::string moved_line_file_name(int line_index) {
-    std::array<char, k_longest_line_file_name_room> name;
-    return std::string(name.data(), write_line_file_name(LineFileStem::moved, line_index, name.data()));
-}
 
 LineFileNames::LineFileNames() {
     // The name being written, "LIGNE", the line index in decimal, ".IMG" and

@@ -11,27 +11,18 @@
 
 namespace picmend {
 
-// The room write_line_file_name() needs: "LIGNE", any int in decimal, ".IMG".
+// Room for a line file's name: "LIGNE" or "KIGNE", an int in decimal, ".IMG".
 inline constexpr std::size_t k_longest_line_file_name_room = 5 + 11 + 4;
 
 // Which of its two names a line file bears.
 enum class LineFileStem { line, moved };
 
-// Writes at `out`, which has room for k_longest_line_file_name_room bytes,
-// the text of line_file_name() (`LineFileStem::line`) or
-// moved_line_file_name() (`LineFileStem::moved`) of `line_index`, with no
-// string made; returns its length.
-std::size_t write_line_file_name(LineFileStem stem, int line_index, char* out);
-// "LIGNE" + n in decimal + ".IMG": the line file of line index n.
-std::string line_file_name(int line_index);
-// "KIGNE" + n in decimal + ".IMG": a line file's name during the renaming.
-std::string moved_line_file_name(int line_index);
-
-// Every name a line file bears during a run, line_file_name() and
-// moved_line_file_name() of each line index 0 to 767, laid out once as one
-// text, each name followed by a zero byte: the names a fatal signal removes,
-// and the names every stage opens and renames, taken from it as views with
-// no number formatted again.
+// Every name a line file bears during a run, laid out once as one text,
+// each name followed by a zero byte: the names a fatal signal removes, and
+// the names every stage opens and renames, taken from it as views with no
+// number formatted again. The line file of line index n is "LIGNE" + n in
+// decimal (no leading zero) + ".IMG" (LineFileStem::line); during the
+// renaming it is "KIGNE" + n + ".IMG" (LineFileStem::moved).
 class LineFileNames {
 public:
     static constexpr int k_line_count = static_cast<int>(common::picture::k_line_count);

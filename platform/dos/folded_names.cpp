@@ -241,11 +241,6 @@ const DirectoryEntry* FoldedNames::find(std::uint64_t hash, std::string_view fol
     return at < 0 ? nullptr : &entry_at(static_cast<std::size_t>(at));
 }
 
-const DirectoryEntry* FoldedNames::find_named(std::uint64_t hash, std::string_view name) const {
-    const std::ptrdiff_t at = place_of_name(hash, name);
-    return at < 0 ? nullptr : &entry_at(static_cast<std::size_t>(at));
-}
-
 bool FoldedNames::remove(std::string_view folded, std::string_view name) {
     return take(folded, name).has_value();
 }

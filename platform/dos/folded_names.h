@@ -32,9 +32,6 @@ public:
     const DirectoryEntry* find(std::string_view folded, std::string_view name) const;
     // The same, `hash` being hash_of_name(folded), worked out before.
     const DirectoryEntry* find(std::uint64_t hash, std::string_view folded, std::string_view name) const;
-    // The entry named exactly `name`, `hash` being hash_of_name(name): find()
-    // for a name whose DOS upper case is known to be the one it is filed under.
-    const DirectoryEntry* find_named(std::uint64_t hash, std::string_view name) const;
     // What one probe of the table finds for `name`, whose DOS upper case is
     // `folded` and `hash` hash_of_name(folded): the entry named exactly so,
     // else the first entry folding to `folded` (in the order they were added)

@@ -1,21 +1,9 @@
 #include "picmend/line_file_names.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
-
-TEST(LineFileNames, AreDecimalWithoutBlankOrLeadingZeros) {
-    EXPECT_EQ(picmend::line_file_name(0), "LIGNE0.IMG");
-    EXPECT_EQ(picmend::line_file_name(767), "LIGNE767.IMG");
-    EXPECT_EQ(picmend::moved_line_file_name(517), "KIGNE517.IMG");
-    // A zero inside the number or at its end is written; a leading one never.
-    EXPECT_EQ(picmend::line_file_name(105), "LIGNE105.IMG");
-    EXPECT_EQ(picmend::line_file_name(10), "LIGNE10.IMG");
-    EXPECT_EQ(picmend::moved_line_file_name(700), "KIGNE700.IMG");
-    EXPECT_EQ(picmend::moved_line_file_name(9), "KIGNE9.IMG");
-    EXPECT_EQ(picmend::line_file_name(1000), "LIGNE1000.IMG");
-    EXPECT_EQ(picmend::line_file_name(-1), "LIGNE-1.IMG");
-}
 
 TEST(LineFileNames, RecogniseOnlyTheRestorersOwnFiles) {
     struct Case {
@@ -51,7 +39,8 @@ TEST(LineFileNames, NamesEachLineFileAsItIsOpenedAndRenamed) {
         {picmend::LineFileStem::line, 0, "LIGNE0.IMG"},     {picmend::LineFileStem::moved, 0, "KIGNE0.IMG"},
         {picmend::LineFileStem::line, 9, "LIGNE9.IMG"},     {picmend::LineFileStem::moved, 10, "KIGNE10.IMG"},
         {picmend::LineFileStem::line, 99, "LIGNE99.IMG"},   {picmend::LineFileStem::line, 100, "LIGNE100.IMG"},
-        {picmend::LineFileStem::moved, 109, "KIGNE109.IMG"}, {picmend::LineFileStem::line, 190, "LIGNE190.IMG"},
+        {picmend::LineFileStem::line, 105, "LIGNE105.IMG"}, {picmend::LineFileStem::moved, 109, "KIGNE109.IMG"},
+        {picmend::LineFileStem::line, 190, "LIGNE190.IMG"}, {picmend::LineFileStem::moved, 700, "KIGNE700.IMG"},
         {picmend::LineFileStem::moved, 517, "KIGNE517.IMG"}, {picmend::LineFileStem::line, 767, "LIGNE767.IMG"},
         {picmend::LineFileStem::moved, 767, "KIGNE767.IMG"},
     };
@@ -73,7 +62,7 @@ TEST(LineFileNames, LaysOutEveryNameOnceEachFollowedByAZeroByte) {
     for (int line = 0; line < 768; ++line) {
         SCOPED_TRACE(line);
         const std::string_view name = names.name(picmend::LineFileStem::line, line);
-        ASSERT_EQ(name, picmend::line_file_name(line));
+        ASSERT_EQ(name, "LIGNE" + std::to_string(line) + ".IMG");
         ASSERT_EQ(name.data()[name.size()], '\0');
     }
 }
